@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Quorvel need, when it is missing.
+set -euo pipefail
+
+packages=(
+  g++ cmake make python3
+  qtbase5-dev qtbase5-dev-tools   # Qt 5 Widgets, uic, moc, rcc; the ICO reader comes with libqt5gui5
+  libboost-json1.81-dev                      # the JSON parser
+  fonts-wqy-zenhei                           # a CJK font, so the Chinese texts render
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

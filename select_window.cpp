@@ -1,0 +1,39 @@
+#include "select_window.h"
+
+#include "add_window.h"
+#include "edit_window.h"
+#include "interaction.h"
+#include "search_window.h"
+#include "storeerror.h"
+
+select_window::select_window() : QMainWindow(nullptr) {
+    setupUi(this);
+    connect(pushButton_3, &QPushButton::clicked, this, &select_window::add_show);
+    connect(pushButton_2, &QPushButton::clicked, this, &select_window::edit_show);
+    connect(pushButton, &QPushButton::clicked, this, &select_window::search_show);
+}
+
+select_window::~select_window() = default;
+
+void select_window::hold(std::unique_ptr<QDialog> window) {
+    form = std::move(window);
+    form->show();
+}
+
+void select_window::add_show() {
+    try {
+        hold(std::make_unique<add_window>());
+    } catch (const StoreError& error) {
+        interaction().notice(this, QStringLiteral("无法打开“自定义标签”窗口。\n%1").arg(error.message()));
+    }
+}
+
+void select_window::edit_show() { hold(std::make_unique<edit_window>()); }
+
+void select_window::search_show() {
+    try {
+        hold(std::make_unique<search_window>());
+    } catch (const std::exception&) {
+        interaction().notice(this, QStringLiteral("请先自定义标签！"));
+    }
+}

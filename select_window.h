@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ui_select.h"
+
+#include <QDialog>
+#include <QMainWindow>
+#include <memory>
+
+// The main window: three buttons, each opening a fresh dialog that replaces
+// the one held before.
+class select_window : public QMainWindow, public Ui_MainWindow {
+    Q_OBJECT
+
+public:
+    select_window();
+    ~select_window() override;
+
+    // The one dialog the main window holds; replacing it closes the one before,
+    // with whatever that dialog holds in turn.
+    std::unique_ptr<QDialog> form;
+
+public slots:
+    void add_show();
+    void edit_show();
+    void search_show();
+
+private:
+    void hold(std::unique_ptr<QDialog> window);
+};

@@ -1,0 +1,74 @@
+#include "dbaccess.h"
+
+#include "storeerror.h"
+
+namespace dbaccess {
+
+namespace {
+[[noreturn]] void missing(const char* key, const char* kind) {
+    throw StoreError(StoreError::Kind::BadShape,
+                     QStringLiteral("data.json 中没有%1“%2”。").arg(QString::fromUtf8(kind),
+                                                                    QString::fromLatin1(key)));
+}
+} // namespace
+
+const boost::json::object& root(const Database& database) {
+    if (!database.is_object())
+        throw StoreError(StoreError::Kind::BadShape,
+                         QStringLiteral("data.json 的内容不是 JSON 对象。"));
+    return database.get_object();
+}
+
+boost::json::object& root(Database& database) {
+    return const_cast<boost::json::object&>(root(static_cast<const Database&>(database)));
+}
+
+const boost::json::array& list(const Database& database, const char* key) {
+    const auto* value = root(database).if_contains(key);
+    if (!value || !value->is_array())
+        missing(key, "列表");
+    return value->get_array();
+}
+
+boost::json::array& list(Database& database, const char* key) {
+    return const_cast<boost::json::array&>(list(static_cast<const Database&>(database), key));
+}
+
+const boost::json::object& map(const Database& database, const char* key) {
+    const auto* value = root(database).if_contains(key);
+    if (!value || !value->is_object())
+        missing(key, "对象");
+    return value->get_object();
+}
+
+boost::json::object& map(Database& database, const char* key) {
+    return const_cast<boost::json::object&>(map(static_cast<const Database&>(database), key));
+}
+
+boost::json::string_view text(const boost::json::value& value, const char* where) {
+    if (!value.is_string())
+        throw StoreError(StoreError::Kind::BadShape,
+                         QStringLiteral("data.json 的“%1”中有不是文本的元素。")
+                             .arg(QString::fromLatin1(where)));
+    return value.get_string();
+}
+
+QStringList toStringList(const boost::json::array& array, const char* where) {
+    QStringList texts;
+    texts.reserve(static_cast<int>(array.size()));
+    for (const auto& element : array)
+        texts.append(toQString(text(element, where)));
+    return texts;
+}
+
+boost::json::array toArray(const QStringList& texts, boost::json::storage_ptr storage) {
+    boost::json::array array(std::move(storage));
+    array.reserve(texts.size());
+    for (const QString& text : texts) {
+        const QByteArray utf8 = text.toUtf8();
+        array.emplace_back(boost::json::string_view(utf8.constData(), utf8.size()));
+    }
+    return array;
+}
+
+} // namespace dbaccess

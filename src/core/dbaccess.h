@@ -1,0 +1,54 @@
+#pragma once
+
+// Checked access to the members of the database. A member that is missing or
+// of another type than the system writes fails with a StoreError that names it.
+
+#include "jsondata.h"
+
+#include <QString>
+#include <QStringList>
+#include <boost/json.hpp>
+
+namespace dbaccess {
+
+boost::json::object& root(Database& database);
+const boost::json::object& root(const Database& database);
+
+// The list or map stored under `key` of the top-level object.
+boost::json::array& list(Database& database, const char* key);
+const boost::json::array& list(const Database& database, const char* key);
+boost::json::object& map(Database& database, const char* key);
+const boost::json::object& map(const Database& database, const char* key);
+
+// A string element; `where` names its container in the error message.
+boost::json::string_view text(const boost::json::value& value, const char* where);
+
+inline QString toQString(boost::json::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+// The strings of a list of texts, in order.
+QStringList toStringList(const boost::json::array& array, const char* where);
+boost::json::array toArray(const QStringList& texts, boost::json::storage_ptr storage);
+
+// Removes the members for which `drop` holds, keeping the order of the rest
+// (boost::json::object::erase moves the last member into the gap).
+template <class Predicate>
+void eraseKeepingOrder(boost::json::object& object, Predicate drop) {
+    bool any = false;
+    for (const auto& member : object)
+        if (drop(member)) {
+            any = true;
+            break;
+        }
+    if (!any)
+        return;
+    boost::json::object kept(object.storage());
+    kept.reserve(object.size());
+    for (auto& member : object)
+        if (!drop(member))
+            kept.emplace(member.key(), std::move(member.value()));
+    object = std::move(kept);
+}
+
+} // namespace dbaccess

@@ -1,0 +1,146 @@
+#include "jsondata.h"
+
+#include "apppaths.h"
+#include "dbaccess.h"
+#include "storeerror.h"
+#include "utf8.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/stream_parser.hpp>
+
+namespace {
+
+QString describeJsonError(const boost::system::error_code& code) {
+    namespace je = boost::json;
+    if (code == je::error::incomplete)
+        return QStringLiteral("内容不完整");
+    if (code == je::error::extra_data)
+        return QStringLiteral("JSON 之后还有多余的内容");
+    if (code == je::error::invalid_escape || code == je::error::expected_hex_digit ||
+        code == je::error::illegal_leading_surrogate ||
+        code == je::error::illegal_trailing_surrogate)
+        return QStringLiteral("字符串中有非法的转义");
+    if (code == je::error::too_deep)
+        return QStringLiteral("嵌套层数过多");
+    return QStringLiteral("语法错误");
+}
+
+} // namespace
+
+Database JsonData::read_file(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        throw StoreError(StoreError::Kind::Missing,
+                         QStringLiteral("文件 %1 不存在。").arg(QDir::toNativeSeparators(path)));
+    if (!file.open(QIODevice::ReadOnly))
+        throw StoreError(StoreError::Kind::Unreadable, QStringLiteral("无法打开文件 %1：%2")
+                                                           .arg(QDir::toNativeSeparators(path),
+                                                                file.errorString()));
+    const QByteArray bytes = file.readAll();
+    const bool readFailed = file.error() != QFileDevice::NoError;
+    const QString readError = file.errorString();
+    file.close();
+    const QString shownPath = QDir::toNativeSeparators(path);
+    if (readFailed)
+        throw StoreError(StoreError::Kind::Unreadable,
+                         QStringLiteral("无法读取文件 %1：%2").arg(shownPath, readError));
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        throw StoreError(StoreError::Kind::BadEncoding,
+                         QStringLiteral("文件 %1 以字节顺序标记（BOM）开头，不是纯 UTF-8 的 JSON 文本。")
+                             .arg(shownPath));
+
+    // The whole database lives in one arena: parsing is faster, and dropping
+    // the database after the action frees it at once.
+    boost::json::stream_parser parser(
+        boost::json::make_shared_resource<boost::json::monotonic_resource>());
+    boost::system::error_code error;
+    const std::size_t consumed = parser.write(bytes.constData(), bytes.size(), error);
+    if (!error)
+        parser.finish(error);
+    if (error) {
+        const int badByte = firstInvalidUtf8(bytes);
+        if (badByte >= 0 && badByte <= static_cast<int>(consumed) + 4)
+            throw StoreError(StoreError::Kind::BadEncoding,
+                             QStringLiteral("文件 %1 不是有效的 UTF-8 文本（%2）。")
+                                 .arg(shownPath, textPosition(bytes, badByte)));
+        throw StoreError(StoreError::Kind::Malformed,
+                         QStringLiteral("文件 %1 不是有效的 JSON（%2：%3）。")
+                             .arg(shownPath, textPosition(bytes, consumed), describeJsonError(error)));
+    }
+    return parser.release();
+}
+
+void JsonData::write_file(const QString& path, const std::string& text) {
+    QSaveFile file(path);
+    const QString shownPath = QDir::toNativeSeparators(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw StoreError(StoreError::Kind::WriteFailed,
+                         QStringLiteral("无法写入文件 %1：%2").arg(shownPath, file.errorString()));
+    const qint64 written = file.write(text.data(), static_cast<qint64>(text.size()));
+    if (written != static_cast<qint64>(text.size())) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw StoreError(StoreError::Kind::WriteFailed,
+                         QStringLiteral("无法写入文件 %1：%2").arg(shownPath, reason));
+    }
+    if (!file.commit())
+        throw StoreError(StoreError::Kind::WriteFailed,
+                         QStringLiteral("无法保存文件 %1：%2").arg(shownPath, file.errorString()));
+}
+
+Database JsonData::read_data() { return read_file(appPaths().json_path); }
+
+void JsonData::write_data(const std::string& text) { write_file(appPaths().json_path, text); }
+
+Database& JsonData::sort_data(Database& database) {
+    const boost::json::array& tags = dbaccess::list(database, "mark_all");
+    boost::json::object mark(database.storage());
+    mark.reserve(tags.size());
+    for (const auto& tag : tags)
+        mark.emplace(dbaccess::text(tag, "mark_all"), boost::json::array(database.storage()));
+    dbaccess::root(database)["mark"] = std::move(mark);
+    return database;
+}
+
+Database& JsonData::del_mark(const QString& name, Database& database) {
+    const QByteArray key = name.toUtf8();
+    const boost::json::string_view tag(key.constData(), key.size());
+
+    boost::json::array& tags = dbaccess::list(database, "mark_all");
+    const auto listed = std::find_if(tags.begin(), tags.end(), [&](const boost::json::value& v) {
+        return v.is_string() && v.get_string() == tag;
+    });
+    if (listed == tags.end())
+        throw StoreError(StoreError::Kind::NotFound,
+                         QStringLiteral("标签“%1”不在标签列表中。").arg(name));
+    tags.erase(listed);
+
+    boost::json::object& mark = dbaccess::map(database, "mark");
+    if (!mark.contains(tag))
+        throw StoreError(StoreError::Kind::NotFound,
+                         QStringLiteral("标签“%1”不在“mark”中。").arg(name));
+    dbaccess::eraseKeepingOrder(mark, [&](const boost::json::key_value_pair& member) {
+        return member.key() == tag;
+    });
+
+    boost::json::object& files = dbaccess::map(database, "file");
+    for (auto& member : files) {
+        if (!member.value().is_array())
+            continue;
+        auto& fileTags = member.value().get_array();
+        const auto found = std::find_if(fileTags.begin(), fileTags.end(),
+                                        [&](const boost::json::value& v) {
+                                            return v.is_string() && v.get_string() == tag;
+                                        });
+        if (found != fileTags.end())
+            fileTags.erase(found);
+    }
+    dbaccess::eraseKeepingOrder(files, [](const boost::json::key_value_pair& member) {
+        return member.value().is_array() && member.value().get_array().empty();
+    });
+    return database;
+}

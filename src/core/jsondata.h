@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <boost/json/value.hpp>
+#include <string>
+
+// The parsed content of data.json. Boost.JSON objects keep their members in the
+// order read, which every write preserves.
+using Database = boost::json::value;
+
+// The store of data.json. It keeps nothing between calls: every reader parses
+// the whole file, every writer replaces it whole. Failures are thrown as
+// StoreError and never shown here.
+class JsonData {
+public:
+    JsonData() = default;
+
+    // Reads and parses data.json (at appPaths().json_path).
+    static Database read_data();
+    // Replaces data.json with `text` in one piece: on failure the previous
+    // content stays as it was.
+    static void write_data(const std::string& text);
+    // Rebuilds `mark` from `mark_all`: one empty list per tag, in tag order.
+    static Database& sort_data(Database& database);
+    // Deletes a tag from `mark_all`, `mark` and every file's list, then drops
+    // the files whose lists are empty.
+    static Database& del_mark(const QString& name, Database& database);
+
+    // The same reading and writing on any path.
+    static Database read_file(const QString& path);
+    static void write_file(const QString& path, const std::string& text);
+};

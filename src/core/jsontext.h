@@ -1,0 +1,14 @@
+#pragma once
+
+#include <boost/json/value.hpp>
+#include <string>
+
+// The one-line text form of data.json: ", " and ": " as separators, every
+// character outside printable ASCII written as a lowercase \u escape (a
+// surrogate pair above U+FFFF). It is the form Python's json.dumps writes
+// with its default options.
+std::string serialise(const boost::json::value& value);
+
+// The text written when data.json is missing.
+inline constexpr const char* kEmptyDatabaseText =
+    R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}})";

@@ -1,0 +1,184 @@
+#include "operations.h"
+
+#include "dbaccess.h"
+#include "storeerror.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+using Names = std::unordered_set<std::string_view>;
+
+std::string_view view(boost::json::string_view text) { return {text.data(), text.size()}; }
+
+boost::json::string_view jsonView(const std::string& text) { return {text.data(), text.size()}; }
+
+// The UTF-8 forms of a list of texts; they own the bytes that views point at.
+std::vector<std::string> utf8Of(const QStringList& texts) {
+    std::vector<std::string> out;
+    out.reserve(texts.size());
+    for (const QString& text : texts)
+        out.push_back(text.toStdString());
+    return out;
+}
+
+} // namespace
+
+AddTagResult addTag(Database& database, const QString& name) {
+    if (name.isEmpty())
+        return AddTagResult::Empty;
+    if (name.contains(QLatin1Char(' ')))
+        return AddTagResult::HasSpace;
+    boost::json::array& tags = dbaccess::list(database, "mark_all");
+    const std::string utf8 = name.toStdString();
+    for (const auto& tag : tags)
+        if (tag.is_string() && tag.get_string() == jsonView(utf8))
+            return AddTagResult::Exists;
+    tags.emplace_back(jsonView(utf8));
+    JsonData::sort_data(database);
+    return AddTagResult::Added;
+}
+
+QStringList tagNames(const Database& database) {
+    return dbaccess::toStringList(dbaccess::list(database, "mark_all"), "mark_all");
+}
+
+QStringList recordedFileNames(const Database& database) {
+    return dbaccess::toStringList(dbaccess::list(database, "file_all"), "file_all");
+}
+
+std::optional<QStringList> fileTags(const Database& database, const QString& fileName) {
+    const std::string key = fileName.toStdString();
+    const auto* tags = dbaccess::map(database, "file").if_contains(jsonView(key));
+    if (!tags)
+        return std::nullopt;
+    if (!tags->is_array())
+        return dbaccess::toStringList({}, "file");
+    return dbaccess::toStringList(tags->get_array(), "file");
+}
+
+void setFileTags(Database& database, const QString& fileName, const QStringList& tags) {
+    boost::json::object& files = dbaccess::map(database, "file");
+    const std::string key = fileName.toStdString();
+    files[jsonView(key)] = dbaccess::toArray(tags, database.storage());
+}
+
+void updateDerivedLists(Database& database) {
+    const boost::json::object& files = dbaccess::map(database, "file");
+    boost::json::array& recorded = dbaccess::list(database, "file_all");
+    boost::json::object& mark = dbaccess::map(database, "mark");
+
+    // First collect what to append, then append: the views point into lists
+    // that must not grow while they are looked at. Keys of `file` stay put.
+    Names inRecorded;
+    inRecorded.reserve(recorded.size() + files.size());
+    for (const auto& name : recorded)
+        if (name.is_string())
+            inRecorded.insert(view(name.get_string()));
+    std::vector<std::string_view> newRecorded;
+
+    struct TagAdditions {
+        Names present;
+        std::vector<std::string_view> added;
+    };
+    std::unordered_map<std::string_view, TagAdditions> additions;
+
+    for (const auto& member : files) {
+        const std::string_view name = view(member.key());
+        if (inRecorded.insert(name).second)
+            newRecorded.push_back(name);
+        if (!member.value().is_array())
+            continue;
+        for (const auto& tagValue : member.value().get_array()) {
+            const std::string_view tag = view(dbaccess::text(tagValue, "file"));
+            auto slot = additions.find(tag);
+            if (slot == additions.end()) {
+                auto* list = mark.if_contains(boost::json::string_view(tag.data(), tag.size()));
+                if (!list)
+                    continue; // a tag that is not a key of mark is passed over
+                if (!list->is_array())
+                    throw StoreError(StoreError::Kind::BadShape,
+                                     QStringLiteral("data.json 的“mark”中，标签“%1”对应的不是列表。")
+                                         .arg(dbaccess::toQString(
+                                             boost::json::string_view(tag.data(), tag.size()))));
+                TagAdditions fresh;
+                for (const auto& present : list->get_array())
+                    if (present.is_string())
+                        fresh.present.insert(view(present.get_string()));
+                slot = additions.emplace(tag, std::move(fresh)).first;
+            }
+            if (slot->second.present.insert(name).second)
+                slot->second.added.push_back(name);
+        }
+    }
+
+    recorded.reserve(recorded.size() + newRecorded.size());
+    for (const auto name : newRecorded)
+        recorded.emplace_back(boost::json::string_view(name.data(), name.size()));
+    for (auto& [tag, pending] : additions) {
+        if (pending.added.empty())
+            continue;
+        auto& list = mark.at(boost::json::string_view(tag.data(), tag.size())).get_array();
+        list.reserve(list.size() + pending.added.size());
+        for (const auto name : pending.added)
+            list.emplace_back(boost::json::string_view(name.data(), name.size()));
+    }
+}
+
+FolderSplit splitFolder(const Database& database, const QStringList& entryNames) {
+    const boost::json::object& files = dbaccess::map(database, "file");
+    const std::vector<std::string> entries = utf8Of(entryNames);
+
+    Names entrySet;
+    entrySet.reserve(entries.size());
+    for (const auto& entry : entries)
+        entrySet.insert(entry);
+    Names keys;
+    keys.reserve(files.size());
+
+    FolderSplit split;
+    for (const auto& member : files) {
+        const std::string_view key = view(member.key());
+        keys.insert(key);
+        if (entrySet.count(key))
+            split.tagged.append(dbaccess::toQString(member.key()));
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!keys.count(entries[i]))
+            split.untagged.append(entryNames[static_cast<int>(i)]);
+    return split;
+}
+
+QStringList filesWithAllTags(const Database& database, const QStringList& chosenTags) {
+    const boost::json::object& files = dbaccess::map(database, "file");
+    std::vector<std::string> chosen = utf8Of(chosenTags);
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+
+    QStringList results;
+    for (const auto& member : files) {
+        const boost::json::array* tags = member.value().if_array();
+        bool all = true;
+        for (const auto& wanted : chosen) {
+            bool found = false;
+            if (tags)
+                for (const auto& tag : *tags)
+                    if (tag.is_string() && view(tag.get_string()) == wanted) {
+                        found = true;
+                        break;
+                    }
+            if (!found) {
+                all = false;
+                break;
+            }
+        }
+        if (all)
+            results.append(dbaccess::toQString(member.key()));
+    }
+    return results;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// The operations that the windows perform on the database, free of widgets.
+// Each works on a database just read; the caller serialises and writes it.
+// Failures of shape (a missing member, a non-text element) throw StoreError.
+
+#include "jsondata.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+enum class AddTagResult {
+    Added,    // appended to mark_all; mark rebuilt
+    Exists,   // already a tag: nothing changed
+    HasSpace, // holds U+0020: refused
+    Empty,    // empty: refused
+};
+
+// Adds a tag named exactly `name` (no trimming, case-sensitive) and rebuilds
+// `mark`, so that every tag maps to an empty list.
+AddTagResult addTag(Database& database, const QString& name);
+
+// `mark_all`, in stored order.
+QStringList tagNames(const Database& database);
+// `file_all`, in stored order, repetitions included.
+QStringList recordedFileNames(const Database& database);
+// The tags stored for a file, or nothing when the name is not a key of `file`.
+std::optional<QStringList> fileTags(const Database& database, const QString& fileName);
+
+// Replaces a file's whole tag list; a new file is added last.
+void setFileTags(Database& database, const QString& fileName, const QStringList& tags);
+
+// Brings `file_all` and the lists of `mark` up to date with `file`: every key
+// of `file` missing from `file_all` is appended, and every file is appended to
+// the list of each of its tags that is a key of `mark`, where it is missing.
+void updateDerivedLists(Database& database);
+
+// A folder's entry names split by whether they are keys of `file`.
+struct FolderSplit {
+    QStringList tagged;   // keys of `file` in stored order that are entries
+    QStringList untagged; // the other entries, in listing order
+};
+FolderSplit splitFolder(const Database& database, const QStringList& entryNames);
+
+// The keys of `file`, in stored order, whose tag lists hold every chosen tag.
+// With no tag chosen every key qualifies.
+QStringList filesWithAllTags(const Database& database, const QStringList& chosenTags);

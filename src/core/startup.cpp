@@ -1,0 +1,37 @@
+#include "startup.h"
+
+#include "jsondata.h"
+#include "jsontext.h"
+#include "storeerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+DataFileState checkDataFile(const QString& jsonPath) {
+    try {
+        JsonData::read_file(jsonPath);
+        return DataFileState::Readable;
+    } catch (const StoreError& error) {
+        if (error.kind() != StoreError::Kind::Missing)
+            throw;
+    }
+    JsonData::write_file(jsonPath, kEmptyDatabaseText);
+    return DataFileState::Created;
+}
+
+QString moveDataFileAside(const QString& jsonPath, const QDateTime& when) {
+    const QFileInfo info(jsonPath);
+    const QString stem =
+        QStringLiteral("data-broken-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = info.dir().filePath(stem + QStringLiteral(".json"));
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = info.dir().filePath(QStringLiteral("%1-%2.json").arg(stem).arg(n));
+    QFile file(jsonPath);
+    if (!file.rename(target))
+        throw StoreError(StoreError::Kind::WriteFailed,
+                         QStringLiteral("无法把 %1 改名为 %2：%3")
+                             .arg(QDir::toNativeSeparators(jsonPath),
+                                  QDir::toNativeSeparators(target), file.errorString()));
+    return QDir::toNativeSeparators(target);
+}

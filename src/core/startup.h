@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// The start-up check of data.json.
+enum class DataFileState {
+    Readable, // parses as JSON (its members are not examined)
+    Created,  // was missing and now holds the empty database
+};
+
+// Reads data.json once; writes the empty database when it is missing. Throws
+// StoreError when it exists but cannot be read or parsed, or cannot be created.
+DataFileState checkDataFile(const QString& jsonPath);
+
+// Moves an unusable data.json aside to "data-broken-YYYYMMDD-HHMMSS.json" in
+// the same folder (with a number added if that name is taken) and returns the
+// new path. Throws StoreError when the move fails; the file is then untouched.
+QString moveDataFileAside(const QString& jsonPath, const QDateTime& when);

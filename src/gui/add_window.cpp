@@ -1,0 +1,3 @@
+#include "add_window.h"
+
+add_window::add_window() : QDialog(nullptr) { setupUi(this); }

@@ -1,0 +1,33 @@
+#include "application.h"
+
+#include "apppaths.h"
+#include "commonhelper.h"
+#include "interaction.h"
+#include "skins.h"
+#include "storeerror.h"
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+void Application::_slot_setStyle() {
+    // All three sheets are obtained before anything changes, so a failure
+    // leaves the current look in force.
+    QString white;
+    try {
+        white = CommonHelper::readQss(appPaths().cfgpath);
+    } catch (const StoreError& error) {
+        interaction().notice(activeWindow(),
+                             QStringLiteral("无法读取默认皮肤，界面保持不变。\n%1").arg(error.message()));
+        return;
+    }
+    const QString dark = darkStyleSheet();
+    const QString grayDark = grayDarkStyleSheet();
+
+    setStyleSheet(QString());
+    const QString choice = sender() ? sender()->objectName().mid(6) : QString();
+    if (choice == QLatin1String("1"))
+        setStyleSheet(white);
+    else if (choice == QLatin1String("2"))
+        setStyleSheet(dark);
+    else if (choice == QLatin1String("3"))
+        setStyleSheet(grayDark);
+}

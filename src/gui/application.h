@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object; its slot switches the skin of every window.
+class Application : public QApplication {
+    Q_OBJECT
+
+public:
+    Application(int& argc, char** argv);
+
+public slots:
+    // Applies the skin of the action that sent the signal: "action1" the
+    // default style sheet from Qss/qss.css, "action2" dark, "action3" dark gray.
+    void _slot_setStyle();
+};

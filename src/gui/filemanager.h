@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// How the system file manager is started on a folder: one program and its
+// arguments, never a shell command line, so the path is always one argument.
+struct FileManagerCommand {
+    QString program; // empty: nothing to start
+    QStringList arguments;
+};
+
+enum class Desktop { Windows, Other };
+
+#ifdef Q_OS_WIN
+inline constexpr Desktop kThisDesktop = Desktop::Windows;
+#else
+inline constexpr Desktop kThisDesktop = Desktop::Other;
+#endif
+
+// Windows: explorer.exe with the folder in backslash form (no argument for an
+// empty path). Elsewhere: the desktop's opener on the folder's file: URL, so a
+// path that begins with '-' cannot read as an option; nothing for an empty path.
+FileManagerCommand fileManagerCommand(const QString& folder, Desktop desktop = kThisDesktop);
+
+// Starts the file manager on the folder through the interaction seam; the
+// outcome is not awaited.
+void openInFileManager(const QString& folder);

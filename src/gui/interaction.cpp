@@ -1,0 +1,48 @@
+#include "interaction.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+
+namespace {
+
+class DesktopInteraction final : public Interaction {
+public:
+    void notice(QWidget* parent, const QString& text) override {
+        QMessageBox::information(parent, QStringLiteral("通知"), text, QMessageBox::Yes);
+    }
+
+    bool question(QWidget* parent, const QString& title, const QString& text) override {
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    }
+
+    int choose(QWidget* parent, const QString& title, const QString& text,
+               const QStringList& buttons) override {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+        QList<QAbstractButton*> added;
+        for (const QString& label : buttons)
+            added.append(box.addButton(label, QMessageBox::AcceptRole));
+        box.exec();
+        return added.indexOf(box.clickedButton());
+    }
+
+    QString chooseFolder(QWidget* parent, const QString& caption,
+                         const QString& startFolder) override {
+        return QFileDialog::getExistingDirectory(parent, caption, startFolder);
+    }
+
+    void startDetached(const QString& program, const QStringList& arguments) override {
+        QProcess::startDetached(program, arguments);
+    }
+};
+
+DesktopInteraction desktop;
+Interaction* current = &desktop;
+
+} // namespace
+
+Interaction& interaction() { return *current; }
+
+void setInteraction(Interaction* replacement) { current = replacement ? replacement : &desktop; }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Everything that blocks on the user or leaves the program: the notice box, the
+// question box, a choice among buttons, the folder chooser, and starting
+// another program. Windows go through interaction(); tests install a recorder
+// with setInteraction() and see every text without a modal window.
+class Interaction {
+public:
+    virtual ~Interaction() = default;
+
+    // Information box titled "通知" with the single button Yes.
+    virtual void notice(QWidget* parent, const QString& text) = 0;
+    // Question box with the buttons Yes and No; true only for Yes.
+    virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Warning box with one button per text; the index pressed, or -1 when closed.
+    virtual int choose(QWidget* parent, const QString& title, const QString& text,
+                       const QStringList& buttons) = 0;
+    // Qt's standard folder chooser; the empty text when cancelled.
+    virtual QString chooseFolder(QWidget* parent, const QString& caption,
+                                 const QString& startFolder) = 0;
+    // Starts a program detached, never through a shell.
+    virtual void startDetached(const QString& program, const QStringList& arguments) = 0;
+};
+
+Interaction& interaction();
+// Replaces the seam; nullptr puts the real message boxes back. Not owned.
+void setInteraction(Interaction* replacement);

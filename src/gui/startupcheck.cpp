@@ -1,0 +1,47 @@
+#include "startupcheck.h"
+
+#include "apppaths.h"
+#include "interaction.h"
+#include "jsondata.h"
+#include "jsontext.h"
+#include "startup.h"
+#include "storeerror.h"
+
+#include <QDateTime>
+#include <QDir>
+
+namespace {
+constexpr int kExitDataUnusable = 1;
+}
+
+std::optional<int> checkDataFileAtStartup(QWidget* parent) {
+    const QString path = appPaths().json_path;
+    try {
+        checkDataFile(path);
+        return std::nullopt;
+    } catch (const StoreError& error) {
+        if (error.kind() == StoreError::Kind::WriteFailed) {
+            interaction().notice(parent, QStringLiteral("无法创建数据文件 %1，程序将退出。\n%2")
+                                             .arg(QDir::toNativeSeparators(path), error.message()));
+            return kExitDataUnusable;
+        }
+        // Never overwrite a file that holds the user's data: ask first.
+        const int answer = interaction().choose(
+            parent, QStringLiteral("数据文件无法读取"),
+            QStringLiteral("数据文件 %1 无法读取：\n%2\n\n可以退出程序，文件保持原样；"
+                           "也可以把它移到一旁（改名保留在同一文件夹中），并以空的数据开始。")
+                .arg(QDir::toNativeSeparators(path), error.message()),
+            {QStringLiteral("退出"), QStringLiteral("移到一旁并新建")});
+        if (answer != 1)
+            return kExitDataUnusable;
+    }
+    try {
+        const QString aside = moveDataFileAside(path, QDateTime::currentDateTime());
+        JsonData::write_file(path, kEmptyDatabaseText);
+        interaction().notice(parent, QStringLiteral("原数据文件已移到 %1，已新建空的数据文件。").arg(aside));
+        return std::nullopt;
+    } catch (const StoreError& error) {
+        interaction().notice(parent, QStringLiteral("无法新建数据文件，程序将退出。\n%1").arg(error.message()));
+        return kExitDataUnusable;
+    }
+}

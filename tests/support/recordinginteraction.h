@@ -1,0 +1,38 @@
+#pragma once
+
+#include "interaction.h"
+
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+// Stands in for the message boxes, the folder chooser and started programs:
+// records what the program shows and answers from a script.
+class RecordingInteraction : public Interaction {
+public:
+    struct Started {
+        QString program;
+        QStringList arguments;
+    };
+
+    RecordingInteraction();  // installs itself
+    ~RecordingInteraction() override; // puts the real boxes back
+
+    void notice(QWidget* parent, const QString& text) override;
+    bool question(QWidget* parent, const QString& title, const QString& text) override;
+    int choose(QWidget* parent, const QString& title, const QString& text,
+               const QStringList& buttons) override;
+    QString chooseFolder(QWidget* parent, const QString& caption,
+                         const QString& startFolder) override;
+    void startDetached(const QString& program, const QStringList& arguments) override;
+
+    QStringList notices;             // texts of notice boxes, in order
+    QStringList questions;           // texts of question boxes
+    QStringList folderStarts;        // start folders the chooser was opened at
+    QStringList folderCaptions;      // captions of the chooser
+    QList<Started> started;          // programs started
+    bool answerYes = true;           // answer to the next questions
+    int choice = -1;                 // answer to choose()
+    QStringList folderAnswers;       // answers of the chooser, first first; empty = cancel
+    std::function<void(const QString&)> onNotice; // runs while a notice is "shown"
+};

@@ -1,0 +1,47 @@
+#include "testdata.h"
+
+#include "apppaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+TestProgramFolder::TestProgramFolder() {
+    QVERIFY2(dir_.isValid(), "cannot create a temporary folder");
+    setAppPaths(AppPaths::forFolder(dir_.path()));
+}
+
+QString TestProgramFolder::jsonPath() const { return dir_.filePath(QStringLiteral("data.json")); }
+
+QString TestProgramFolder::filePath(const QString& relative) const { return dir_.filePath(relative); }
+
+void TestProgramFolder::writeData(const QByteArray& text) const {
+    QFile file(jsonPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+QByteArray TestProgramFolder::readData() const {
+    QFile file(jsonPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void TestProgramFolder::removeData() const { QFile::remove(jsonPath()); }
+
+QByteArray runPython(const QString& script, const QStringList& arguments) {
+    QProcess python;
+    python.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + arguments);
+    if (!python.waitForFinished(120000) || python.exitCode() != 0)
+        return {};
+    return python.readAllStandardOutput();
+}
+
+QByteArray pythonDumps(const QString& path) {
+    return runPython(QStringLiteral("import json,sys\n"
+                                    "with open(sys.argv[1], encoding='utf-8') as f: d = json.load(f)\n"
+                                    "sys.stdout.write(json.dumps(d))\n"),
+                     {path});
+}

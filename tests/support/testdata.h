@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// A program folder of its own for one test: appPaths() point into it for as
+// long as the object lives.
+class TestProgramFolder {
+public:
+    TestProgramFolder();
+
+    QString path() const { return dir_.path(); }
+    QString jsonPath() const;
+    QString filePath(const QString& relative) const;
+
+    void writeData(const QByteArray& text) const; // data.json, bytes as given
+    QByteArray readData() const;                  // data.json, bytes as they are
+    void removeData() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Python's json.dumps (default options) of the JSON file at `path`, as bytes;
+// empty when python3 is not available.
+QByteArray pythonDumps(const QString& path);
+// Runs python3 with a script and arguments; returns standard output, or empty.
+QByteArray runPython(const QString& script, const QStringList& arguments = {});

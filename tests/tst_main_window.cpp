@@ -1,0 +1,8 @@
+#include <QtTest>
+
+class Test : public QObject {
+    Q_OBJECT
+};
+
+QTEST_MAIN(Test)
+#include "tst_main_window.moc"
