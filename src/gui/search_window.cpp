@@ -1,3 +1,115 @@
 #include "search_window.h"
 
-search_window::search_window() : QDialog(nullptr) { setupUi(this); }
+#include "interaction.h"
+#include "jsondata.h"
+#include "operations.h"
+#include "storeerror.h"
+#include "tablefill.h"
+
+namespace {
+
+// The label of the result column; the form hides the header, so it is never seen.
+QStringList resultHeader() {
+    return {QStringLiteral("搜索结果")};
+}
+
+QStringList rowTexts(const QListWidget* list) {
+    QStringList texts;
+    texts.reserve(list->count());
+    for (int row = 0; row < list->count(); ++row)
+        texts.append(list->item(row)->text());
+    return texts;
+}
+
+} // namespace
+
+search_window::search_window() : QDialog(nullptr) {
+    setupUi(this);
+    connect(pushButton, &QPushButton::clicked, this, &search_window::search_by_filename);
+    connect(pushButton_2, &QPushButton::clicked, this, &search_window::search_by_markname);
+    connect(pushButton_3, &QPushButton::clicked, this, &search_window::start_search);
+    connect(pushButton_4, &QPushButton::clicked, this, &search_window::clear_search);
+    connect(listWidget, &QListWidget::itemClicked, this, &search_window::list1_clicked);
+    connect(listWidget_2, &QListWidget::itemDoubleClicked, this, &search_window::list2_clicked);
+    tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Unlike the button, a failed first fill fails the whole window: the opener reports it.
+    switchMode(Mode::FileNames);
+}
+
+void search_window::switchMode(Mode mode) {
+    const bool tags = mode == Mode::TagNames;
+    clear_search();
+    label_3->setText(tags ? QStringLiteral("标签名筛选模式") : QStringLiteral("文件名筛选模式"));
+    listWidget->clear();
+    // The chosen list and the search buttons only serve the tag mode.
+    listWidget_2->setVisible(tags);
+    line_2->setVisible(tags);
+    label_2->setVisible(tags);
+    pushButton_3->setVisible(tags);
+    pushButton_4->setVisible(tags);
+    label->setText(tags ? QStringLiteral("全部标签") : QStringLiteral("文件列表"));
+    if (tags)
+        label_2->setText(QStringLiteral("已选择的标签"));
+    const Database database = JsonData::read_data();
+    listWidget->addItems(tags ? tagNames(database) : recordedFileNames(database));
+}
+
+void search_window::search_by_filename() {
+    try {
+        switchMode(Mode::FileNames);
+    } catch (const StoreError& error) {
+        interaction().notice(this, QStringLiteral("无法读取文件列表。\n%1").arg(error.message()));
+    }
+}
+
+void search_window::search_by_markname() {
+    try {
+        switchMode(Mode::TagNames);
+    } catch (const StoreError& error) {
+        interaction().notice(this, QStringLiteral("无法读取标签列表。\n%1").arg(error.message()));
+    }
+}
+
+void search_window::list1_clicked(QListWidgetItem* item) {
+    const QString text = item->text();
+    if (!rowTexts(listWidget_2).contains(text))
+        listWidget_2->addItem(text);
+    try {
+        const Database database = JsonData::read_data();
+        if (const auto tags = fileTags(database, text))
+            fillColumn(tableWidget, *tags);
+        tableWidget->setHorizontalHeaderLabels(resultHeader());
+    } catch (const StoreError& error) {
+        interaction().notice(this,
+                             QStringLiteral("无法读取该文件的标签。\n%1").arg(error.message()));
+    }
+}
+
+void search_window::list2_clicked(QListWidgetItem* item) {
+    QStringList texts = rowTexts(listWidget_2);
+    texts.removeOne(item->text());
+    listWidget_2->clear();
+    listWidget_2->addItems(texts);
+}
+
+void search_window::start_search() {
+    QStringList results;
+    try {
+        const Database database = JsonData::read_data();
+        results = filesWithAllTags(database, rowTexts(listWidget_2));
+    } catch (const StoreError& error) {
+        interaction().notice(this, QStringLiteral("无法完成筛选。\n%1").arg(error.message()));
+        return;
+    }
+    tableWidget->clear();
+    tableWidget->setHorizontalHeaderLabels(resultHeader());
+    if (results.isEmpty())
+        fillColumn(tableWidget, {QStringLiteral("未搜索到满足要求的文件！")});
+    else
+        fillColumn(tableWidget, results);
+}
+
+void search_window::clear_search() {
+    tableWidget->clear();
+    listWidget_2->clear();
+}

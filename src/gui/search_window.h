@@ -5,9 +5,28 @@
 
 #include <QDialog>
 
+class QListWidgetItem;
+
+// Finds tagged files again: lists the recorded file names (with each one's
+// tags) or all tags, and filters the files by a set of chosen tags. Reads
+// data.json afresh for every action and never writes it.
 class search_window : public QDialog, public search::Ui_Dialog {
     Q_OBJECT
 
 public:
+    // Opens in file-name mode; throws StoreError when that first fill fails.
     search_window();
+
+public slots:
+    void search_by_filename();
+    void search_by_markname();
+    void list1_clicked(QListWidgetItem* item);
+    void list2_clicked(QListWidgetItem* item);
+    void start_search();
+    void clear_search();
+
+private:
+    enum class Mode { FileNames, TagNames };
+    // The mode switch; a failure to read the database is thrown to the caller.
+    void switchMode(Mode mode);
 };
