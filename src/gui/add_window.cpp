@@ -1,3 +1,130 @@
 #include "add_window.h"
 
-add_window::add_window() : QDialog(nullptr) { setupUi(this); }
+#include "interaction.h"
+#include "jsondata.h"
+#include "jsontext.h"
+#include "operations.h"
+#include "storeerror.h"
+#include "tablefill.h"
+
+#include <QKeySequence>
+#include <algorithm>
+
+namespace {
+
+// Reads data.json; only a missing file is created as the empty database and
+// read back. A file that exists but cannot be used is never replaced.
+Database readOrCreate() {
+    try {
+        return JsonData::read_data();
+    } catch (const StoreError& error) {
+        if (error.kind() != StoreError::Kind::Missing)
+            throw;
+    }
+    JsonData::write_data(kEmptyDatabaseText);
+    return JsonData::read_data();
+}
+
+} // namespace
+
+add_window::add_window() : QDialog(nullptr) {
+    setupUi(this);
+    // The list is filled before anything else exists or is connected.
+    search();
+    label_5 = std::make_unique<QLabel>();
+    connect(pushButton, &QPushButton::clicked, this, &add_window::save);
+    connect(pushButton_2, &QPushButton::clicked, this, &add_window::delete_mark);
+    connect(pushButton_4, &QPushButton::clicked, this, &add_window::message);
+    connect(pushButton_3, &QPushButton::clicked, this, &QWidget::close);
+    // "enter" is the keypad's Enter key; Return reaches pushButton as the
+    // dialog's default button instead.
+    pushButton->setShortcut(QKeySequence(QStringLiteral("enter")));
+    lineEdit->setFocus();
+    tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(tableWidget, &QTableWidget::clicked, this, &add_window::click);
+}
+
+add_window::~add_window() = default;
+
+void add_window::search() {
+    try {
+        const Database database = readOrCreate();
+        QStringList names = tagNames(database);
+        std::reverse(names.begin(), names.end());
+        fillColumn(tableWidget, names);
+    } catch (const StoreError& error) {
+        // The file stays as it is; the user learns why the list is empty.
+        tableWidget->setRowCount(0);
+        interaction().notice(this, QStringLiteral("无法读取标签列表。\n%1").arg(error.message()));
+    }
+}
+
+void add_window::save() {
+    const QString name = lineEdit->text();
+    const auto failed = [this](const StoreError& error) {
+        interaction().notice(this, QStringLiteral("无法保存标签。\n%1").arg(error.message()));
+    };
+    Database database;
+    AddTagResult result;
+    try {
+        // The read comes first, whatever the text.
+        database = JsonData::read_data();
+        result = addTag(database, name);
+        if (result == AddTagResult::Added)
+            JsonData::write_data(serialise(database));
+    } catch (const StoreError& error) {
+        failed(error);
+        return;
+    }
+    switch (result) {
+    case AddTagResult::Added:
+        search();
+        lineEdit->clear();
+        break;
+    case AddTagResult::Exists:
+        interaction().notice(this, QStringLiteral("标签已存在！"));
+        lineEdit->clear();
+        break;
+    case AddTagResult::HasSpace:
+        interaction().notice(this, QStringLiteral("标签不能含有空格！"));
+        lineEdit->clear();
+        break;
+    case AddTagResult::Empty:
+        interaction().notice(this, QStringLiteral("请输入标签！"));
+        break;
+    }
+}
+
+void add_window::delete_mark() {
+    // The question comes before any test, even with nothing clicked.
+    if (!interaction().question(
+            this, QStringLiteral("警告！"),
+            QStringLiteral("确定要删除吗？如果删除，已使用此标签的所有文件将会失去此标签！")))
+        return;
+    const QString name = label_5->text();
+    Database database;
+    try {
+        database = JsonData::read_data();
+        JsonData::del_mark(name, database);
+    } catch (const std::exception&) {
+        // Nothing clicked, already deleted, or no readable file: nothing to do.
+        return;
+    }
+    try {
+        JsonData::write_data(serialise(database));
+    } catch (const StoreError& error) {
+        interaction().notice(this, QStringLiteral("无法删除标签。\n%1").arg(error.message()));
+        return;
+    }
+    search();
+}
+
+void add_window::message() {
+    interaction().notice(this, QStringLiteral("保存完成！"));
+    close();
+}
+
+void add_window::click(const QModelIndex& index) {
+    const QTableWidgetItem* item = tableWidget->item(index.row(), index.column());
+    label_5->setText(item ? item->text() : QString());
+}

@@ -4,10 +4,31 @@
 #include "ui_add_mark.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <QModelIndex>
+#include <memory>
 
+// The tag definitions window: adds tags, lists them newest first and deletes
+// the one last clicked from the whole database. It keeps no copy of the
+// database; every operation reads data.json afresh.
 class add_window : public QDialog, public add_mark::Ui_Dialog {
     Q_OBJECT
 
 public:
     add_window();
+    ~add_window() override;
+
+    // Refills the list from data.json, newest tag first; creates the file as
+    // the empty database when it is missing.
+    void search();
+
+    // Holds the text of the cell last clicked: the tag that "删除" deletes.
+    // Made without a parent and never shown.
+    std::unique_ptr<QLabel> label_5;
+
+public slots:
+    void message();
+    void save();
+    void delete_mark();
+    void click(const QModelIndex& index);
 };
