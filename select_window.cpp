@@ -24,11 +24,14 @@ void select_window::add_show() {
     try {
         hold(std::make_unique<add_window>());
     } catch (const StoreError& error) {
-        interaction().notice(this, QStringLiteral("无法打开“自定义标签”窗口。\n%1").arg(error.message()));
+        interaction().notice(this,
+                             QStringLiteral("无法打开“自定义标签”窗口。\n%1").arg(error.message()));
     }
 }
 
-void select_window::edit_show() { hold(std::make_unique<edit_window>()); }
+void select_window::edit_show() {
+    hold(std::make_unique<edit_window>());
+}
 
 void select_window::search_show() {
     try {

@@ -1,8 +1,307 @@
-#include <QtTest>
+// The store: the exact text form of data.json, reading and its failures,
+// writing, and the two reshaping operations.
 
-class Test : public QObject {
+#include "jsondata.h"
+#include "jsontext.h"
+#include "operations.h"
+#include "startup.h"
+#include "storeerror.h"
+#include "testdata.h"
+
+#include <QFile>
+#include <QtTest>
+#include <boost/json/parse.hpp>
+#include <functional>
+
+namespace {
+
+QByteArray textOf(const Database& database) {
+    return QByteArray::fromStdString(serialise(database));
+}
+
+Database parse(const char* text) {
+    return boost::json::parse(text);
+}
+
+// One user action on data.json: read, change, serialise, write.
+void change(const std::function<void(Database&)>& operation) {
+    Database database = JsonData::read_data();
+    operation(database);
+    JsonData::write_data(serialise(database));
+}
+
+} // namespace
+
+class TestJsonData : public QObject {
     Q_OBJECT
+
+private slots:
+    void emptyDatabaseIsExactly56Characters();
+    void textForm_data();
+    void textForm();
+    void roundTripMatchesPython_data();
+    void roundTripMatchesPython();
+    void handEditedFileIsRewrittenInOneLine();
+    void readFailures_data();
+    void readFailures();
+    void writeFailureNamesThePath();
+    void sortDataRebuildsMarkInPlace();
+    void delMarkFailsWithoutChange_data();
+    void delMarkFailsWithoutChange();
+    void delMarkRemovesEmptiedAndEmptyFiles();
+    void walkThroughTheFileLifecycle();
 };
 
-QTEST_MAIN(Test)
+void TestJsonData::emptyDatabaseIsExactly56Characters() {
+    const QByteArray empty(kEmptyDatabaseText);
+    QCOMPARE(empty.size(), 56);
+    QCOMPARE(textOf(parse(kEmptyDatabaseText)), empty);
+}
+
+void TestJsonData::textForm_data() {
+    QTest::addColumn<QByteArray>("input"); // any well-formed JSON
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("separators") << QByteArray(R"({"a":[ "x" ,"y" ],"b" : {"c":[]},"d":{}})")
+                                << QByteArray(R"({"a": ["x", "y"], "b": {"c": []}, "d": {}})");
+    QTest::newRow("non-ASCII escaped lowercase")
+        << QByteArray("[\"\xe6\xa0\x87\xe7\xad\xbe\"]") << QByteArray(R"(["\u6807\u7b7e"])");
+    QTest::newRow("above U+FFFF as a surrogate pair")
+        << QByteArray("[\"\xf0\x9f\x98\x80\"]") << QByteArray(R"(["\ud83d\ude00"])");
+    QTest::newRow("short escapes")
+        << QByteArray(R"(["\"\\\b\f\n\r\t/"])") << QByteArray(R"(["\"\\\b\f\n\r\t/"])");
+    QTest::newRow("other control characters and DEL")
+        << QByteArray(R"(["\u0000\u001f\u007f\u0080"])")
+        << QByteArray(R"(["\u0000\u001f\u007f\u0080"])");
+    QTest::newRow("escaped solidus is written plain")
+        << QByteArray(R"(["a\/b"])") << QByteArray(R"(["a/b"])");
+    QTest::newRow("commas, colons, quotes stay inside the string")
+        << QByteArray(R"({"a, b: \"c\"": ["x,y", "k:v"]})")
+        << QByteArray(R"({"a, b: \"c\"": ["x,y", "k:v"]})");
+    QTest::newRow("full-width space")
+        << QByteArray("[\"\xe3\x80\x80\"]") << QByteArray(R"(["\u3000"])");
+    QTest::newRow("scalars carried along")
+        << QByteArray(R"([1, -2, 1.0, 0.5, 1e100, 0.0001, 0.00001, 1e16, 1e15, true, false, null])")
+        << QByteArray(
+               R"([1, -2, 1.0, 0.5, 1e+100, 0.0001, 1e-05, 1e+16, 1000000000000000.0, true, false, null])");
+}
+
+void TestJsonData::textForm() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, expected);
+    const QByteArray ours = textOf(boost::json::parse(input.toStdString()));
+    QCOMPARE(ours, expected);
+
+    // The same text as Python's json.dumps with default options.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("in.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(input);
+    file.close();
+    const QByteArray python = pythonDumps(file.fileName());
+    if (python.isEmpty())
+        QSKIP("python3 is not available");
+    QCOMPARE(ours, python);
+}
+
+void TestJsonData::roundTripMatchesPython_data() {
+    QTest::addColumn<QString>("script"); // writes the input file to sys.argv[1]
+    const QString makeDb = QStringLiteral(MAKE_DB_SCRIPT);
+    QTest::newRow("generated, 1,000 files")
+        << QStringLiteral("import runpy,sys; sys.argv=[%1, '1000', '50', sys.argv[1]]; "
+                          "runpy.run_path(%1, run_name='__main__')")
+               .arg(QStringLiteral("'%1'").arg(makeDb));
+    QTest::newRow("hand-made names") << QStringLiteral(
+        "import json,sys\n"
+        "names=['ctl\\x01\\x1f\\x7f', 'q\"uote', 'back\\\\slash', 'emoji\\U0001F600', "
+        "'full\\u3000width', 'a, b', 'k: v', '\\u6807\\u7b7e', 'tab\\there', '']\n"
+        "db={'mark_all': names, 'file_all': names, 'mark': {n: names for n in names}, "
+        "'file': {n: [n] for n in names}, 'extra': {'n': [1, 2.5, None, True]}}\n"
+        "open(sys.argv[1], 'w', encoding='utf-8').write(json.dumps(db, ensure_ascii=False, "
+        "indent=2))\n");
+}
+
+void TestJsonData::roundTripMatchesPython() {
+    QFETCH(QString, script);
+    if (!QFile::exists(QStringLiteral(MAKE_DB_SCRIPT)))
+        QSKIP("the database generator is not beside the repository");
+    TestProgramFolder folder;
+    runPython(script, {folder.jsonPath()});
+    QVERIFY2(QFile::exists(folder.jsonPath()), "python3 did not write the input");
+    const QByteArray python = pythonDumps(folder.jsonPath());
+    QVERIFY(!python.isEmpty());
+
+    Database database = JsonData::read_data();
+    JsonData::write_data(serialise(database));
+    QCOMPARE(folder.readData(), python);
+    // Reading what we wrote and writing it again gives the same bytes.
+    JsonData::write_data(serialise(JsonData::read_data()));
+    QCOMPARE(folder.readData(), python);
+}
+
+void TestJsonData::handEditedFileIsRewrittenInOneLine() {
+    TestProgramFolder folder;
+    folder.writeData("{\n  \"mark_all\": [\"a\"],\n  \"note\": \"mine\",\r\n  \"file_all\": [],\n"
+                     "  \"mark\": {\"a\": [\"x\"]},\n  \"file\": {\"x\": [\"\xe6\xa0\x87\"]}\n}\n");
+    change([](Database& db) { QCOMPARE(addTag(db, QStringLiteral("b")), AddTagResult::Added); });
+    QCOMPARE(folder.readData(),
+             QByteArray(R"({"mark_all": ["a", "b"], "note": "mine", "file_all": [], )"
+                        R"("mark": {"a": [], "b": []}, "file": {"x": ["\u6807"]}})"));
+}
+
+void TestJsonData::readFailures_data() {
+    QTest::addColumn<QByteArray>("content"); // "<missing>": no file
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("messagePart");
+
+    using K = StoreError::Kind;
+    QTest::newRow("missing") << QByteArray("<missing>") << int(K::Missing) << "不存在";
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xef\xbb\xbf{\"mark_all\": []}") << int(K::BadEncoding) << "BOM";
+    QTest::newRow("invalid UTF-8")
+        << QByteArray("{\"mark_all\": [\"\xff\"]}") << int(K::BadEncoding) << "第 1 行第 16 列";
+    QTest::newRow("overlong UTF-8")
+        << QByteArray("[\"\xc0\xaf\"]") << int(K::BadEncoding) << "UTF-8";
+    QTest::newRow("lone surrogate escape")
+        << QByteArray(R"(["\ud800"])") << int(K::Malformed) << "JSON";
+    QTest::newRow("truncated, with line and column")
+        << QByteArray("{\n  \"mark_all\": [\n") << int(K::Malformed) << "第 3 行第 1 列";
+    QTest::newRow("syntax error position")
+        << QByteArray("{\"a\": [1,, 2]}") << int(K::Malformed) << "第 1 行第 10 列";
+    QTest::newRow("empty file") << QByteArray("") << int(K::Malformed) << "JSON";
+    QTest::newRow("trailing text") << QByteArray("{} x") << int(K::Malformed) << "多余";
+}
+
+void TestJsonData::readFailures() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, kind);
+    QFETCH(QString, messagePart);
+    TestProgramFolder folder;
+    if (content != "<missing>")
+        folder.writeData(content);
+    try {
+        JsonData::read_data();
+        QFAIL("read_data accepted the file");
+    } catch (const StoreError& error) {
+        QCOMPARE(int(error.kind()), kind);
+        QVERIFY2(error.message().contains(messagePart), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(folder.jsonPath())),
+                 qPrintable(error.message()));
+    }
+    if (content != "<missing>")
+        QCOMPARE(folder.readData(), content);
+}
+
+void TestJsonData::writeFailureNamesThePath() {
+    TestProgramFolder folder;
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("data.json"))); // cannot be a file
+    try {
+        JsonData::write_data(kEmptyDatabaseText);
+        QFAIL("write_data wrote over a folder");
+    } catch (const StoreError& error) {
+        QCOMPARE(error.kind(), StoreError::Kind::WriteFailed);
+        QVERIFY(error.message().contains(QDir::toNativeSeparators(folder.jsonPath())));
+    }
+    QVERIFY(QFileInfo(folder.jsonPath()).isDir());
+}
+
+void TestJsonData::sortDataRebuildsMarkInPlace() {
+    Database inPlace = parse(R"({"mark": {"old": ["f"]}, "mark_all": ["b", "a", "b"], "z": 1})");
+    JsonData::sort_data(inPlace);
+    QCOMPARE(textOf(inPlace),
+             QByteArray(R"({"mark": {"b": [], "a": []}, "mark_all": ["b", "a", "b"], "z": 1})"));
+
+    Database absent = parse(R"({"mark_all": ["t"], "file": {}})");
+    JsonData::sort_data(absent);
+    QCOMPARE(textOf(absent), QByteArray(R"({"mark_all": ["t"], "file": {}, "mark": {"t": []}})"));
+
+    Database noTags = parse(R"({"mark": {}})");
+    QVERIFY_EXCEPTION_THROWN(JsonData::sort_data(noTags), StoreError);
+}
+
+void TestJsonData::delMarkFailsWithoutChange_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("database");
+    const QByteArray db =
+        R"({"mark_all": ["x", "X"], "file_all": [], "mark": {"x": [], "X": []}, "file": {"f": ["x"]}})";
+    QTest::newRow("empty name") << QString() << db;
+    QTest::newRow("unknown name") << QStringLiteral("y") << db;
+    QTest::newRow("trailing space") << QStringLiteral("x ") << db;
+    QTest::newRow("in mark_all but not in mark")
+        << QStringLiteral("x")
+        << QByteArray(R"({"mark_all": ["x"], "file_all": [], "mark": {}, "file": {"f": ["x"]}})");
+}
+
+void TestJsonData::delMarkFailsWithoutChange() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, database);
+    TestProgramFolder folder;
+    folder.writeData(database);
+    try {
+        change([&](Database& db) { JsonData::del_mark(name, db); });
+        QFAIL("del_mark accepted the name");
+    } catch (const StoreError& error) {
+        QCOMPARE(error.kind(), StoreError::Kind::NotFound);
+    }
+    QCOMPARE(folder.readData(), database);
+}
+
+void TestJsonData::delMarkRemovesEmptiedAndEmptyFiles() {
+    Database db = parse(
+        R"({"mark_all": ["a", "x", "y"], "file_all": ["only-x", "gone"], )"
+        R"("mark": {"a": [], "x": ["only-x"], "y": []}, )"
+        R"("file": {"empty-before": [], "only-x": ["x"], "both": ["x", "y", "x"], "other": ["a"]}})");
+    JsonData::del_mark(QStringLiteral("x"), db);
+    QCOMPARE(textOf(db), QByteArray(R"({"mark_all": ["a", "y"], "file_all": ["only-x", "gone"], )"
+                                    R"("mark": {"a": [], "y": []}, )"
+                                    R"("file": {"both": ["y", "x"], "other": ["a"]}})"));
+}
+
+void TestJsonData::walkThroughTheFileLifecycle() {
+    // Each step is one user action; after each the whole file is exactly this line.
+    struct Step {
+        const char* what;
+        std::function<void(Database&)> operation;
+        const char* file;
+    };
+    const auto tags = [](std::initializer_list<const char*> names) {
+        QStringList list;
+        for (const char* name : names)
+            list << QString::fromUtf8(name);
+        return list;
+    };
+    const std::vector<Step> steps = {
+        {"tag work added", [](Database& db) { addTag(db, QStringLiteral("work")); },
+         R"({"mark_all": ["work"], "file_all": [], "mark": {"work": []}, "file": {}})"},
+        {"tag photo added", [](Database& db) { addTag(db, QStringLiteral("photo")); },
+         R"({"mark_all": ["work", "photo"], "file_all": [], "mark": {"work": [], "photo": []}, "file": {}})"},
+        {"report.docx tagged work",
+         [&](Database& db) { setFileTags(db, QStringLiteral("report.docx"), tags({"work"})); },
+         R"({"mark_all": ["work", "photo"], "file_all": [], "mark": {"work": [], "photo": []}, "file": {"report.docx": ["work"]}})"},
+        {"beach.jpg tagged photo",
+         [&](Database& db) { setFileTags(db, QStringLiteral("beach.jpg"), tags({"photo"})); },
+         R"({"mark_all": ["work", "photo"], "file_all": [], "mark": {"work": [], "photo": []}, "file": {"report.docx": ["work"], "beach.jpg": ["photo"]}})"},
+        {"beach.jpg tagged photo and work",
+         [&](Database& db) {
+             setFileTags(db, QStringLiteral("beach.jpg"), tags({"photo", "work"}));
+         },
+         R"({"mark_all": ["work", "photo"], "file_all": [], "mark": {"work": [], "photo": []}, "file": {"report.docx": ["work"], "beach.jpg": ["photo", "work"]}})"},
+        {"folder window saved", [](Database& db) { updateDerivedLists(db); },
+         R"({"mark_all": ["work", "photo"], "file_all": ["report.docx", "beach.jpg"], "mark": {"work": ["report.docx", "beach.jpg"], "photo": ["beach.jpg"]}, "file": {"report.docx": ["work"], "beach.jpg": ["photo", "work"]}})"},
+        {"tag travel added", [](Database& db) { addTag(db, QStringLiteral("travel")); },
+         R"({"mark_all": ["work", "photo", "travel"], "file_all": ["report.docx", "beach.jpg"], "mark": {"work": [], "photo": [], "travel": []}, "file": {"report.docx": ["work"], "beach.jpg": ["photo", "work"]}})"},
+        {"tag work deleted", [](Database& db) { JsonData::del_mark(QStringLiteral("work"), db); },
+         R"({"mark_all": ["photo", "travel"], "file_all": ["report.docx", "beach.jpg"], "mark": {"photo": [], "travel": []}, "file": {"beach.jpg": ["photo"]}})"},
+    };
+
+    TestProgramFolder folder;
+    QCOMPARE(checkDataFile(folder.jsonPath()), DataFileState::Created);
+    QCOMPARE(folder.readData(), QByteArray(kEmptyDatabaseText));
+    for (const Step& step : steps) {
+        change(step.operation);
+        QVERIFY2(folder.readData() == QByteArray(step.file), step.what);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestJsonData)
 #include "tst_jsondata.moc"

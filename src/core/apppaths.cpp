@@ -25,6 +25,10 @@ AppPaths AppPaths::forFolder(const QString& folder) {
     return paths;
 }
 
-const AppPaths& appPaths() { return current(); }
+const AppPaths& appPaths() {
+    return current();
+}
 
-void setAppPaths(const AppPaths& paths) { current() = paths; }
+void setAppPaths(const AppPaths& paths) {
+    current() = paths;
+}

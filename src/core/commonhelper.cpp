@@ -10,7 +10,8 @@ QString CommonHelper::readQss(const QString& path) {
     const QString shownPath = QDir::toNativeSeparators(path);
     QFile file(path);
     if (!file.exists())
-        throw StoreError(StoreError::Kind::Missing, QStringLiteral("文件 %1 不存在。").arg(shownPath));
+        throw StoreError(StoreError::Kind::Missing,
+                         QStringLiteral("文件 %1 不存在。").arg(shownPath));
     if (!file.open(QIODevice::ReadOnly))
         throw StoreError(StoreError::Kind::Unreadable,
                          QStringLiteral("无法打开文件 %1：%2").arg(shownPath, file.errorString()));

@@ -7,8 +7,8 @@ namespace dbaccess {
 namespace {
 [[noreturn]] void missing(const char* key, const char* kind) {
     throw StoreError(StoreError::Kind::BadShape,
-                     QStringLiteral("data.json 中没有%1“%2”。").arg(QString::fromUtf8(kind),
-                                                                    QString::fromLatin1(key)));
+                     QStringLiteral("data.json 中没有%1“%2”。")
+                         .arg(QString::fromUtf8(kind), QString::fromLatin1(key)));
 }
 } // namespace
 
@@ -47,9 +47,9 @@ boost::json::object& map(Database& database, const char* key) {
 
 boost::json::string_view text(const boost::json::value& value, const char* where) {
     if (!value.is_string())
-        throw StoreError(StoreError::Kind::BadShape,
-                         QStringLiteral("data.json 的“%1”中有不是文本的元素。")
-                             .arg(QString::fromLatin1(where)));
+        throw StoreError(
+            StoreError::Kind::BadShape,
+            QStringLiteral("data.json 的“%1”中有不是文本的元素。").arg(QString::fromLatin1(where)));
     return value.get_string();
 }
 

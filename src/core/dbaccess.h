@@ -33,8 +33,7 @@ boost::json::array toArray(const QStringList& texts, boost::json::storage_ptr st
 
 // Removes the members for which `drop` holds, keeping the order of the rest
 // (boost::json::object::erase moves the last member into the gap).
-template <class Predicate>
-void eraseKeepingOrder(boost::json::object& object, Predicate drop) {
+template <class Predicate> void eraseKeepingOrder(boost::json::object& object, Predicate drop) {
     bool any = false;
     for (const auto& member : object)
         if (drop(member)) {

@@ -37,9 +37,9 @@ Database JsonData::read_file(const QString& path) {
         throw StoreError(StoreError::Kind::Missing,
                          QStringLiteral("文件 %1 不存在。").arg(QDir::toNativeSeparators(path)));
     if (!file.open(QIODevice::ReadOnly))
-        throw StoreError(StoreError::Kind::Unreadable, QStringLiteral("无法打开文件 %1：%2")
-                                                           .arg(QDir::toNativeSeparators(path),
-                                                                file.errorString()));
+        throw StoreError(StoreError::Kind::Unreadable,
+                         QStringLiteral("无法打开文件 %1：%2")
+                             .arg(QDir::toNativeSeparators(path), file.errorString()));
     const QByteArray bytes = file.readAll();
     const bool readFailed = file.error() != QFileDevice::NoError;
     const QString readError = file.errorString();
@@ -49,9 +49,10 @@ Database JsonData::read_file(const QString& path) {
         throw StoreError(StoreError::Kind::Unreadable,
                          QStringLiteral("无法读取文件 %1：%2").arg(shownPath, readError));
     if (bytes.startsWith("\xef\xbb\xbf"))
-        throw StoreError(StoreError::Kind::BadEncoding,
-                         QStringLiteral("文件 %1 以字节顺序标记（BOM）开头，不是纯 UTF-8 的 JSON 文本。")
-                             .arg(shownPath));
+        throw StoreError(
+            StoreError::Kind::BadEncoding,
+            QStringLiteral("文件 %1 以字节顺序标记（BOM）开头，不是纯 UTF-8 的 JSON 文本。")
+                .arg(shownPath));
 
     // The whole database lives in one arena: parsing is faster, and dropping
     // the database after the action frees it at once.
@@ -67,9 +68,10 @@ Database JsonData::read_file(const QString& path) {
             throw StoreError(StoreError::Kind::BadEncoding,
                              QStringLiteral("文件 %1 不是有效的 UTF-8 文本（%2）。")
                                  .arg(shownPath, textPosition(bytes, badByte)));
-        throw StoreError(StoreError::Kind::Malformed,
-                         QStringLiteral("文件 %1 不是有效的 JSON（%2：%3）。")
-                             .arg(shownPath, textPosition(bytes, consumed), describeJsonError(error)));
+        throw StoreError(
+            StoreError::Kind::Malformed,
+            QStringLiteral("文件 %1 不是有效的 JSON（%2：%3）。")
+                .arg(shownPath, textPosition(bytes, consumed), describeJsonError(error)));
     }
     return parser.release();
 }
@@ -92,9 +94,13 @@ void JsonData::write_file(const QString& path, const std::string& text) {
                          QStringLiteral("无法保存文件 %1：%2").arg(shownPath, file.errorString()));
 }
 
-Database JsonData::read_data() { return read_file(appPaths().json_path); }
+Database JsonData::read_data() {
+    return read_file(appPaths().json_path);
+}
 
-void JsonData::write_data(const std::string& text) { write_file(appPaths().json_path, text); }
+void JsonData::write_data(const std::string& text) {
+    write_file(appPaths().json_path, text);
+}
 
 Database& JsonData::sort_data(Database& database) {
     const boost::json::array& tags = dbaccess::list(database, "mark_all");
@@ -123,19 +129,18 @@ Database& JsonData::del_mark(const QString& name, Database& database) {
     if (!mark.contains(tag))
         throw StoreError(StoreError::Kind::NotFound,
                          QStringLiteral("标签“%1”不在“mark”中。").arg(name));
-    dbaccess::eraseKeepingOrder(mark, [&](const boost::json::key_value_pair& member) {
-        return member.key() == tag;
-    });
+    dbaccess::eraseKeepingOrder(
+        mark, [&](const boost::json::key_value_pair& member) { return member.key() == tag; });
 
     boost::json::object& files = dbaccess::map(database, "file");
     for (auto& member : files) {
         if (!member.value().is_array())
             continue;
         auto& fileTags = member.value().get_array();
-        const auto found = std::find_if(fileTags.begin(), fileTags.end(),
-                                        [&](const boost::json::value& v) {
-                                            return v.is_string() && v.get_string() == tag;
-                                        });
+        const auto found =
+            std::find_if(fileTags.begin(), fileTags.end(), [&](const boost::json::value& v) {
+                return v.is_string() && v.get_string() == tag;
+            });
         if (found != fileTags.end())
             fileTags.erase(found);
     }

@@ -19,8 +19,12 @@ constexpr std::array<bool, 256> makePlainTable() {
 constexpr std::array<bool, 256> kPlain = makePlainTable();
 
 void appendEscape(std::string& out, unsigned unit) {
-    char escape[6] = {'\\', 'u', kHexDigits[(unit >> 12) & 0xf], kHexDigits[(unit >> 8) & 0xf],
-                      kHexDigits[(unit >> 4) & 0xf], kHexDigits[unit & 0xf]};
+    char escape[6] = {'\\',
+                      'u',
+                      kHexDigits[(unit >> 12) & 0xf],
+                      kHexDigits[(unit >> 8) & 0xf],
+                      kHexDigits[(unit >> 4) & 0xf],
+                      kHexDigits[unit & 0xf]};
     out.append(escape, 6);
 }
 
@@ -68,14 +72,36 @@ void appendString(std::string& out, boost::json::string_view text) {
             break;
         const unsigned char c = *p;
         switch (c) {
-        case '"': out.append("\\\"", 2); ++p; continue;
-        case '\\': out.append("\\\\", 2); ++p; continue;
-        case '\b': out.append("\\b", 2); ++p; continue;
-        case '\f': out.append("\\f", 2); ++p; continue;
-        case '\n': out.append("\\n", 2); ++p; continue;
-        case '\r': out.append("\\r", 2); ++p; continue;
-        case '\t': out.append("\\t", 2); ++p; continue;
-        default: break;
+        case '"':
+            out.append("\\\"", 2);
+            ++p;
+            continue;
+        case '\\':
+            out.append("\\\\", 2);
+            ++p;
+            continue;
+        case '\b':
+            out.append("\\b", 2);
+            ++p;
+            continue;
+        case '\f':
+            out.append("\\f", 2);
+            ++p;
+            continue;
+        case '\n':
+            out.append("\\n", 2);
+            ++p;
+            continue;
+        case '\r':
+            out.append("\\r", 2);
+            ++p;
+            continue;
+        case '\t':
+            out.append("\\t", 2);
+            ++p;
+            continue;
+        default:
+            break;
         }
         if (c < 0x80) { // other control characters and DEL
             appendEscape(out, c);
@@ -98,8 +124,8 @@ void appendString(std::string& out, boost::json::string_view text) {
 // same, fixed notation for exponents -4 to 15, otherwise e+XX / e-XX.
 void appendDouble(std::string& out, double number) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number,
-                                      std::chars_format::scientific);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
     std::string_view text(buffer, result.ptr - buffer);
     if (text == "inf" || text == "-inf" || text == "nan" || text == "-nan") {
         out += text == "inf" ? "Infinity" : text == "-inf" ? "-Infinity" : "NaN";
@@ -176,12 +202,24 @@ void appendValue(std::string& out, const boost::json::value& value) {
         out.push_back(']');
         break;
     }
-    case boost::json::kind::string: appendString(out, value.get_string()); break;
-    case boost::json::kind::int64: out += std::to_string(value.get_int64()); break;
-    case boost::json::kind::uint64: out += std::to_string(value.get_uint64()); break;
-    case boost::json::kind::double_: appendDouble(out, value.get_double()); break;
-    case boost::json::kind::bool_: out += value.get_bool() ? "true" : "false"; break;
-    case boost::json::kind::null: out += "null"; break;
+    case boost::json::kind::string:
+        appendString(out, value.get_string());
+        break;
+    case boost::json::kind::int64:
+        out += std::to_string(value.get_int64());
+        break;
+    case boost::json::kind::uint64:
+        out += std::to_string(value.get_uint64());
+        break;
+    case boost::json::kind::double_:
+        appendDouble(out, value.get_double());
+        break;
+    case boost::json::kind::bool_:
+        out += value.get_bool() ? "true" : "false";
+        break;
+    case boost::json::kind::null:
+        out += "null";
+        break;
     }
 }
 

@@ -14,9 +14,13 @@ namespace {
 
 using Names = std::unordered_set<std::string_view>;
 
-std::string_view view(boost::json::string_view text) { return {text.data(), text.size()}; }
+std::string_view view(boost::json::string_view text) {
+    return {text.data(), text.size()};
+}
 
-boost::json::string_view jsonView(const std::string& text) { return {text.data(), text.size()}; }
+boost::json::string_view jsonView(const std::string& text) {
+    return {text.data(), text.size()};
+}
 
 // The UTF-8 forms of a list of texts; they own the bytes that views point at.
 std::vector<std::string> utf8Of(const QStringList& texts) {
@@ -102,10 +106,11 @@ void updateDerivedLists(Database& database) {
                 if (!list)
                     continue; // a tag that is not a key of mark is passed over
                 if (!list->is_array())
-                    throw StoreError(StoreError::Kind::BadShape,
-                                     QStringLiteral("data.json 的“mark”中，标签“%1”对应的不是列表。")
-                                         .arg(dbaccess::toQString(
-                                             boost::json::string_view(tag.data(), tag.size()))));
+                    throw StoreError(
+                        StoreError::Kind::BadShape,
+                        QStringLiteral("data.json 的“mark”中，标签“%1”对应的不是列表。")
+                            .arg(dbaccess::toQString(
+                                boost::json::string_view(tag.data(), tag.size()))));
                 TagAdditions fresh;
                 for (const auto& present : list->get_array())
                     if (present.is_string())

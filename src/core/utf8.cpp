@@ -55,4 +55,3 @@ QString textPosition(const QByteArray& bytes, int offset) {
     }
     return QStringLiteral("第 %1 行第 %2 列").arg(line).arg(column);
 }
-

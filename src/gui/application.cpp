@@ -15,8 +15,9 @@ void Application::_slot_setStyle() {
     try {
         white = CommonHelper::readQss(appPaths().cfgpath);
     } catch (const StoreError& error) {
-        interaction().notice(activeWindow(),
-                             QStringLiteral("无法读取默认皮肤，界面保持不变。\n%1").arg(error.message()));
+        interaction().notice(
+            activeWindow(),
+            QStringLiteral("无法读取默认皮肤，界面保持不变。\n%1").arg(error.message()));
         return;
     }
     const QString dark = darkStyleSheet();

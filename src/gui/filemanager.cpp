@@ -13,8 +13,7 @@ FileManagerCommand fileManagerCommand(const QString& folder, Desktop desktop) {
     }
     if (folder.isEmpty())
         return {};
-    return {QStringLiteral("xdg-open"),
-            {QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)}};
+    return {QStringLiteral("xdg-open"), {QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)}};
 }
 
 void openInFileManager(const QString& folder) {

@@ -43,6 +43,10 @@ Interaction* current = &desktop;
 
 } // namespace
 
-Interaction& interaction() { return *current; }
+Interaction& interaction() {
+    return *current;
+}
 
-void setInteraction(Interaction* replacement) { current = replacement ? replacement : &desktop; }
+void setInteraction(Interaction* replacement) {
+    current = replacement ? replacement : &desktop;
+}

@@ -20,6 +20,10 @@ QString builtInSheet(const QString& resource) {
 }
 } // namespace
 
-QString darkStyleSheet() { return builtInSheet(QStringLiteral(":/skins/dark.qss")); }
+QString darkStyleSheet() {
+    return builtInSheet(QStringLiteral(":/skins/dark.qss"));
+}
 
-QString grayDarkStyleSheet() { return builtInSheet(QStringLiteral(":/skins/graydark.qss")); }
+QString grayDarkStyleSheet() {
+    return builtInSheet(QStringLiteral(":/skins/graydark.qss"));
+}

@@ -38,10 +38,12 @@ std::optional<int> checkDataFileAtStartup(QWidget* parent) {
     try {
         const QString aside = moveDataFileAside(path, QDateTime::currentDateTime());
         JsonData::write_file(path, kEmptyDatabaseText);
-        interaction().notice(parent, QStringLiteral("原数据文件已移到 %1，已新建空的数据文件。").arg(aside));
+        interaction().notice(
+            parent, QStringLiteral("原数据文件已移到 %1，已新建空的数据文件。").arg(aside));
         return std::nullopt;
     } catch (const StoreError& error) {
-        interaction().notice(parent, QStringLiteral("无法新建数据文件，程序将退出。\n%1").arg(error.message()));
+        interaction().notice(
+            parent, QStringLiteral("无法新建数据文件，程序将退出。\n%1").arg(error.message()));
         return kExitDataUnusable;
     }
 }

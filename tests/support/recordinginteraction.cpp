@@ -1,8 +1,12 @@
 #include "recordinginteraction.h"
 
-RecordingInteraction::RecordingInteraction() { setInteraction(this); }
+RecordingInteraction::RecordingInteraction() {
+    setInteraction(this);
+}
 
-RecordingInteraction::~RecordingInteraction() { setInteraction(nullptr); }
+RecordingInteraction::~RecordingInteraction() {
+    setInteraction(nullptr);
+}
 
 void RecordingInteraction::notice(QWidget*, const QString& text) {
     notices.append(text);

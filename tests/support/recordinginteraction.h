@@ -15,7 +15,7 @@ public:
         QStringList arguments;
     };
 
-    RecordingInteraction();  // installs itself
+    RecordingInteraction();           // installs itself
     ~RecordingInteraction() override; // puts the real boxes back
 
     void notice(QWidget* parent, const QString& text) override;
@@ -26,13 +26,13 @@ public:
                          const QString& startFolder) override;
     void startDetached(const QString& program, const QStringList& arguments) override;
 
-    QStringList notices;             // texts of notice boxes, in order
-    QStringList questions;           // texts of question boxes
-    QStringList folderStarts;        // start folders the chooser was opened at
-    QStringList folderCaptions;      // captions of the chooser
-    QList<Started> started;          // programs started
-    bool answerYes = true;           // answer to the next questions
-    int choice = -1;                 // answer to choose()
-    QStringList folderAnswers;       // answers of the chooser, first first; empty = cancel
+    QStringList notices;        // texts of notice boxes, in order
+    QStringList questions;      // texts of question boxes
+    QStringList folderStarts;   // start folders the chooser was opened at
+    QStringList folderCaptions; // captions of the chooser
+    QList<Started> started;     // programs started
+    bool answerYes = true;      // answer to the next questions
+    int choice = -1;            // answer to choose()
+    QStringList folderAnswers;  // answers of the chooser, first first; empty = cancel
     std::function<void(const QString&)> onNotice; // runs while a notice is "shown"
 };

@@ -12,9 +12,13 @@ TestProgramFolder::TestProgramFolder() {
     setAppPaths(AppPaths::forFolder(dir_.path()));
 }
 
-QString TestProgramFolder::jsonPath() const { return dir_.filePath(QStringLiteral("data.json")); }
+QString TestProgramFolder::jsonPath() const {
+    return dir_.filePath(QStringLiteral("data.json"));
+}
 
-QString TestProgramFolder::filePath(const QString& relative) const { return dir_.filePath(relative); }
+QString TestProgramFolder::filePath(const QString& relative) const {
+    return dir_.filePath(relative);
+}
 
 void TestProgramFolder::writeData(const QByteArray& text) const {
     QFile file(jsonPath());
@@ -29,7 +33,9 @@ QByteArray TestProgramFolder::readData() const {
     return file.readAll();
 }
 
-void TestProgramFolder::removeData() const { QFile::remove(jsonPath()); }
+void TestProgramFolder::removeData() const {
+    QFile::remove(jsonPath());
+}
 
 QByteArray runPython(const QString& script, const QStringList& arguments) {
     QProcess python;
@@ -40,8 +46,9 @@ QByteArray runPython(const QString& script, const QStringList& arguments) {
 }
 
 QByteArray pythonDumps(const QString& path) {
-    return runPython(QStringLiteral("import json,sys\n"
-                                    "with open(sys.argv[1], encoding='utf-8') as f: d = json.load(f)\n"
-                                    "sys.stdout.write(json.dumps(d))\n"),
-                     {path});
+    return runPython(
+        QStringLiteral("import json,sys\n"
+                       "with open(sys.argv[1], encoding='utf-8') as f: d = json.load(f)\n"
+                       "sys.stdout.write(json.dumps(d))\n"),
+        {path});
 }
