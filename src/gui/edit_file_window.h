@@ -4,10 +4,49 @@
 #include "ui_edit_filemark.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <QStringList>
+#include <memory>
 
+class QModelIndex;
+
+// Sets the tags of one file name. The folder window fills `label` (the file
+// name) and `label_4` (its folder) before showing it; every double-click
+// writes the file's whole tag list at once.
 class edit_file_window : public QDialog, public edit_filemark::Ui_Dialog {
     Q_OBJECT
 
 public:
+    // Reads the tag list; throws StoreError when data.json can't be read or
+    // has no mark_all, so that no half-built editor exists.
     edit_file_window();
+    ~edit_file_window() override;
+
+    // Holder labels, never shown, owned by the window (also when the
+    // constructor throws).
+    std::unique_ptr<QLabel> label_4; // folder path
+    std::unique_ptr<QLabel> label_5; // chosen tags joined by ","
+
+    // The chosen tags, in order: the text of label_5 only mirrors it, so that
+    // a name holding a comma or whitespace at its ends is kept whole.
+    const QStringList& chosenTags() const { return chosen_; }
+
+    // Fills the left table from mark_all.
+    void show_mark();
+
+signals:
+    void Signal(const QString& text);
+
+public slots:
+    void tab1_double_clicked(const QModelIndex& index);
+    void tab2_double_clicked(const QModelIndex& index);
+    void save();
+    // Opens the file's folder; this replaces QDialog::open, which the editor
+    // never needs since it is always shown modeless.
+    void open() override;
+
+private:
+    void writeChosen();
+
+    QStringList chosen_;
 };
