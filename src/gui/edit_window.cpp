@@ -1,3 +1,140 @@
 #include "edit_window.h"
 
-edit_window::edit_window() : QDialog(nullptr) { setupUi(this); }
+#include "apppaths.h"
+#include "edit_file_window.h"
+#include "interaction.h"
+#include "jsondata.h"
+#include "jsontext.h"
+#include "operations.h"
+#include "storeerror.h"
+#include "tablefill.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QModelIndex>
+#include <QPushButton>
+#include <QTableWidget>
+#include <exception>
+
+namespace {
+
+const QStringList& headerLabels() {
+    static const QStringList labels{QStringLiteral("已标记文件"), QStringLiteral("未标记文件")};
+    return labels;
+}
+
+} // namespace
+
+edit_window::edit_window() : QDialog(nullptr) {
+    setupUi(this);
+    connect(pushButton, &QPushButton::clicked, this, &edit_window::get_path);
+    connect(pushButton_2, &QPushButton::clicked, this, &edit_window::edit_mark);
+    connect(pushButton_3, &QPushButton::clicked, this, &edit_window::message);
+    connect(pushButton_4, &QPushButton::clicked, this, &QDialog::close);
+    connect(tableWidget, &QTableWidget::clicked, this, &edit_window::click);
+    tableWidget->setHorizontalHeaderLabels(headerLabels());
+    tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    label_8 = new QLabel();
+}
+
+edit_window::~edit_window() {
+    // The editor goes first: it may still be connected to this window.
+    form.reset();
+    delete label_8;
+}
+
+void edit_window::get_path() {
+    const QString start = chosenFolder_.isEmpty() ? appPaths().curpath : chosenFolder_;
+    const QString chosen = interaction().chooseFolder(this, QStringLiteral("选取文件夹"), start);
+    chosenFolder_ = chosen;
+    label_2->setText(chosen);
+    set_tab();
+}
+
+void edit_window::set_tab() {
+    tableWidget->clear();
+    tableWidget->setHorizontalHeaderLabels(headerLabels());
+
+    // A listing that fails stops silently; the table keeps what was done.
+    // QDir("") would mean the working folder, so an empty path lists nothing.
+    const QString path = label_2->text();
+    const QFileInfo folder(path);
+    if (path.isEmpty() || !folder.isDir() || !folder.isReadable())
+        return;
+    const QStringList entries = QDir(path).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    tableWidget->setRowCount(entries.size());
+
+    FolderSplit split;
+    try {
+        split = splitFolder(JsonData::read_data(), entries);
+    } catch (const std::exception&) {
+        return;
+    }
+    putColumn(tableWidget, split.tagged, 0);
+    putColumn(tableWidget, split.untagged, 1);
+}
+
+void edit_window::click(const QModelIndex& index) {
+    const QTableWidgetItem* item = tableWidget->item(index.row(), index.column());
+    if (!item)
+        return;
+    label_8->setText(item->text());
+}
+
+void edit_window::sign(const QString& text) {
+    if (text == QLatin1String("1"))
+        set_tab();
+}
+
+void edit_window::message() {
+    try {
+        Database database = JsonData::read_data();
+        updateDerivedLists(database);
+        JsonData::write_data(serialise(database));
+    } catch (const StoreError& error) {
+        interaction().notice(this,
+                             QStringLiteral("保存失败，数据未更改。\n%1").arg(error.message()));
+        return;
+    } catch (const std::exception& error) {
+        interaction().notice(
+            this,
+            QStringLiteral("保存失败，数据未更改。\n%1").arg(QString::fromUtf8(error.what())));
+        return;
+    }
+    interaction().notice(this, QStringLiteral("数据已保存！"));
+    close();
+}
+
+void edit_window::edit_mark() {
+    const QString entry = label_8->text();
+    const QString folder = label_2->text();
+    const QString failed = QStringLiteral("出错了！如果没自定义标签请先自定义标签！");
+
+    // Built first, so that a database that can't be read is reported even when
+    // no entry is chosen; the editor held before stays when this fails.
+    std::unique_ptr<edit_file_window> editor;
+    try {
+        editor = std::make_unique<edit_file_window>();
+    } catch (const std::exception&) {
+        interaction().notice(this, failed);
+        return;
+    }
+    form = std::move(editor);
+
+    if (entry.isEmpty()) {
+        interaction().notice(this, QStringLiteral("请选择要编辑的文件哟！"));
+        return;
+    }
+    try {
+        form->label_4->setText(folder);
+        form->label->setText(entry);
+        connect(form.get(), &edit_file_window::Signal, this, &edit_window::sign);
+        form->show();
+    } catch (const std::exception&) {
+        interaction().notice(this, failed);
+    }
+}

@@ -4,10 +4,43 @@
 #include "ui_edit_file.h"
 
 #include <QDialog>
+#include <QString>
+#include <memory>
 
+class QLabel;
+class QModelIndex;
+class edit_file_window;
+
+// The folder window: lists a folder's entries as tagged or untagged, opens the
+// file tag editor for the entry clicked last, and brings file_all and mark up
+// to date with file on "保存".
 class edit_window : public QDialog, public edit_file::Ui_Dialog {
     Q_OBJECT
 
 public:
+    // Reads no data and cannot fail; the caller shows the window.
     edit_window();
+    // Releases the held editor too, which closes it.
+    ~edit_window() override;
+
+    // Holder label, never shown, owned by the window: the text of the cell
+    // clicked last.
+    QLabel* label_8 = nullptr;
+
+    // The one editor this window holds; replacing it closes the one before.
+    std::unique_ptr<edit_file_window> form;
+
+public slots:
+    void get_path();
+    void set_tab();
+    void click(const QModelIndex& index);
+    void sign(const QString& text);
+    void message();
+    void edit_mark();
+
+private:
+    // The last folder choice that was not cancelled; empty before the first
+    // choice and after a cancelled one. The path label's placeholder is never
+    // a folder to start from.
+    QString chosenFolder_;
 };
