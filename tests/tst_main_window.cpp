@@ -1,8 +1,176 @@
+// The main window: its form, the one dialog it holds, and the skin menu.
+
+#include "add_window.h"
+#include "application.h"
+#include "edit_window.h"
+#include "recordinginteraction.h"
+#include "search_window.h"
+#include "select_window.h"
+#include "skins.h"
+#include "testdata.h"
+
+#include <QMenu>
+#include <QPointer>
 #include <QtTest>
 
-class Test : public QObject {
+class TestMainWindow : public QObject {
     Q_OBJECT
+
+private slots:
+    void formIsLaidOut();
+    void holdsOneDialogAtATime();
+    void failedSearchWindowKeepsTheHeldOne();
+    void skinChoiceRestylesEveryWindow();
+    void whiteRereadsTheEditedStyleSheet();
+    void unreadableDefaultSheetKeepsTheLook();
+
+private:
+    static void choose(QAction* action) {
+        // The skin actions are connected to the application at start-up.
+        QObject::connect(action, &QAction::triggered, static_cast<Application*>(qApp),
+                         &Application::_slot_setStyle, Qt::UniqueConnection);
+        action->trigger();
+    }
+    static void writeFile(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
 };
 
-QTEST_MAIN(Test)
+void TestMainWindow::formIsLaidOut() {
+    select_window window;
+    QCOMPARE(window.objectName(), QStringLiteral("MainWindow"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quorvel Beta"));
+    QCOMPARE(window.size(), QSize(455, 381));
+    QCOMPARE(window.groupBox->title(), QStringLiteral("功能"));
+    // Top to bottom: 查询, 编辑文件标签, 自定义标签.
+    const QList<QPushButton*> rows = {window.pushButton, window.pushButton_2, window.pushButton_3};
+    const QStringList texts = {QStringLiteral("查询"), QStringLiteral("编辑文件标签"),
+                               QStringLiteral("自定义标签")};
+    for (int row = 0; row < rows.size(); ++row) {
+        int r, c, rs, cs;
+        window.gridLayout_2->getItemPosition(window.gridLayout_2->indexOf(rows[row]), &r, &c, &rs,
+                                             &cs);
+        QCOMPARE(r, row);
+        QCOMPARE(rows[row]->text(), texts[row]);
+    }
+    QCOMPARE(window.menu->title(), QStringLiteral("皮肤"));
+    const QList<QAction*> entries = window.menu->actions();
+    QCOMPARE(entries.size(), 4);
+    QVERIFY(entries[0]->isSeparator());
+    QCOMPARE(entries[1]->text(), QStringLiteral("White"));
+    QCOMPARE(entries[2]->text(), QStringLiteral("Dark"));
+    QCOMPARE(entries[3]->text(), QStringLiteral("GrayDark"));
+    QCOMPARE(window.form.get(), nullptr);
+}
+
+void TestMainWindow::holdsOneDialogAtATime() {
+    TestProgramFolder folder;
+    folder.writeData(R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}})");
+    RecordingInteraction boxes;
+    select_window window;
+
+    QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
+    QPointer<QDialog> tags = window.form.get();
+    QVERIFY(qobject_cast<add_window*>(tags));
+    QVERIFY(tags->isVisible());
+
+    QTest::mouseClick(window.pushButton_3, Qt::LeftButton); // the same button: a fresh window
+    QVERIFY(tags.isNull());
+    QPointer<QDialog> freshTags = window.form.get();
+    QVERIFY(qobject_cast<add_window*>(freshTags));
+
+    QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
+    QVERIFY(freshTags.isNull());
+    QVERIFY(qobject_cast<edit_window*>(window.form.get()));
+
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QVERIFY(qobject_cast<search_window*>(window.form.get()));
+    QVERIFY(window.form->isVisible());
+    QVERIFY(boxes.notices.isEmpty());
+}
+
+void TestMainWindow::failedSearchWindowKeepsTheHeldOne() {
+    TestProgramFolder folder;
+    folder.writeData(R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}})");
+    RecordingInteraction boxes;
+    select_window window;
+    QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
+    QPointer<QDialog> held = window.form.get();
+
+    folder.removeData();
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QCOMPARE(boxes.notices, QStringList{QStringLiteral("请先自定义标签！")});
+    QCOMPARE(window.form.get(), held.data());
+    QVERIFY(held && held->isVisible());
+}
+
+void TestMainWindow::skinChoiceRestylesEveryWindow() {
+    TestProgramFolder folder;
+    writeFile(folder.filePath(QStringLiteral("Qss/qss.css")), "QWidget { color: #123456; }");
+    folder.writeData(R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}})");
+    RecordingInteraction boxes;
+    select_window window;
+    QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
+    QWidget* open = window.form.get();
+
+    choose(window.action2);
+    QCOMPARE(qApp->styleSheet(), darkStyleSheet());
+    QVERIFY(!darkStyleSheet().isEmpty());
+    // The sheet is the application's: an open dialog shows it at once.
+    QVERIFY(open->palette().color(QPalette::Window).lightness() < 100);
+    choose(window.action3);
+    QCOMPARE(qApp->styleSheet(), grayDarkStyleSheet());
+    QVERIFY(darkStyleSheet() != grayDarkStyleSheet());
+    choose(window.action3); // the same again: the same look
+    QCOMPARE(qApp->styleSheet(), grayDarkStyleSheet());
+    choose(window.action1);
+    QCOMPARE(qApp->styleSheet(), QStringLiteral("QWidget { color: #123456; }"));
+    QCOMPARE(open->palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
+    QVERIFY(boxes.notices.isEmpty());
+}
+
+void TestMainWindow::whiteRereadsTheEditedStyleSheet() {
+    TestProgramFolder folder;
+    const QString sheet = folder.filePath(QStringLiteral("Qss/qss.css"));
+    writeFile(sheet, "QLabel { color: red; }");
+    RecordingInteraction boxes;
+    select_window window;
+    choose(window.action1);
+    QCOMPARE(qApp->styleSheet(), QStringLiteral("QLabel { color: red; }"));
+    writeFile(sheet, "QLabel { color: blue; } /* \xe6\xa0\x87 */");
+    choose(window.action1);
+    QCOMPARE(qApp->styleSheet(), QStringLiteral("QLabel { color: blue; } /* 标 */"));
+}
+
+void TestMainWindow::unreadableDefaultSheetKeepsTheLook() {
+    TestProgramFolder folder;
+    const QString sheet = folder.filePath(QStringLiteral("Qss/qss.css"));
+    writeFile(sheet, "QLabel {}");
+    RecordingInteraction boxes;
+    select_window window;
+    choose(window.action2);
+    const QString dark = qApp->styleSheet();
+    QVERIFY(QFile::remove(sheet));
+
+    for (QAction* action : {window.action1, window.action2, window.action3}) {
+        choose(action); // Qss/qss.css is missing: no choice changes the look
+        QCOMPARE(qApp->styleSheet(), dark);
+    }
+    QCOMPARE(boxes.notices.size(), 3);
+    QVERIFY(boxes.notices[0].contains(QDir::toNativeSeparators(folder.filePath("Qss/qss.css"))));
+
+    writeFile(folder.filePath(QStringLiteral("Qss/qss.css")), "QLabel {}\xff");
+    choose(window.action1);
+    QCOMPARE(qApp->styleSheet(), dark);
+    QVERIFY(boxes.notices.last().contains(QStringLiteral("UTF-8")));
+}
+
+int main(int argc, char* argv[]) {
+    Application app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_main_window.moc"
