@@ -1,8 +1,187 @@
+// Start-up: the real program finds its files beside itself, creates the empty
+// database, and never overwrites a data.json it cannot use.
+
+#include "apppaths.h"
+#include "jsontext.h"
+#include "recordinginteraction.h"
+#include "startupcheck.h"
+#include "testdata.h"
+
+#include <QProcess>
 #include <QtTest>
 
-class Test : public QObject {
-    Q_OBJECT
+namespace {
+
+// A copy of the program with its Qss folder, in a folder of its own.
+class InstalledProgram {
+public:
+    InstalledProgram() {
+        QVERIFY(QFile::copy(QStringLiteral(QUORVEL_PROGRAM), program()));
+        const QString source = QStringLiteral(QUORVEL_SOURCE_DIR "/Qss");
+        QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString to =
+                dir.filePath(QStringLiteral("Qss/") + QDir(source).relativeFilePath(from));
+            QDir().mkpath(QFileInfo(to).path());
+            QVERIFY(QFile::copy(from, to));
+        }
+    }
+    QString program() const { return dir.filePath(QStringLiteral("quorvel")); }
+    QString data() const { return dir.filePath(QStringLiteral("data.json")); }
+
+    QTemporaryDir dir;
 };
 
-QTEST_MAIN(Test)
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Starts the program offscreen from another current folder and ends it once
+// `ready` holds (or after the timeout); returns whether `ready` came true.
+bool runUntil(const QString& program, const QStringList& extraPath,
+              const std::function<bool()>& ready, int timeoutMs = 10000) {
+    QTemporaryDir elsewhere;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!extraPath.isEmpty())
+        environment.insert(QStringLiteral("PATH"), extraPath.join(QLatin1Char(':')) +
+                                                       QLatin1Char(':') +
+                                                       environment.value(QStringLiteral("PATH")));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(elsewhere.path());
+    // A bare name is looked up in the child's PATH, as a shell would, by env.
+    if (program.contains(QLatin1Char('/')))
+        process.start(program, QStringList());
+    else
+        process.start(QStringLiteral("env"), {program});
+    if (!process.waitForStarted(5000))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    bool reached = false;
+    while (timer.elapsed() < timeoutMs && process.state() == QProcess::Running) {
+        if ((reached = ready()))
+            break;
+        QTest::qWait(50);
+    }
+    process.kill();
+    process.waitForFinished(5000);
+    return reached || ready();
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void createsTheEmptyDatabaseBesideTheProgram_data();
+    void createsTheEmptyDatabaseBesideTheProgram();
+    void leavesAnyWellFormedFileUntouched();
+    void neverOverwritesABrokenFile();
+    void brokenFileCanBeMovedAside();
+    void brokenFileKeptWhenTheUserQuits();
+    void unwritableFolderEndsWithAnError();
+};
+
+void TestStartup::createsTheEmptyDatabaseBesideTheProgram_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("by its absolute path, from another folder") << "path";
+    QTest::newRow("through a symbolic link in another folder") << "link";
+    QTest::newRow("by name through PATH") << "PATH";
+}
+
+void TestStartup::createsTheEmptyDatabaseBesideTheProgram() {
+    QFETCH(QString, how);
+    InstalledProgram installed;
+    QTemporaryDir linkFolder;
+    QString command = installed.program();
+    QStringList path;
+    if (how == QLatin1String("link")) {
+        command = linkFolder.filePath(QStringLiteral("tags"));
+        QVERIFY(QFile::link(installed.program(), command));
+    } else if (how == QLatin1String("PATH")) {
+        command = QStringLiteral("quorvel");
+        path << installed.dir.path();
+    }
+    QVERIFY(runUntil(command, path, [&] { return contentOf(installed.data()).size() == 56; }));
+    QCOMPARE(contentOf(installed.data()), QByteArray(kEmptyDatabaseText));
+    QVERIFY(!QFile::exists(linkFolder.filePath(QStringLiteral("data.json"))));
+}
+
+void TestStartup::leavesAnyWellFormedFileUntouched() {
+    InstalledProgram installed;
+    const QByteArray notAnObject = "[1, 2,\n 3]  ";
+    QFile file(installed.data());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(notAnObject);
+    file.close();
+    runUntil(
+        installed.program(), {}, [] { return false; }, 1500);
+    QCOMPARE(contentOf(installed.data()), notAnObject);
+}
+
+void TestStartup::neverOverwritesABrokenFile() {
+    // The real program asks in a message box; nobody answers, and the file stays.
+    InstalledProgram installed;
+    const QByteArray broken = "{\"mark_all\": [\"a\"";
+    QFile file(installed.data());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(broken);
+    file.close();
+    runUntil(
+        installed.program(), {}, [] { return false; }, 1500);
+    QCOMPARE(contentOf(installed.data()), broken);
+    QCOMPARE(QDir(installed.dir.path()).entryList(QDir::Files).size(), 2); // program and data.json
+}
+
+void TestStartup::brokenFileCanBeMovedAside() {
+    TestProgramFolder folder;
+    folder.writeData("\xef\xbb\xbf{}");
+    RecordingInteraction boxes;
+    boxes.choice = 1; // move aside and start empty
+    QCOMPARE(checkDataFileAtStartup(nullptr), std::nullopt);
+    QCOMPARE(boxes.questions.size(), 1);
+    QVERIFY(boxes.questions[0].contains(QDir::toNativeSeparators(folder.jsonPath())));
+    QVERIFY(boxes.questions[0].contains(QStringLiteral("BOM")));
+    QCOMPARE(folder.readData(), QByteArray(kEmptyDatabaseText));
+
+    const QStringList aside =
+        QDir(folder.path()).entryList({QStringLiteral("data-broken-*.json")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(QRegularExpression(QStringLiteral("^data-broken-\\d{8}-\\d{6}\\.json$"))
+                .match(aside[0])
+                .hasMatch());
+    QCOMPARE(contentOf(folder.filePath(aside[0])), QByteArray("\xef\xbb\xbf{}"));
+    QCOMPARE(boxes.notices.size(), 1);
+    QVERIFY(boxes.notices[0].contains(aside[0]));
+}
+
+void TestStartup::brokenFileKeptWhenTheUserQuits() {
+    TestProgramFolder folder;
+    folder.writeData("{oops");
+    RecordingInteraction boxes;
+    for (int answer : {0, -1}) { // "退出", or the box closed
+        boxes.choice = answer;
+        QCOMPARE(checkDataFileAtStartup(nullptr), std::optional<int>(1));
+        QCOMPARE(folder.readData(), QByteArray("{oops"));
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.json")});
+}
+
+void TestStartup::unwritableFolderEndsWithAnError() {
+    TestProgramFolder folder;
+    // A program folder that cannot take the file: data.json's folder is missing.
+    setAppPaths(AppPaths::forFolder(folder.filePath(QStringLiteral("gone"))));
+    RecordingInteraction boxes;
+    QCOMPARE(checkDataFileAtStartup(nullptr), std::optional<int>(1));
+    QCOMPARE(boxes.notices.size(), 1);
+    QVERIFY(boxes.notices[0].contains(QStringLiteral("无法创建数据文件")));
+    QVERIFY(boxes.notices[0].contains(QDir::toNativeSeparators(appPaths().json_path)));
+}
+
+QTEST_MAIN(TestStartup)
 #include "tst_startup.moc"
