@@ -1,7 +1,589 @@
+#include "jsondata.h"
+#include "operations.h"
+#include "recordinginteraction.h"
+#include "search_window.h"
+#include "select_window.h"
+#include "storeerror.h"
+#include "testdata.h"
+
+#include <QFile>
 #include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Files in `file` stand in an order that sorting would change; ghost.txt is
+// recorded but has no tags; mid.png has tags but is not recorded yet; the tag
+// alpha.doc shares its name with a file.
+const QByteArray kData = R"({"mark_all": ["A", "B", "C", "D", "工作", "alpha.doc"],
+ "file_all": ["alpha.doc", "ghost.txt", "zeta.doc", "alpha.doc", "empty.txt"],
+ "mark": {"A": [], "B": [], "C": [], "D": [], "工作": [], "alpha.doc": []},
+ "file": {"zeta.doc": ["B", "C", "A"], "alpha.doc": ["A"], "empty.txt": [],
+          "mid.png": ["工作", "A", "B"]}})";
+const QByteArray kEmpty = R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}})";
+
+const QStringList kTags{"A", "B", "C", "D", "工作", "alpha.doc"};
+const QStringList kRecorded{"alpha.doc", "ghost.txt", "zeta.doc", "alpha.doc", "empty.txt"};
+const QString kNoResult = QStringLiteral("未搜索到满足要求的文件！");
+const QString kNoItem = QStringLiteral("<no item>");
+
+QStringList listTexts(const QListWidget* list) {
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts.append(list->item(row)->text());
+    return texts;
+}
+
+// One text per row; kNoItem for a row without an item (an emptied row).
+QStringList tableTexts(const QTableWidget* table) {
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* item = table->item(row, 0);
+        texts.append(item ? item->text() : kNoItem);
+    }
+    return texts;
+}
+
+QString headerText(const QTableWidget* table) {
+    const QTableWidgetItem* item = table->horizontalHeaderItem(0);
+    return item ? item->text() : kNoItem;
+}
+
+// Rows emptied by a clear.
+QStringList emptyRows(int count) {
+    QStringList texts;
+    for (int row = 0; row < count; ++row)
+        texts.append(kNoItem);
+    return texts;
+}
+
+// Clicks the first row of the left list with this text; false when it is not listed.
+bool clickLeft(search_window& window, const QString& text) {
+    const auto found = window.listWidget->findItems(text, Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    emit window.listWidget->itemClicked(found.first());
+    return true;
+}
+
+bool doubleClickChosen(search_window& window, const QString& text) {
+    const auto found = window.listWidget_2->findItems(text, Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    emit window.listWidget_2->itemDoubleClicked(found.first());
+    return true;
+}
+
+void press(QPushButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Switches to tag mode and chooses the tags in order.
+bool chooseTags(search_window& window, const QStringList& tags) {
+    press(window.pushButton_2);
+    for (const QString& tag : tags)
+        if (!clickLeft(window, tag))
+            return false;
+    return true;
+}
+
+QStringList tagModeOnly(const search_window& window) {
+    QStringList hidden;
+    const QList<const QWidget*> widgets{window.listWidget_2, window.line_2, window.label_2,
+                                        window.pushButton_3, window.pushButton_4};
+    for (const QWidget* widget : widgets)
+        if (widget->isHidden())
+            hidden.append(widget->objectName());
+    return hidden;
+}
+
+const QStringList kTagModeWidgets{"listWidget_2", "line_2", "label_2", "pushButton_3",
+                                  "pushButton_4"};
+
+} // namespace
 
 class Test : public QObject {
     Q_OBJECT
+
+    std::unique_ptr<TestProgramFolder> folder;
+    QByteArray written; // what data.json must still hold; null: no file
+
+    void writeData(const QByteArray& bytes) {
+        written = bytes;
+        if (bytes.isNull())
+            folder->removeData();
+        else
+            folder->writeData(bytes);
+    }
+
+private slots:
+    void init() {
+        folder = std::make_unique<TestProgramFolder>();
+        writeData(kData);
+    }
+
+    // The window only reads: data.json is never written, whatever happened.
+    void cleanup() {
+        QCOMPARE(QFile::exists(folder->jsonPath()), !written.isNull());
+        QCOMPARE(folder->readData(), written.isNull() ? QByteArray() : written);
+        folder.reset();
+    }
+
+    void formIsBuiltInOrder() {
+        search_window window;
+        QCOMPARE(window.windowTitle(), QStringLiteral("查找文件"));
+        QCOMPARE(window.size(), QSize(1457, 1028));
+        QVERIFY(!window.parent());
+
+        QStringList names;
+        for (const QWidget* widget : window.findChildren<QWidget*>())
+            if (!widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_"))
+                names.append(widget->objectName());
+        QCOMPARE(names, (QStringList{"groupBox", "pushButton", "pushButton_2", "pushButton_3",
+                                     "pushButton_4", "groupBox_3", "frame", "listWidget_2",
+                                     "line_2", "listWidget", "label", "label_2", "line", "frame_2",
+                                     "label_3", "tableWidget"}));
+
+        QCOMPARE(window.groupBox->title(), QStringLiteral("菜单"));
+        QCOMPARE(window.groupBox_3->title(), QStringLiteral("筛选"));
+        QCOMPARE(window.pushButton->text(), QStringLiteral("文件名筛选"));
+        QCOMPARE(window.pushButton_2->text(), QStringLiteral("标签名筛选"));
+        QCOMPARE(window.pushButton_3->text(), QStringLiteral("开始筛选"));
+        QCOMPARE(window.pushButton_4->text(), QStringLiteral("清除筛选"));
+        QCOMPARE(window.groupBox->minimumHeight(), 100);
+        for (auto* button :
+             {window.pushButton, window.pushButton_2, window.pushButton_3, window.pushButton_4})
+            QCOMPARE(button->minimumHeight(), 60);
+        QCOMPARE(window.frame->maximumWidth(), 300);
+        QCOMPARE(window.line->frameShape(), QFrame::VLine);
+        QCOMPARE(window.line_2->frameShape(), QFrame::VLine);
+
+        QCOMPARE(window.horizontalLayout->count(), 5);
+        QSpacerItem* spacer = window.horizontalLayout->itemAt(4)->spacerItem();
+        QVERIFY(spacer);
+        QCOMPARE(spacer->sizeHint(), QSize(1008, 20));
+        QCOMPARE(spacer->expandingDirections(), Qt::Horizontal);
+
+        const auto cell = [](QGridLayout* grid, QWidget* widget) {
+            int row, column, rows, columns;
+            grid->getItemPosition(grid->indexOf(widget), &row, &column, &rows, &columns);
+            return QList<int>{row, column, rows, columns};
+        };
+        QCOMPARE(cell(window.gridLayout, window.label), (QList<int>{0, 0, 1, 1}));
+        QCOMPARE(cell(window.gridLayout, window.label_2), (QList<int>{0, 2, 1, 1}));
+        QCOMPARE(cell(window.gridLayout, window.listWidget), (QList<int>{1, 0, 1, 1}));
+        QCOMPARE(cell(window.gridLayout, window.line_2), (QList<int>{1, 1, 1, 1}));
+        QCOMPARE(cell(window.gridLayout, window.listWidget_2), (QList<int>{1, 2, 1, 1}));
+        QCOMPARE(cell(window.gridLayout_2, window.frame), (QList<int>{0, 0, 1, 1}));
+        QCOMPARE(cell(window.gridLayout_2, window.line), (QList<int>{0, 1, 1, 1}));
+        QCOMPARE(cell(window.gridLayout_2, window.frame_2), (QList<int>{0, 2, 1, 1}));
+        QCOMPARE(window.gridLayout->itemAt(window.gridLayout->indexOf(window.label))->alignment(),
+                 Qt::AlignHCenter);
+        QCOMPARE(window.verticalLayout_2->itemAt(0)->widget(), window.label_3);
+        QCOMPARE(window.verticalLayout_2->itemAt(0)->alignment(), Qt::AlignHCenter);
+        QCOMPARE(window.verticalLayout_2->itemAt(1)->widget(), window.tableWidget);
+
+        QTableWidget* table = window.tableWidget;
+        QCOMPARE(table->columnCount(), 1);
+        QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(table->horizontalHeader()->isHidden());
+        QVERIFY(table->horizontalHeader()->stretchLastSection());
+        QVERIFY(!table->verticalHeader()->isHidden());
+        QVERIFY(!table->verticalHeader()->stretchLastSection());
+    }
+
+    // Which widgets and texts each sequence of mode buttons leaves.
+    void modes_data() {
+        QTest::addColumn<QStringList>("presses");
+        QTest::addColumn<QString>("modeLabel");
+        QTest::addColumn<QString>("leftLabel");
+        QTest::addColumn<QString>("chosenLabel");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("left");
+
+        const QString fileMode = QStringLiteral("文件名筛选模式");
+        const QString tagMode = QStringLiteral("标签名筛选模式");
+        const QString files = QStringLiteral("文件列表");
+        const QString tags = QStringLiteral("全部标签");
+        const QString formChosen = QStringLiteral("已选择标签");
+        const QString chosen = QStringLiteral("已选择的标签");
+
+        QTest::newRow("opened") << QStringList{} << fileMode << files << formChosen
+                                << kTagModeWidgets << kRecorded;
+        QTest::newRow("tag mode") << QStringList{"tags"} << tagMode << tags << chosen
+                                  << QStringList{} << kTags;
+        // label_2 keeps the text the tag mode gave it.
+        QTest::newRow("tag then file mode") << QStringList{"tags", "files"} << fileMode << files
+                                            << chosen << kTagModeWidgets << kRecorded;
+        QTest::newRow("file mode again") << QStringList{"files"} << fileMode << files << formChosen
+                                         << kTagModeWidgets << kRecorded;
+        QTest::newRow("tag mode twice")
+            << QStringList{"tags", "tags"} << tagMode << tags << chosen << QStringList{} << kTags;
+    }
+
+    void modes() {
+        QFETCH(QStringList, presses);
+        RecordingInteraction boxes;
+        search_window window;
+        for (const QString& mode : presses)
+            press(mode == "tags" ? window.pushButton_2 : window.pushButton);
+
+        QTEST(window.label_3->text(), "modeLabel");
+        QTEST(window.label->text(), "leftLabel");
+        QTEST(window.label_2->text(), "chosenLabel");
+        QTEST(tagModeOnly(window), "hidden");
+        QTEST(listTexts(window.listWidget), "left");
+        QCOMPARE(window.tableWidget->rowCount(), 0);
+        QVERIFY(window.listWidget_2->count() == 0);
+        QVERIFY(boxes.notices.isEmpty());
+    }
+
+    void emptyDatabase() {
+        writeData(kEmpty);
+        RecordingInteraction boxes;
+        search_window window;
+        QCOMPARE(window.label_3->text(), QStringLiteral("文件名筛选模式"));
+        QCOMPARE(window.listWidget->count(), 0);
+        QCOMPARE(window.tableWidget->rowCount(), 0);
+
+        press(window.pushButton_2);
+        QCOMPARE(window.listWidget->count(), 0);
+        press(window.pushButton_3);
+        QCOMPARE(tableTexts(window.tableWidget), QStringList{kNoResult});
+        QCOMPARE(window.tableWidget->item(0, 0)->textAlignment(), int(Qt::AlignCenter));
+        QVERIFY(boxes.notices.isEmpty());
+    }
+
+    // A click on a recorded name shows that file's tags, and nothing new when
+    // the name is not a key of `file`.
+    void fileNameClicks_data() {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QStringList>("table");
+        QTest::addColumn<QStringList>("chosen");
+
+        QTest::newRow("tags in stored order")
+            << QStringList{"zeta.doc"} << QStringList{"B", "C", "A"} << QStringList{"zeta.doc"};
+        QTest::newRow("fewer tags drop the rows beyond")
+            << QStringList{"zeta.doc", "alpha.doc"} << QStringList{"A"}
+            << QStringList{"zeta.doc", "alpha.doc"};
+        QTest::newRow("not a key of file: table as before")
+            << QStringList{"zeta.doc", "ghost.txt"} << QStringList{"B", "C", "A"}
+            << QStringList{"zeta.doc", "ghost.txt"};
+        QTest::newRow("not a key, first click")
+            << QStringList{"ghost.txt"} << QStringList{} << QStringList{"ghost.txt"};
+        QTest::newRow("empty tag list: no rows")
+            << QStringList{"zeta.doc", "empty.txt"} << QStringList{}
+            << QStringList{"zeta.doc", "empty.txt"};
+        QTest::newRow("same name twice: collected once")
+            << QStringList{"alpha.doc", "zeta.doc", "alpha.doc"} << QStringList{"A"}
+            << QStringList{"alpha.doc", "zeta.doc"};
+    }
+
+    void fileNameClicks() {
+        QFETCH(QStringList, clicks);
+        RecordingInteraction boxes;
+        search_window window;
+        for (const QString& name : clicks)
+            QVERIFY(clickLeft(window, name));
+        QTEST(tableTexts(window.tableWidget), "table");
+        for (int row = 0; row < window.tableWidget->rowCount(); ++row)
+            QCOMPARE(window.tableWidget->item(row, 0)->textAlignment(), int(Qt::AlignCenter));
+        // The hidden chosen list collects the clicked names.
+        QTEST(listTexts(window.listWidget_2), "chosen");
+        QCOMPARE(headerText(window.tableWidget), QStringLiteral("搜索结果"));
+        QVERIFY(boxes.notices.isEmpty());
+    }
+
+    void tagClickFillsTableWhenTagIsAFileName() {
+        search_window window;
+        QVERIFY(chooseTags(window, {"C", "alpha.doc"}));
+        QCOMPARE(listTexts(window.listWidget_2), (QStringList{"C", "alpha.doc"}));
+        QCOMPARE(tableTexts(window.tableWidget), QStringList{"A"});
+    }
+
+    void chosenListOrder() {
+        search_window window;
+        QVERIFY(chooseTags(window, {"A", "B", "A", "C", "B"}));
+        QCOMPARE(listTexts(window.listWidget_2), (QStringList{"A", "B", "C"}));
+        QVERIFY(doubleClickChosen(window, "A"));
+        QCOMPARE(listTexts(window.listWidget_2), (QStringList{"B", "C"}));
+        QVERIFY(clickLeft(window, "A"));
+        QCOMPARE(listTexts(window.listWidget_2), (QStringList{"B", "C", "A"}));
+        QVERIFY(doubleClickChosen(window, "C"));
+        QVERIFY(doubleClickChosen(window, "A"));
+        QCOMPARE(listTexts(window.listWidget_2), (QStringList{"B"}));
+        QVERIFY(doubleClickChosen(window, "B"));
+        QCOMPARE(window.listWidget_2->count(), 0);
+    }
+
+    // The real mouse reaches the slots: a click in the left list, a double-click
+    // in the chosen list.
+    void mouseClicksReachTheLists() {
+        search_window window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        press(window.pushButton_2);
+        const QRect tagB = window.listWidget->visualItemRect(window.listWidget->item(1));
+        QTest::mouseClick(window.listWidget->viewport(), Qt::LeftButton, {}, tagB.center());
+        QCOMPARE(listTexts(window.listWidget_2), QStringList{"B"});
+        const QRect chosenB = window.listWidget_2->visualItemRect(window.listWidget_2->item(0));
+        // What a real double-click delivers: a click, then a double-click and a release.
+        QWidget* chosen = window.listWidget_2->viewport();
+        QTest::mouseClick(chosen, Qt::LeftButton, {}, chosenB.center());
+        QTest::mouseDClick(chosen, Qt::LeftButton, {}, chosenB.center());
+        QTest::mouseRelease(chosen, Qt::LeftButton, {}, chosenB.center());
+        QCOMPARE(window.listWidget_2->count(), 0);
+    }
+
+    void search_data() {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QStringList>("results");
+
+        QTest::newRow("nothing chosen: every key, empty list included")
+            << QStringList{} << QStringList{"zeta.doc", "alpha.doc", "empty.txt", "mid.png"};
+        QTest::newRow("A and B, stored order not sorted")
+            << QStringList{"A", "B"} << QStringList{"zeta.doc", "mid.png"};
+        QTest::newRow("chosen order does not matter")
+            << QStringList{"B", "A"} << QStringList{"zeta.doc", "mid.png"};
+        QTest::newRow("one tag") << QStringList{"A"}
+                                 << QStringList{"zeta.doc", "alpha.doc", "mid.png"};
+        QTest::newRow("non-ASCII tag, file not yet recorded")
+            << QStringList{"工作"} << QStringList{"mid.png"};
+        QTest::newRow("three tags") << QStringList{"C", "A", "B"} << QStringList{"zeta.doc"};
+        QTest::newRow("tag no file carries") << QStringList{"D"} << QStringList{kNoResult};
+        QTest::newRow("one tag missing from all")
+            << QStringList{"A", "D"} << QStringList{kNoResult};
+    }
+
+    void search() {
+        QFETCH(QStringList, chosen);
+        RecordingInteraction boxes;
+        search_window window;
+        QVERIFY(chooseTags(window, chosen));
+        press(window.pushButton_3);
+        QTEST(tableTexts(window.tableWidget), "results");
+        for (int row = 0; row < window.tableWidget->rowCount(); ++row)
+            QCOMPARE(window.tableWidget->item(row, 0)->textAlignment(), int(Qt::AlignCenter));
+        QCOMPARE(headerText(window.tableWidget), QStringLiteral("搜索结果"));
+        QCOMPARE(listTexts(window.listWidget_2), chosen);
+        QVERIFY(boxes.notices.isEmpty());
+    }
+
+    // The left list is a snapshot; a search reads data.json afresh.
+    void searchSeesChangesMadeMeanwhile() {
+        search_window window;
+        QVERIFY(chooseTags(window, {"C"}));
+        press(window.pushButton_3);
+        QCOMPARE(tableTexts(window.tableWidget), QStringList{"zeta.doc"});
+
+        // C deleted in another window.
+        writeData(R"({"mark_all": ["A", "B"], "file_all": [], "mark": {"A": [], "B": []},
+                      "file": {"zeta.doc": ["B", "A"]}})");
+        press(window.pushButton_3);
+        QCOMPARE(tableTexts(window.tableWidget), QStringList{kNoResult});
+        QCOMPARE(listTexts(window.listWidget), kTags);
+    }
+
+    void recordedOnlyAfterSave() {
+        search_window window;
+        QVERIFY(!listTexts(window.listWidget).contains("mid.png"));
+        QVERIFY(chooseTags(window, {"工作"}));
+        press(window.pushButton_3);
+        QCOMPARE(tableTexts(window.tableWidget), QStringList{"mid.png"});
+    }
+
+    // Clearing keeps the row count: empty, numbered rows.
+    void clearKeepsRows_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("modeLabel");
+        QTest::newRow("clear button") << "clear" << QStringLiteral("标签名筛选模式");
+        QTest::newRow("tag mode again") << "tags" << QStringLiteral("标签名筛选模式");
+        QTest::newRow("file mode") << "files" << QStringLiteral("文件名筛选模式");
+    }
+
+    void clearKeepsRows() {
+        QFETCH(QString, how);
+        writeData(R"({"mark_all": ["t"], "file_all": [], "mark": {"t": []},
+                      "file": {"1": ["t"], "2": ["t"], "3": ["t"], "4": ["t"], "5": ["t"]}})");
+        search_window window;
+        QVERIFY(chooseTags(window, {"t"}));
+        press(window.pushButton_3);
+        QCOMPARE(window.tableWidget->rowCount(), 5);
+
+        press(how == "clear"  ? window.pushButton_4
+              : how == "tags" ? window.pushButton_2
+                              : window.pushButton);
+        QCOMPARE(tableTexts(window.tableWidget), emptyRows(5));
+        QCOMPARE(window.tableWidget->verticalHeader()->count(), 5);
+        QCOMPARE(headerText(window.tableWidget), kNoItem);
+        QCOMPARE(window.listWidget_2->count(), 0);
+        QTEST(window.label_3->text(), "modeLabel");
+        if (how == "clear")
+            QCOMPARE(listTexts(window.listWidget), QStringList{"t"});
+    }
+
+    // The button of the mode shown reads data.json again and empties the chosen list.
+    void sameModeReloads_data() {
+        QTest::addColumn<bool>("tagMode");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("file names") << false << kRecorded << QStringList{"new.txt", "new.txt"};
+        QTest::newRow("tags") << true << kTags << QStringList{"X", "Y"};
+    }
+
+    void sameModeReloads() {
+        QFETCH(bool, tagMode);
+        search_window window;
+        QPushButton* button = tagMode ? window.pushButton_2 : window.pushButton;
+        press(button);
+        QTEST(listTexts(window.listWidget), "before");
+        QVERIFY(clickLeft(window, window.listWidget->item(0)->text()));
+        QCOMPARE(window.listWidget_2->count(), 1);
+
+        writeData(R"({"mark_all": ["X", "Y"], "file_all": ["new.txt", "new.txt"],
+                      "mark": {"X": [], "Y": []}, "file": {}})");
+        press(button);
+        QTEST(listTexts(window.listWidget), "after");
+        QCOMPARE(window.listWidget_2->count(), 0);
+    }
+
+    void constructionFails_data() {
+        QTest::addColumn<QByteArray>("data"); // null: no data.json
+        QTest::newRow("no data.json") << QByteArray();
+        QTest::newRow("not JSON") << QByteArray("{\"file_all\": [");
+        QTest::newRow("not UTF-8") << QByteArray("{\"file_all\": [\"\xff\"]}");
+        QTest::newRow("no file_all") << QByteArray(R"({"mark_all": [], "mark": {}, "file": {}})");
+        QTest::newRow("file_all not a list")
+            << QByteArray(R"({"mark_all": [], "file_all": {}, "mark": {}, "file": {}})");
+        QTest::newRow("not an object") << QByteArray("[]");
+    }
+
+    void constructionFails() {
+        QFETCH(QByteArray, data);
+        writeData(data);
+        RecordingInteraction boxes;
+        QVERIFY_EXCEPTION_THROWN(search_window window, StoreError);
+        QVERIFY(boxes.notices.isEmpty());
+    }
+
+    // The main window reports the failure and keeps the window it held.
+    void constructionFailsThroughMainWindow_data() { constructionFails_data(); }
+
+    void constructionFailsThroughMainWindow() {
+        QFETCH(QByteArray, data);
+        RecordingInteraction boxes;
+        select_window main;
+        press(main.pushButton);
+        QDialog* held = main.form.get();
+        QVERIFY(qobject_cast<search_window*>(held));
+        QVERIFY(held->isVisible());
+
+        writeData(data);
+        press(main.pushButton);
+        QCOMPARE(boxes.notices, QStringList{QStringLiteral("请先自定义标签！")});
+        QCOMPARE(main.form.get(), held);
+        QVERIFY(held->isVisible());
+        int shown = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<search_window*>(widget) && widget->isVisible())
+                ++shown;
+        QCOMPARE(shown, 1);
+    }
+
+    // A data.json that cannot be used after the window opened: a notice with the
+    // reason, what the action did before reading stays, and the same action
+    // works again once the file is fine.
+    void unreadableDataLater_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QByteArray>("data"); // null: no data.json
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QStringList>("chosenAfterFailure");
+        QTest::addColumn<QStringList>("tableAfterFailure");
+        QTest::addColumn<QStringList>("leftAfterFailure");
+        QTest::addColumn<QStringList>("tableAfterRecovery");
+        QTest::addColumn<QStringList>("leftAfterRecovery");
+
+        const QStringList results{"zeta.doc", "alpha.doc", "mid.png"};
+        const QStringList cleared = emptyRows(3);
+        const QByteArray notJson("{\"file\": ");
+        const QByteArray noFile(R"({"mark_all": [], "file_all": [], "mark": {}})");
+        const QByteArray noMarkAll(R"({"file_all": [], "mark": {}, "file": {}})");
+        const QByteArray noFileAll(R"({"mark_all": [], "mark": {}, "file": {}})");
+        const QString click = QStringLiteral("无法读取该文件的标签。");
+        const QString search = QStringLiteral("无法完成筛选。");
+        const QString tags = QStringLiteral("无法读取标签列表。");
+        const QString files = QStringLiteral("无法读取文件列表。");
+
+        const std::pair<const char*, QByteArray> breakages[] = {
+            {"missing", QByteArray()}, {"not JSON", notJson}, {"no file", noFile}};
+        for (const auto& [name, bytes] : breakages) {
+            QTest::addRow("click, %s", name)
+                << "click" << bytes << click << QStringList{"A", "B", "alpha.doc"} << results
+                << kTags << QStringList{"A"} << kTags;
+            QTest::addRow("search, %s", name)
+                << "search" << bytes << search << QStringList{"A", "B"} << results << kTags
+                << QStringList{"zeta.doc", "mid.png"} << kTags;
+        }
+        QTest::newRow("tag mode, missing") << "tags" << QByteArray() << tags << QStringList{}
+                                           << cleared << QStringList{} << cleared << kTags;
+        QTest::newRow("tag mode, no mark_all") << "tags" << noMarkAll << tags << QStringList{}
+                                               << cleared << QStringList{} << cleared << kTags;
+        QTest::newRow("file mode, not JSON") << "files" << notJson << files << QStringList{}
+                                             << cleared << QStringList{} << cleared << kRecorded;
+        QTest::newRow("file mode, no file_all") << "files" << noFileAll << files << QStringList{}
+                                                << cleared << QStringList{} << cleared << kRecorded;
+    }
+
+    void unreadableDataLater() {
+        QFETCH(QString, action);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, sentence);
+        RecordingInteraction boxes;
+        search_window window;
+        // Tag mode, A and B chosen, the results for A shown.
+        QVERIFY(chooseTags(window, {"A"}));
+        press(window.pushButton_3);
+        QVERIFY(clickLeft(window, "B"));
+        QCOMPARE(tableTexts(window.tableWidget), (QStringList{"zeta.doc", "alpha.doc", "mid.png"}));
+
+        const std::function<void()> act = [&] {
+            if (action == "click")
+                QVERIFY(clickLeft(window, "alpha.doc"));
+            else if (action == "search")
+                press(window.pushButton_3);
+            else
+                press(action == "tags" ? window.pushButton_2 : window.pushButton);
+        };
+
+        writeData(data);
+        QString reason;
+        try {
+            const Database database = JsonData::read_data();
+            tagNames(database);
+            recordedFileNames(database);
+            filesWithAllTags(database, {});
+        } catch (const StoreError& error) {
+            reason = error.message();
+        }
+        QVERIFY(!reason.isEmpty());
+
+        act();
+        QCOMPARE(boxes.notices, QStringList{sentence + "\n" + reason});
+        QTEST(listTexts(window.listWidget_2), "chosenAfterFailure");
+        QTEST(tableTexts(window.tableWidget), "tableAfterFailure");
+        QTEST(listTexts(window.listWidget), "leftAfterFailure");
+        if (action == "files")
+            QCOMPARE(tagModeOnly(window), kTagModeWidgets);
+        else
+            QCOMPARE(tagModeOnly(window), QStringList{});
+
+        writeData(kData);
+        act();
+        QCOMPARE(boxes.notices.size(), 1);
+        QTEST(tableTexts(window.tableWidget), "tableAfterRecovery");
+        QTEST(listTexts(window.listWidget), "leftAfterRecovery");
+    }
 };
 
 QTEST_MAIN(Test)
