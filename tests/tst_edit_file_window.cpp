@@ -1,8 +1,572 @@
+#include "edit_file_window.h"
+
+#include "dbaccess.h"
+#include "filemanager.h"
+#include "jsondata.h"
+#include "jsontext.h"
+#include "operations.h"
+#include "recordinginteraction.h"
+#include "storeerror.h"
+#include "testdata.h"
+
+#include <QSignalSpy>
+#include <QSpacerItem>
 #include <QtTest>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString kFile = QStringLiteral("report.docx");
+const QString kFolder = QStringLiteral("D:/Docs/Work");
+
+// A database with the given tags, every tag mapping to an empty list, and the
+// given tag lists of files, in the text form the program writes.
+QByteArray dataWith(const QStringList& tags, const QList<QPair<QString, QStringList>>& files = {}) {
+    boost::json::object root;
+    root["mark_all"] = dbaccess::toArray(tags, {});
+    root["file_all"] = boost::json::array();
+    boost::json::object mark;
+    for (const QString& tag : tags)
+        mark[tag.toStdString()] = boost::json::array();
+    root["mark"] = std::move(mark);
+    boost::json::object fileMap;
+    for (const auto& file : files)
+        fileMap[file.first.toStdString()] = dbaccess::toArray(file.second, {});
+    root["file"] = std::move(fileMap);
+    return QByteArray::fromStdString(serialise(root));
+}
+
+// Built as the folder window builds it: file name and folder handed over.
+std::unique_ptr<edit_file_window> openEditor(const QString& fileName = kFile,
+                                             const QString& folder = kFolder) {
+    auto editor = std::make_unique<edit_file_window>();
+    editor->label_4->setText(folder);
+    editor->label->setText(fileName);
+    return editor;
+}
+
+QStringList column(const QTableWidget* table) {
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* item = table->item(row, 0);
+        texts.append(item ? item->text() : QStringLiteral("<no item>"));
+    }
+    return texts;
+}
+
+// Double-clicks the cell of column 0 that shows `text`; false when none does.
+bool doubleClick(QTableWidget* table, const QString& text) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* item = table->item(row, 0);
+        if (item && item->text() == text) {
+            emit table->doubleClicked(table->model()->index(row, 0));
+            return true;
+        }
+    }
+    return false;
+}
+
+// The tags stored for the file; a marker when it is not a key of `file`.
+QStringList storedTags(const TestProgramFolder& folder, const QString& fileName = kFile) {
+    return fileTags(JsonData::read_file(folder.jsonPath()), fileName)
+        .value_or(QStringList{QStringLiteral("<not a key of file>")});
+}
+
+} // namespace
 
 class Test : public QObject {
     Q_OBJECT
+
+private slots:
+    void form();
+    void opensWithAllTagsAndNoChoice_data();
+    void opensWithAllTagsAndNoChoice();
+    void constructionFailure_data();
+    void constructionFailure();
+
+    void doubleClickRun();
+    void firstChoiceReplacesStoredList_data();
+    void firstChoiceReplacesStoredList();
+    void namesKeptWhole_data();
+    void namesKeptWhole();
+    void failedWriteKeepsTheView_data();
+    void failedWriteKeepsTheView();
+
+    void okSignalsBeforeItsNotice();
+    void cancelKeepsWritesAndSignalsNothing();
+
+    void openFolder_data();
+    void openFolder();
+    void fileManagerCommandIsOneArgument_data();
+    void fileManagerCommandIsOneArgument();
 };
+
+void Test::form() {
+    TestProgramFolder folder;
+    folder.writeData(dataWith({}));
+    RecordingInteraction ui;
+    auto editor = openEditor();
+    edit_file_window& w = *editor;
+
+    QCOMPARE(w.objectName(), QStringLiteral("Dialog"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("编辑文件标签"));
+    QCOMPARE(w.size(), QSize(1376, 1066));
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.layout(), w.gridLayout_3);
+
+    // Creation order is also the focus order.
+    const QList<QWidget*> order{w.groupBox_2,  w.label,       w.line,   w.pushButton,
+                                w.groupBox,    w.tableWidget, w.line_2, w.tableWidget_2,
+                                w.label_2,     w.label_3,     w.frame,  w.pushButton_2,
+                                w.pushButton_3};
+    const QList<QWidget*> all = w.findChildren<QWidget*>();
+    int last = -1;
+    for (QWidget* widget : order) {
+        const int at = all.indexOf(widget);
+        QVERIFY2(at > last, qPrintable(widget->objectName()));
+        last = at;
+    }
+    const QStringList names{"gridLayout_3", "groupBox_2", "gridLayout_2",     "label",
+                            "line",         "pushButton", "groupBox",         "gridLayout",
+                            "tableWidget",  "line_2",     "tableWidget_2",    "label_2",
+                            "label_3",      "frame",      "horizontalLayout", "pushButton_2",
+                            "pushButton_3"};
+    for (const QString& name : names)
+        QVERIFY2(w.findChild<QObject*>(name), qPrintable(name));
+
+    // Grid positions with spans.
+    struct Place {
+        QGridLayout* grid;
+        QObject* widget;
+        int row, col, rowSpan, colSpan;
+    };
+    const Place places[] = {
+        {w.gridLayout_3, w.groupBox_2, 0, 0, 1, 1},  {w.gridLayout_3, w.groupBox, 1, 0, 1, 1},
+        {w.gridLayout_3, w.frame, 2, 0, 1, 1},       {w.gridLayout_2, w.label, 0, 0, 1, 3},
+        {w.gridLayout_2, w.line, 1, 0, 2, 3},        {w.gridLayout_2, w.pushButton, 2, 1, 2, 1},
+        {w.gridLayout, w.tableWidget, 1, 0, 1, 1},   {w.gridLayout, w.line_2, 1, 1, 1, 1},
+        {w.gridLayout, w.tableWidget_2, 1, 2, 1, 1}, {w.gridLayout, w.label_2, 0, 0, 1, 1},
+        {w.gridLayout, w.label_3, 0, 2, 1, 1},
+    };
+    for (const Place& place : places) {
+        const int index = place.grid->indexOf(qobject_cast<QWidget*>(place.widget));
+        QVERIFY2(index >= 0, qPrintable(place.widget->objectName()));
+        int row, col, rowSpan, colSpan;
+        place.grid->getItemPosition(index, &row, &col, &rowSpan, &colSpan);
+        QCOMPARE(QList<int>({row, col, rowSpan, colSpan}),
+                 QList<int>({place.row, place.col, place.rowSpan, place.colSpan}));
+    }
+    QCOMPARE(w.gridLayout->itemAtPosition(0, 0)->alignment(), Qt::AlignHCenter);
+    QCOMPARE(w.gridLayout->itemAtPosition(0, 2)->alignment(), Qt::AlignHCenter);
+
+    // Spacers: size, policies, and where they sit.
+    auto checkSpacer = [](QLayoutItem* item, int width) {
+        QSpacerItem* spacer = item ? item->spacerItem() : nullptr;
+        QVERIFY(spacer);
+        QCOMPARE(spacer->sizeHint(), QSize(width, 20));
+        QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+    };
+    checkSpacer(w.gridLayout_2->itemAtPosition(3, 0), 606);
+    checkSpacer(w.gridLayout_2->itemAtPosition(3, 2), 605);
+    QCOMPARE(w.horizontalLayout->count(), 4);
+    checkSpacer(w.horizontalLayout->itemAt(0), 559);
+    QCOMPARE(w.horizontalLayout->itemAt(1)->widget(), w.pushButton_2);
+    QCOMPARE(w.horizontalLayout->itemAt(2)->widget(), w.pushButton_3);
+    checkSpacer(w.horizontalLayout->itemAt(3), 558);
+
+    // Texts and frames.
+    QCOMPARE(w.groupBox_2->title(), QStringLiteral("文件信息"));
+    QCOMPARE(w.groupBox->title(), QStringLiteral("标签"));
+    w.label->setText(QStringLiteral("已选择的文件")); // openEditor replaced it
+    QCOMPARE(w.label->alignment(), Qt::AlignCenter);
+    QCOMPARE(w.label->layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(w.pushButton->text(), QStringLiteral("打开文件位置"));
+    QCOMPARE(w.label_2->text(), QStringLiteral("本地标签列表"));
+    QCOMPARE(w.label_3->text(), QStringLiteral("已选择的标签"));
+    QCOMPARE(w.pushButton_2->text(), QStringLiteral("确定"));
+    QCOMPARE(w.pushButton_3->text(), QStringLiteral("取消"));
+    QCOMPARE(w.line->frameShape(), QFrame::HLine);
+    QCOMPARE(w.line->frameShadow(), QFrame::Sunken);
+    QCOMPARE(w.line_2->frameShape(), QFrame::VLine);
+    QCOMPARE(w.line_2->frameShadow(), QFrame::Sunken);
+    QCOMPARE(w.frame->frameShape(), QFrame::StyledPanel);
+    QCOMPARE(w.frame->frameShadow(), QFrame::Raised);
+
+    // The two tables.
+    for (QTableWidget* table : {w.tableWidget, w.tableWidget_2}) {
+        QCOMPARE(table->columnCount(), 1);
+        QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(table->horizontalHeader()->isHidden());
+        QVERIFY(table->horizontalHeader()->stretchLastSection());
+    }
+    const QHeaderView* h = w.tableWidget->horizontalHeader();
+    QVERIFY(!h->cascadingSectionResizes());
+    QVERIFY(h->highlightSections());
+    QVERIFY(!h->isSortIndicatorShown());
+    const QHeaderView* v = w.tableWidget->verticalHeader();
+    QVERIFY(v->isHidden());
+    QVERIFY(v->isSortIndicatorShown());
+    QVERIFY(!v->stretchLastSection());
+    QVERIFY(!w.tableWidget_2->verticalHeader()->isHidden());
+
+    // Holder labels: made, empty, never shown, not part of the window.
+    for (QLabel* holder : {w.label_4.get(), w.label_5.get()}) {
+        QVERIFY(holder);
+        QVERIFY(!holder->parent());
+        QVERIFY(!holder->isVisible());
+    }
+    QCOMPARE(w.label_5->text(), QString());
+    QVERIFY(ui.notices.isEmpty());
+}
+
+void Test::opensWithAllTagsAndNoChoice_data() {
+    QTest::addColumn<QStringList>("tags");
+    QTest::newRow("no tags") << QStringList();
+    QTest::newRow("tags in stored order")
+        << QStringList{"work", QStringLiteral("工作"), "Alpha", "a,b"};
+}
+
+// The left side lists mark_all; the right side starts empty even when the
+// file already has tags.
+void Test::opensWithAllTagsAndNoChoice() {
+    QFETCH(QStringList, tags);
+    TestProgramFolder folder;
+    folder.writeData(dataWith(tags, {{kFile, tags}}));
+    RecordingInteraction ui;
+    auto editor = openEditor();
+
+    QCOMPARE(column(editor->tableWidget), tags);
+    for (int row = 0; row < tags.size(); ++row)
+        QCOMPARE(editor->tableWidget->item(row, 0)->textAlignment(), int(Qt::AlignCenter));
+    QCOMPARE(editor->tableWidget_2->rowCount(), 0);
+    QVERIFY(editor->chosenTags().isEmpty());
+    QVERIFY(ui.notices.isEmpty());
+}
+
+void Test::constructionFailure_data() {
+    QTest::addColumn<QByteArray>("data"); // empty: no data.json
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("notices");
+    const QStringList noData{QStringLiteral("未查询到数据！请先自定义标签！")};
+    QTest::newRow("missing") << QByteArray() << int(StoreError::Kind::Missing) << noData;
+    QTest::newRow("malformed") << QByteArray("{\"mark_all\": [") << int(StoreError::Kind::Malformed)
+                               << noData;
+    QTest::newRow("no mark_all") << QByteArray(R"({"file_all": [], "mark": {}, "file": {}})")
+                                 << int(StoreError::Kind::BadShape) << QStringList();
+}
+
+void Test::constructionFailure() {
+    QFETCH(QByteArray, data);
+    QFETCH(int, kind);
+    QFETCH(QStringList, notices);
+    TestProgramFolder folder;
+    if (!data.isEmpty())
+        folder.writeData(data);
+    RecordingInteraction ui;
+    const int topLevels = QApplication::topLevelWidgets().size();
+
+    std::optional<StoreError> thrown;
+    try {
+        edit_file_window editor;
+    } catch (const StoreError& error) {
+        thrown = error;
+    }
+    QVERIFY(thrown);
+    QCOMPARE(int(thrown->kind()), kind);
+    QCOMPARE(ui.notices, notices);
+    // Nothing is left behind: not the window, not its holder labels.
+    QCOMPARE(QApplication::topLevelWidgets().size(), topLevels);
+    QCOMPARE(folder.readData(), data);
+}
+
+// The run of double-clicks on A and B in a fresh editor, step by step.
+void Test::doubleClickRun() {
+    TestProgramFolder folder;
+    folder.writeData(dataWith({"A", "B"}));
+    RecordingInteraction ui;
+    auto editor = openEditor();
+
+    enum Side { Left, Right };
+    struct Step {
+        Side side;
+        const char* tag;
+        const char* notice; // nullptr: none
+        QStringList rows;   // right table afterwards, which is also what is stored
+        const char* text;   // the selection text kept in label_5
+    };
+    const Step steps[] = {
+        {Left, "A", nullptr, {"A"}, ",A"},
+        {Left, "A", "已经选择过该标签啦！", {"A"}, ",A"},
+        {Left, "B", nullptr, {"A", "B"}, ",A,B"},
+        {Right, "A", nullptr, {"B"}, "B"},
+        {Left, "A", nullptr, {"B", "A"}, "B,A"},
+        {Right, "B", nullptr, {"A"}, "A"},
+        {Right, "A", nullptr, {}, ""},
+    };
+    int number = 0;
+    for (const Step& step : steps) {
+        ++number;
+        const QString where = QStringLiteral("step %1: %2 on the %3")
+                                  .arg(number)
+                                  .arg(step.tag)
+                                  .arg(step.side == Left ? "left" : "right");
+        const QByteArray before = folder.readData();
+        ui.notices.clear();
+
+        QTableWidget* table = step.side == Left ? editor->tableWidget : editor->tableWidget_2;
+        QVERIFY2(doubleClick(table, step.tag), qPrintable(where));
+
+        const QStringList notices =
+            step.notice ? QStringList{QString::fromUtf8(step.notice)} : QStringList();
+        QVERIFY2(ui.notices == notices, qPrintable(where + ": " + ui.notices.join('|')));
+        QVERIFY2(column(editor->tableWidget_2) == step.rows,
+                 qPrintable(where + ": right table " + column(editor->tableWidget_2).join('|')));
+        QVERIFY2(editor->chosenTags() == step.rows, qPrintable(where));
+        QVERIFY2(editor->label_5->text() == step.text,
+                 qPrintable(where + ": selection text " + editor->label_5->text()));
+        if (step.notice) {
+            QVERIFY2(folder.readData() == before, qPrintable(where + ": data.json was written"));
+        } else {
+            const QStringList stored = storedTags(folder);
+            QVERIFY2(stored == step.rows, qPrintable(where + ": stored " + stored.join('|')));
+        }
+    }
+    // The last tag removed: the file stays a key of `file`, with no tags.
+    QCOMPARE(folder.readData(), dataWith({"A", "B"}, {{kFile, {}}}));
+    QCOMPARE(column(editor->tableWidget), QStringList({"A", "B"}));
+}
+
+void Test::firstChoiceReplacesStoredList_data() {
+    QTest::addColumn<QByteArray>("atOpening");
+    QTest::addColumn<QByteArray>("beforeClick"); // empty: unchanged since opening
+    QTest::addColumn<QByteArray>("expected");
+    const QStringList abc{"A", "B", "C"};
+    QTest::newRow("stored list replaced in place")
+        << dataWith(abc, {{"a.txt", {"A"}}, {kFile, {"A", "B"}}, {"z.txt", {"B"}}}) << QByteArray()
+        << dataWith(abc, {{"a.txt", {"A"}}, {kFile, {"C"}}, {"z.txt", {"B"}}});
+    QTest::newRow("new file added last") << dataWith(abc, {{"a.txt", {"A"}}}) << QByteArray()
+                                         << dataWith(abc, {{"a.txt", {"A"}}, {kFile, {"C"}}});
+    // The left side is read once: a tag deleted meanwhile can still be chosen.
+    QTest::newRow("tag deleted while open")
+        << dataWith(abc) << dataWith({"A", "B"}, {{"a.txt", {"A"}}})
+        << dataWith({"A", "B"}, {{"a.txt", {"A"}}, {kFile, {"C"}}});
+}
+
+void Test::firstChoiceReplacesStoredList() {
+    QFETCH(QByteArray, atOpening);
+    QFETCH(QByteArray, beforeClick);
+    QFETCH(QByteArray, expected);
+    TestProgramFolder folder;
+    folder.writeData(atOpening);
+    RecordingInteraction ui;
+    auto editor = openEditor();
+    if (!beforeClick.isEmpty())
+        folder.writeData(beforeClick);
+
+    QCOMPARE(editor->tableWidget_2->rowCount(), 0);
+    QVERIFY(doubleClick(editor->tableWidget, "C"));
+    QCOMPARE(ui.notices, QStringList());
+    QCOMPARE(column(editor->tableWidget_2), QStringList{"C"});
+    QCOMPARE(folder.readData(), expected);
+}
+
+void Test::namesKeptWhole_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("prefix") << "ab"
+                            << "a";
+    QTest::newRow("comma") << "x,y"
+                           << "x";
+    QTest::newRow("comma at the ends") << ",y,"
+                                       << "y";
+    QTest::newRow("tabs at the ends") << "\tz\t"
+                                      << "z";
+    QTest::newRow("ideographic spaces at the ends") << QStringLiteral("\u3000z\u3000") << "z";
+}
+
+// A name is chosen, compared, stored and removed whole, whatever it holds.
+void Test::namesKeptWhole() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    TestProgramFolder folder;
+    folder.writeData(dataWith({first, second}));
+    RecordingInteraction ui;
+    auto editor = openEditor();
+
+    QVERIFY(doubleClick(editor->tableWidget, first));
+    QVERIFY(doubleClick(editor->tableWidget, second));
+    QCOMPARE(ui.notices, QStringList());
+    QCOMPARE(column(editor->tableWidget_2), QStringList({first, second}));
+    QCOMPARE(storedTags(folder), QStringList({first, second}));
+
+    const QByteArray before = folder.readData();
+    QVERIFY(doubleClick(editor->tableWidget, first));
+    QCOMPARE(ui.notices, QStringList{QStringLiteral("已经选择过该标签啦！")});
+    QCOMPARE(folder.readData(), before);
+
+    QVERIFY(doubleClick(editor->tableWidget_2, first));
+    QCOMPARE(column(editor->tableWidget_2), QStringList{second});
+    QCOMPARE(storedTags(folder), QStringList({second}));
+    QVERIFY(doubleClick(editor->tableWidget, first));
+    QCOMPARE(storedTags(folder), QStringList({second, first}));
+    QVERIFY(doubleClick(editor->tableWidget_2, second));
+    QVERIFY(doubleClick(editor->tableWidget_2, first));
+    QCOMPARE(editor->tableWidget_2->rowCount(), 0);
+    QCOMPARE(storedTags(folder), QStringList(QStringList()));
+    QCOMPARE(ui.notices.size(), 1);
+}
+
+void Test::failedWriteKeepsTheView_data() {
+    QTest::addColumn<QByteArray>("broken"); // empty: data.json removed
+    QTest::addColumn<bool>("removing");
+    QTest::newRow("missing, adding") << QByteArray() << false;
+    QTest::newRow("malformed, adding") << QByteArray("{\"file\": {") << false;
+    QTest::newRow("no file map, adding") << QByteArray(R"({"mark_all": ["A"]})") << false;
+    QTest::newRow("malformed, removing") << QByteArray("{\"file\": {") << true;
+}
+
+// The view keeps the change, the notice gives the reason, nothing is written.
+void Test::failedWriteKeepsTheView() {
+    QFETCH(QByteArray, broken);
+    QFETCH(bool, removing);
+    TestProgramFolder folder;
+    folder.writeData(dataWith({"A", "B"}));
+    RecordingInteraction ui;
+    auto editor = openEditor();
+    if (removing)
+        QVERIFY(doubleClick(editor->tableWidget, "A"));
+    if (broken.isEmpty())
+        folder.removeData();
+    else
+        folder.writeData(broken);
+
+    if (removing)
+        QVERIFY(doubleClick(editor->tableWidget_2, "A"));
+    else
+        QVERIFY(doubleClick(editor->tableWidget, "A"));
+
+    QCOMPARE(ui.notices.size(), 1);
+    const QString error = QStringLiteral("出错啦！\n");
+    QVERIFY2(ui.notices.first().startsWith(error), qPrintable(ui.notices.first()));
+    QVERIFY2(ui.notices.first().size() > error.size(), "the notice gives no reason");
+    const QStringList expected = removing ? QStringList() : QStringList{"A"};
+    QCOMPARE(column(editor->tableWidget_2), expected);
+    QCOMPARE(editor->chosenTags(), expected);
+    if (broken.isEmpty())
+        QVERIFY(!QFile::exists(folder.jsonPath()));
+    else
+        QCOMPARE(folder.readData(), broken);
+}
+
+void Test::okSignalsBeforeItsNotice() {
+    TestProgramFolder folder;
+    folder.writeData(dataWith({"A"}));
+    RecordingInteraction ui;
+    auto editor = openEditor();
+    QSignalSpy spy(editor.get(), &edit_file_window::Signal);
+    int signalsAtNotice = -1;
+    ui.onNotice = [&](const QString&) { signalsAtNotice = spy.count(); };
+    editor->show();
+
+    QTest::mouseClick(editor->pushButton_2, Qt::LeftButton);
+
+    QCOMPARE(ui.notices, QStringList{QStringLiteral("保存完毕！")});
+    QCOMPARE(signalsAtNotice, 1);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().first().toString(), QStringLiteral("1"));
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(folder.readData(), dataWith({"A"}));
+}
+
+void Test::cancelKeepsWritesAndSignalsNothing() {
+    TestProgramFolder folder;
+    folder.writeData(dataWith({"A", "B"}));
+    RecordingInteraction ui;
+    auto editor = openEditor();
+    QSignalSpy spy(editor.get(), &edit_file_window::Signal);
+    editor->show();
+    QVERIFY(doubleClick(editor->tableWidget, "B"));
+
+    QTest::mouseClick(editor->pushButton_3, Qt::LeftButton);
+
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(ui.notices, QStringList());
+    QCOMPARE(folder.readData(), dataWith({"A", "B"}, {{kFile, {"B"}}}));
+}
+
+void Test::openFolder_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("drive path") << kFolder;
+    QTest::newRow("leading dash") << "-rf /";
+    QTest::newRow("spaces and quotes") << "/tmp/my \"docs\" & 'more'; ls";
+    QTest::newRow("empty") << "";
+}
+
+// "打开文件位置" starts at most one program, with the folder as one argument.
+void Test::openFolder() {
+    QFETCH(QString, path);
+    TestProgramFolder folder;
+    folder.writeData(dataWith({"A"}));
+    RecordingInteraction ui;
+    auto editor = openEditor(kFile, path);
+    const FileManagerCommand expected = fileManagerCommand(path);
+
+    QTest::mouseClick(editor->pushButton, Qt::LeftButton);
+
+    if (expected.program.isEmpty()) {
+        QCOMPARE(ui.started.size(), 0);
+    } else {
+        QCOMPARE(ui.started.size(), 1);
+        QCOMPARE(ui.started.first().program, expected.program);
+        QCOMPARE(ui.started.first().arguments, expected.arguments);
+        QCOMPARE(ui.started.first().arguments.size(), 1);
+    }
+    QCOMPARE(ui.notices, QStringList());
+    QCOMPARE(folder.readData(), dataWith({"A"}));
+}
+
+void Test::fileManagerCommandIsOneArgument_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<QString>("program");       // empty: nothing started
+    QTest::addColumn<QStringList>("arguments"); // Windows only; elsewhere one file: URL
+    QTest::newRow("windows drive path")
+        << "D:/Docs/Work" << true << "explorer.exe" << QStringList{"D:\\Docs\\Work"};
+    QTest::newRow("windows leading dash")
+        << "-x/y z" << true << "explorer.exe" << QStringList{"-x\\y z"};
+    QTest::newRow("windows quotes")
+        << "C:/a \"b\"/c" << true << "explorer.exe" << QStringList{"C:\\a \"b\"\\c"};
+    QTest::newRow("windows empty") << "" << true << "explorer.exe" << QStringList();
+    QTest::newRow("other absolute") << "/home/u/Docs" << false << "xdg-open" << QStringList();
+    QTest::newRow("other leading dash") << "-rf /" << false << "xdg-open" << QStringList();
+    QTest::newRow("other spaces and quotes")
+        << "/tmp/my \"docs\" & 'x'; ls" << false << "xdg-open" << QStringList();
+    QTest::newRow("other empty") << "" << false << "" << QStringList();
+}
+
+void Test::fileManagerCommandIsOneArgument() {
+    QFETCH(QString, path);
+    QFETCH(bool, windows);
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+
+    const FileManagerCommand command =
+        fileManagerCommand(path, windows ? Desktop::Windows : Desktop::Other);
+
+    QCOMPARE(command.program, program);
+    if (windows || path.isEmpty()) {
+        QCOMPARE(command.arguments, arguments);
+        return;
+    }
+    QCOMPARE(command.arguments.size(), 1);
+    const QString url = command.arguments.first();
+    QVERIFY2(url.startsWith("file:"), qPrintable(url));
+    QCOMPARE(QUrl(url).toLocalFile(), path);
+}
 
 QTEST_MAIN(Test)
 #include "tst_edit_file_window.moc"
