@@ -1,8 +1,633 @@
+#include "edit_file_window.h"
+#include "edit_window.h"
+#include "recordinginteraction.h"
+#include "testdata.h"
+
+#include "apppaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QPointer>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+const QString kPlaceholder = QStringLiteral("此处为文件夹路径");
+const QString kSaved = QStringLiteral("数据已保存！");
+const QString kNoEntry = QStringLiteral("请选择要编辑的文件哟！");
+const QString kNoEditor = QStringLiteral("出错了！如果没自定义标签请先自定义标签！");
+
+// A folder of entries; a name ending in "/" is made a subfolder.
+class EntryFolder {
+public:
+    explicit EntryFolder(const QStringList& names = {}) {
+        for (const QString& name : names)
+            add(name);
+    }
+
+    void add(const QString& name) {
+        if (name.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir(dir_.path()).mkdir(name.chopped(1)));
+            return;
+        }
+        QFile file(dir_.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    QString path() const { return dir_.path(); }
+
+    // The names in the order the file system gives them.
+    QStringList listing() const {
+        return QDir(path()).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Makes a folder refuse new files for as long as it lives: by its permissions,
+// or, for root, who is not held by them, by the immutable flag.
+class LockedFolder {
+public:
+    explicit LockedFolder(const QString& path) : path_(path) {
+        QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner);
+        if (refusesFiles())
+            return;
+        immutable_ =
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path_}) == 0;
+    }
+    ~LockedFolder() {
+        if (immutable_)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_});
+        QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool isLocked() const { return refusesFiles(); }
+
+private:
+    bool refusesFiles() const {
+        QFile probe(QDir(path_).filePath(QStringLiteral("probe")));
+        if (!probe.open(QIODevice::WriteOnly))
+            return true;
+        probe.close();
+        probe.remove();
+        return false;
+    }
+
+    QString path_;
+    bool immutable_ = false;
+};
+
+// A database whose `file` holds the given keys, each with the tag work.
+QByteArray databaseWithFiles(const QStringList& keys) {
+    QStringList members;
+    for (const QString& key : keys)
+        members << QStringLiteral("\"%1\": [\"work\"]").arg(key);
+    return QStringLiteral("{\"mark_all\": [\"work\"], \"file_all\": [], \"mark\": {\"work\": []}, "
+                          "\"file\": {%1}}")
+        .arg(members.join(QStringLiteral(", ")))
+        .toUtf8();
+}
+
+QStringList columnTexts(const QTableWidget* table, int column) {
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (const QTableWidgetItem* item = table->item(row, column))
+            texts << item->text();
+    return texts;
+}
+
+// Texts must fill a column from row 0 with no gap.
+int filledRows(const QTableWidget* table, int column) {
+    int row = 0;
+    while (row < table->rowCount() && table->item(row, column))
+        ++row;
+    return row;
+}
+
+int itemCount(const QTableWidget* table) {
+    int count = 0;
+    for (int row = 0; row < table->rowCount(); ++row)
+        for (int column = 0; column < table->columnCount(); ++column)
+            count += table->item(row, column) ? 1 : 0;
+    return count;
+}
+
+QStringList headerTexts(const QTableWidget* table) {
+    QStringList texts;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const QTableWidgetItem* item = table->horizontalHeaderItem(column);
+        texts << (item ? item->text() : QString());
+    }
+    return texts;
+}
+
+const QStringList kHeaders{QStringLiteral("已标记文件"), QStringLiteral("未标记文件")};
+
+void chooseFolder(edit_window& window, RecordingInteraction& recorder, const QString& folder) {
+    recorder.folderAnswers << folder;
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+}
+
+void clickCell(edit_window& window, int row, int column) {
+    emit window.tableWidget->clicked(window.tableWidget->model()->index(row, column));
+}
+
+} // namespace
 
 class Test : public QObject {
     Q_OBJECT
+
+private slots:
+    void startsEmptyWithHeadersAndReadOnlyTable();
+    void formKeepsItsOrderAndLayout();
+
+    void listsTaggedAndUntagged_data();
+    void listsTaggedAndUntagged();
+    void tagsFromAnotherFolderCount();
+
+    void chooserStartsAtProgramFolderThenLastChoice();
+    void unlistableFolderEmptiesCellsKeepsRowCount_data();
+    void unlistableFolderEmptiesCellsKeepsRowCount();
+    void unreadableDatabaseKeepsRowsEmpty_data();
+    void unreadableDatabaseKeepsRowsEmpty();
+
+    void clickChoosesCellText();
+    void signListsAgainOnlyForOne_data();
+    void signListsAgainOnlyForOne();
+
+    void saveUpdatesDerivedListsOnceAndCloses();
+    void saveFailureIsToldAndLeavesFileWhole_data();
+    void saveFailureIsToldAndLeavesFileWhole();
+    void saveFailsWhenFolderIsReadOnly();
+
+    void editWithoutEntryAsksForOne();
+    void editWithoutTagListKeepsEditorBefore_data();
+    void editWithoutTagListKeepsEditorBefore();
+    void editOpensEditorForChosenEntry();
 };
+
+void Test::startsEmptyWithHeadersAndReadOnlyTable() {
+    TestProgramFolder program;
+    RecordingInteraction recorder;
+    edit_window window;
+
+    QCOMPARE(window.windowTitle(), QStringLiteral("选择文件"));
+    QVERIFY(!window.parent());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.label_2->text(), kPlaceholder);
+    QVERIFY(window.label_8);
+    QVERIFY(window.label_8->text().isEmpty());
+    QVERIFY(!window.label_8->parent());
+    QVERIFY(!window.form);
+    QCOMPARE(window.tableWidget->rowCount(), 0);
+    QCOMPARE(window.tableWidget->columnCount(), 2);
+    QCOMPARE(headerTexts(window.tableWidget), kHeaders);
+    QCOMPARE(window.tableWidget->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(window.tableWidget->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    QCOMPARE(window.tableWidget->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
+    // The constructor reads nothing: no data.json is needed.
+    QVERIFY(recorder.notices.isEmpty());
+}
+
+void Test::formKeepsItsOrderAndLayout() {
+    TestProgramFolder program;
+    edit_window window;
+
+    QCOMPARE(window.size(), QSize(950, 867));
+    // The focus chain follows the order in which the form builds its widgets.
+    QList<QWidget*> expected{window.pushButton, window.pushButton_3, window.pushButton_4,
+                             window.pushButton_2, window.tableWidget};
+    QList<QWidget*> chain;
+    for (QWidget* widget = window.nextInFocusChain(); widget != &window;
+         widget = widget->nextInFocusChain())
+        if (expected.contains(widget))
+            chain << widget;
+    QCOMPARE(chain, expected);
+
+    int row, column, rowSpan, columnSpan;
+    const auto position = [&](QGridLayout* grid, QWidget* widget) {
+        grid->getItemPosition(grid->indexOf(widget), &row, &column, &rowSpan, &columnSpan);
+        return QList<int>{row, column, rowSpan, columnSpan};
+    };
+    QCOMPARE(position(window.gridLayout_3, window.frame), (QList<int>{0, 0, 1, 1}));
+    QCOMPARE(position(window.gridLayout_3, window.frame_2), (QList<int>{1, 0, 1, 1}));
+    QCOMPARE(position(window.gridLayout_3, window.frame_3), (QList<int>{2, 0, 1, 1}));
+    QCOMPARE(position(window.gridLayout, window.label_2), (QList<int>{2, 0, 1, 2}));
+    QCOMPARE(position(window.gridLayout, window.pushButton), (QList<int>{2, 2, 1, 1}));
+    QCOMPARE(position(window.gridLayout, window.label), (QList<int>{0, 0, 1, 3}));
+    QCOMPARE(position(window.gridLayout_2, window.tableWidget), (QList<int>{3, 1, 1, 1}));
+    QCOMPARE(position(window.gridLayout_2, window.frame_4), (QList<int>{4, 1, 1, 1}));
+    QCOMPARE(window.horizontalLayout->count(), 4);
+    QVERIFY(window.horizontalLayout->itemAt(0)->spacerItem());
+    QCOMPARE(window.horizontalLayout->itemAt(1)->widget(), window.pushButton_3);
+    QCOMPARE(window.horizontalLayout->itemAt(2)->widget(), window.pushButton_4);
+    QVERIFY(window.horizontalLayout->itemAt(3)->spacerItem());
+    QCOMPARE(window.pushButton_3->text(), QStringLiteral("保存"));
+    QCOMPARE(window.pushButton_4->text(), QStringLiteral("关闭"));
+    QCOMPARE(window.pushButton_2->text(), QStringLiteral("编辑"));
+    QCOMPARE(window.pushButton->text(), QStringLiteral("选择文件夹"));
+}
+
+void Test::listsTaggedAndUntagged_data() {
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("fileKeys");
+    QTest::addColumn<QStringList>("tagged"); // in the order of `file`
+    QTest::addColumn<QStringList>("untagged");
+
+    QTest::newRow("subfolder tagged, unknown key ignored")
+        << QStringList{"a.txt", "b.txt", "c/"} << QStringList{"c", "x.doc"} << QStringList{"c"}
+        << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("tagged in the order of file")
+        << QStringList{"x", "y", "w"} << QStringList{"y", "q", "x"} << QStringList{"y", "x"}
+        << QStringList{"w"};
+    QTest::newRow("hidden entries listed")
+        << QStringList{".hidden", ".config/", "shown"} << QStringList{".config"}
+        << QStringList{".config"} << QStringList{".hidden", "shown"};
+    QTest::newRow("letter case differs") << QStringList{"Report.txt"} << QStringList{"report.txt"}
+                                         << QStringList{} << QStringList{"Report.txt"};
+    QTest::newRow("spaces and non-ASCII")
+        << QStringList{"报告 1.docx", "a, b: c"} << QStringList{"报告 1.docx"}
+        << QStringList{"报告 1.docx"} << QStringList{"a, b: c"};
+    QTest::newRow("all tagged") << QStringList{"a", "b"} << QStringList{"b", "a"}
+                                << QStringList{"b", "a"} << QStringList{};
+    QTest::newRow("empty folder") << QStringList{} << QStringList{"a"} << QStringList{}
+                                  << QStringList{};
+}
+
+void Test::listsTaggedAndUntagged() {
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, fileKeys);
+    QFETCH(QStringList, tagged);
+    QFETCH(QStringList, untagged);
+
+    TestProgramFolder program;
+    program.writeData(databaseWithFiles(fileKeys));
+    const QByteArray before = program.readData();
+    EntryFolder folder(entries);
+    RecordingInteraction recorder;
+    edit_window window;
+    chooseFolder(window, recorder, folder.path());
+
+    QCOMPARE(window.label_2->text(), folder.path());
+    QCOMPARE(window.tableWidget->rowCount(), entries.size());
+    QCOMPARE(headerTexts(window.tableWidget), kHeaders);
+    QCOMPARE(columnTexts(window.tableWidget, 0), tagged);
+    QCOMPARE(filledRows(window.tableWidget, 0), tagged.size());
+    // Untagged entries keep the order in which the file system lists them.
+    QStringList untaggedInListingOrder;
+    for (const QString& name : folder.listing())
+        if (untagged.contains(name))
+            untaggedInListingOrder << name;
+    QCOMPARE(untaggedInListingOrder.size(), untagged.size());
+    QCOMPARE(columnTexts(window.tableWidget, 1), untaggedInListingOrder);
+    QCOMPARE(filledRows(window.tableWidget, 1), untagged.size());
+    for (int row = 0; row < window.tableWidget->rowCount(); ++row)
+        for (int column = 0; column < 2; ++column)
+            if (const QTableWidgetItem* item = window.tableWidget->item(row, column))
+                QCOMPARE(item->textAlignment(), int(Qt::AlignCenter));
+    QVERIFY(recorder.notices.isEmpty());
+    QCOMPARE(program.readData(), before); // listing never writes
+}
+
+void Test::tagsFromAnotherFolderCount() {
+    // One file name stands for every entry of that name, whichever folder it
+    // was tagged in.
+    TestProgramFolder program;
+    program.writeData(databaseWithFiles({"notes.txt"}));
+    EntryFolder first({"notes.txt", "a"});
+    EntryFolder second({"b", "notes.txt"});
+    RecordingInteraction recorder;
+    edit_window window;
+
+    chooseFolder(window, recorder, first.path());
+    QCOMPARE(columnTexts(window.tableWidget, 0), QStringList{"notes.txt"});
+    chooseFolder(window, recorder, second.path());
+    QCOMPARE(columnTexts(window.tableWidget, 0), QStringList{"notes.txt"});
+    QCOMPARE(columnTexts(window.tableWidget, 1), QStringList{"b"});
+}
+
+void Test::chooserStartsAtProgramFolderThenLastChoice() {
+    TestProgramFolder program;
+    program.writeData(databaseWithFiles({}));
+    EntryFolder first({"one"});
+    EntryFolder second({"two"});
+    RecordingInteraction recorder;
+    recorder.folderAnswers << first.path() << second.path() << QString() << first.path();
+    edit_window window;
+
+    for (int press = 0; press < 4; ++press)
+        QTest::mouseClick(window.pushButton, Qt::LeftButton);
+
+    QCOMPARE(recorder.folderStarts,
+             (QStringList{appPaths().curpath, first.path(), second.path(), appPaths().curpath}));
+    QCOMPARE(recorder.folderCaptions, QVector<QString>(4, QStringLiteral("选取文件夹")).toList());
+    QCOMPARE(window.label_2->text(), first.path());
+    QCOMPARE(columnTexts(window.tableWidget, 1), QStringList{"one"});
+}
+
+void Test::unlistableFolderEmptiesCellsKeepsRowCount_data() {
+    QTest::addColumn<bool>("cancel"); // else the folder vanishes before the editor's OK
+    QTest::newRow("cancelled choice") << true;
+    QTest::newRow("folder removed") << false;
+}
+
+void Test::unlistableFolderEmptiesCellsKeepsRowCount() {
+    QFETCH(bool, cancel);
+
+    TestProgramFolder program;
+    program.writeData(databaseWithFiles({"c"}));
+    auto folder = std::make_unique<EntryFolder>(QStringList{"a.txt", "b.txt", "c"});
+    const QString path = folder->path();
+    RecordingInteraction recorder;
+    edit_window window;
+    chooseFolder(window, recorder, path);
+    QCOMPARE(itemCount(window.tableWidget), 3);
+
+    if (cancel) {
+        chooseFolder(window, recorder, QString());
+        QCOMPARE(window.label_2->text(), QString());
+    } else {
+        folder.reset();
+        QVERIFY(!QDir(path).exists());
+        window.sign(QStringLiteral("1"));
+        QCOMPARE(window.label_2->text(), path);
+    }
+    QCOMPARE(window.tableWidget->rowCount(), 3);
+    QCOMPARE(itemCount(window.tableWidget), 0);
+    QCOMPARE(headerTexts(window.tableWidget), kHeaders);
+    QVERIFY(recorder.notices.isEmpty());
+}
+
+void Test::unreadableDatabaseKeepsRowsEmpty_data() {
+    QTest::addColumn<QByteArray>("data"); // empty: no data.json at all
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("malformed") << QByteArray("{\"file\": ");
+    QTest::newRow("no file member")
+        << QByteArray("{\"mark_all\": [], \"file_all\": [], \"mark\": {}}");
+}
+
+void Test::unreadableDatabaseKeepsRowsEmpty() {
+    QFETCH(QByteArray, data);
+
+    TestProgramFolder program;
+    if (data.isEmpty())
+        program.removeData();
+    else
+        program.writeData(data);
+    EntryFolder folder({"a", "b/"});
+    RecordingInteraction recorder;
+    edit_window window;
+    chooseFolder(window, recorder, folder.path());
+
+    QCOMPARE(window.tableWidget->rowCount(), 2);
+    QCOMPARE(itemCount(window.tableWidget), 0);
+    QCOMPARE(headerTexts(window.tableWidget), kHeaders);
+    QVERIFY(recorder.notices.isEmpty());
+    QCOMPARE(program.readData(), data);
+}
+
+void Test::clickChoosesCellText() {
+    TestProgramFolder program;
+    program.writeData(databaseWithFiles({"t"}));
+    EntryFolder folder({"t", "u", "v"});
+    RecordingInteraction recorder;
+    edit_window window;
+    chooseFolder(window, recorder, folder.path());
+
+    clickCell(window, 0, 0);
+    QCOMPARE(window.label_8->text(), QStringLiteral("t"));
+    const QString second = window.tableWidget->item(1, 1)->text();
+    clickCell(window, 1, 1);
+    QCOMPARE(window.label_8->text(), second);
+    // Row 2 of column 0 holds no item: the choice stays.
+    QVERIFY(!window.tableWidget->item(2, 0));
+    clickCell(window, 2, 0);
+    QCOMPARE(window.label_8->text(), second);
+    // A cancelled choice empties the cells but not the chosen entry.
+    chooseFolder(window, recorder, QString());
+    clickCell(window, 0, 1);
+    QCOMPARE(window.label_8->text(), second);
+}
+
+void Test::signListsAgainOnlyForOne_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("lists");
+    QTest::newRow("1") << QStringLiteral("1") << true;
+    QTest::newRow("x") << QStringLiteral("x") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("1 with a space") << QStringLiteral("1 ") << false;
+    QTest::newRow("11") << QStringLiteral("11") << false;
+}
+
+void Test::signListsAgainOnlyForOne() {
+    QFETCH(QString, text);
+    QFETCH(bool, lists);
+
+    TestProgramFolder program;
+    program.writeData(databaseWithFiles({}));
+    EntryFolder folder({"a", "b"});
+    RecordingInteraction recorder;
+    edit_window window;
+    chooseFolder(window, recorder, folder.path());
+    QCOMPARE(columnTexts(window.tableWidget, 0), QStringList());
+
+    // b got tags in the editor meanwhile.
+    program.writeData(databaseWithFiles({"b"}));
+    window.sign(text);
+
+    QCOMPARE(columnTexts(window.tableWidget, 0), lists ? QStringList{"b"} : QStringList{});
+    const QStringList untagged = columnTexts(window.tableWidget, 1);
+    if (lists)
+        QCOMPARE(untagged, QStringList{"a"});
+    else
+        QCOMPARE(QSet<QString>(untagged.begin(), untagged.end()), (QSet<QString>{"a", "b"}));
+}
+
+void Test::saveUpdatesDerivedListsOnceAndCloses() {
+    TestProgramFolder program;
+    // Hand-edited layout, a name already recorded, a tag that mark lacks, a
+    // file with no tags left and a non-ASCII name.
+    program.writeData("{\n  \"mark_all\": [\"work\", \"photo\"],\n  \"file_all\": [\"old.txt\"],\n"
+                      "  \"mark\": {\"work\": [\"old.txt\"], \"photo\": []},\n"
+                      "  \"file\": {\"report.docx\": [\"work\"], \"\\u62a5.jpg\": [\"photo\", "
+                      "\"work\", \"gone\"], \"old.txt\": []}\n}\n");
+    const QByteArray expected =
+        "{\"mark_all\": [\"work\", \"photo\"], \"file_all\": [\"old.txt\", \"report.docx\", "
+        "\"\\u62a5.jpg\"], \"mark\": {\"work\": [\"old.txt\", \"report.docx\", \"\\u62a5.jpg\"], "
+        "\"photo\": [\"\\u62a5.jpg\"]}, \"file\": {\"report.docx\": [\"work\"], \"\\u62a5.jpg\": "
+        "[\"photo\", \"work\", \"gone\"], \"old.txt\": []}}";
+    RecordingInteraction recorder;
+
+    for (int round = 0; round < 2; ++round) {
+        // No folder chosen: the save works on the whole of file.
+        edit_window window;
+        window.show();
+        QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
+        QCOMPARE(program.readData(), expected);
+        QCOMPARE(recorder.notices, QVector<QString>(round + 1, kSaved).toList());
+        QVERIFY(!window.isVisible());
+    }
+}
+
+void Test::saveFailureIsToldAndLeavesFileWhole_data() {
+    QTest::addColumn<QByteArray>("data"); // empty: no data.json at all
+    QTest::addColumn<QString>("reasonPart");
+    QTest::newRow("missing") << QByteArray() << QStringLiteral("data.json");
+    QTest::newRow("malformed") << QByteArray("{\"mark_all\": [], ") << QStringLiteral("data.json");
+    QTest::newRow("byte-order mark")
+        << QByteArray(
+               "\xef\xbb\xbf{\"mark_all\": [], \"file_all\": [], \"mark\": {}, \"file\": {}}")
+        << QStringLiteral("data.json");
+    QTest::newRow("no mark") << QByteArray("{\"mark_all\": [], \"file_all\": [], \"file\": {}}")
+                             << QStringLiteral("mark");
+    QTest::newRow("no file_all") << QByteArray("{\"mark_all\": [], \"mark\": {}, \"file\": {}}")
+                                 << QStringLiteral("file_all");
+}
+
+void Test::saveFailureIsToldAndLeavesFileWhole() {
+    QFETCH(QByteArray, data);
+    QFETCH(QString, reasonPart);
+
+    TestProgramFolder program;
+    if (data.isEmpty())
+        program.removeData();
+    else
+        program.writeData(data);
+    RecordingInteraction recorder;
+    edit_window window;
+    window.show();
+    QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
+
+    QCOMPARE(recorder.notices.size(), 1);
+    const QStringList lines = recorder.notices.first().split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() >= 2, qPrintable(recorder.notices.first()));
+    QCOMPARE(lines.first(), QStringLiteral("保存失败，数据未更改。"));
+    QVERIFY2(lines.mid(1).join(QLatin1Char('\n')).contains(reasonPart),
+             qPrintable(recorder.notices.first()));
+    QVERIFY(window.isVisible());
+    QCOMPARE(program.readData(), data);
+    QCOMPARE(QFile::exists(program.jsonPath()), !data.isEmpty());
+}
+
+void Test::saveFailsWhenFolderIsReadOnly() {
+    TestProgramFolder program;
+    const QByteArray data = databaseWithFiles({"a"});
+    program.writeData(data);
+    // The write goes through a new file beside data.json: a folder that takes
+    // no new file fails it.
+    const LockedFolder locked(program.path());
+    if (!locked.isLocked())
+        QSKIP("cannot make a folder refuse new files here");
+    RecordingInteraction recorder;
+    edit_window window;
+    window.show();
+    QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
+
+    QCOMPARE(recorder.notices.size(), 1);
+    QVERIFY2(recorder.notices.first().startsWith(QStringLiteral("保存失败，数据未更改。\n")),
+             qPrintable(recorder.notices.first()));
+    QVERIFY(window.isVisible());
+    QCOMPARE(program.readData(), data);
+}
+
+void Test::editWithoutEntryAsksForOne() {
+    TestProgramFolder program;
+    program.writeData(databaseWithFiles({}));
+    const QByteArray before = program.readData();
+    RecordingInteraction recorder;
+    edit_window window;
+    QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
+
+    QCOMPARE(recorder.notices, QStringList{kNoEntry});
+    // The editor is built (and held) before the choice is looked at, but not shown.
+    QVERIFY(window.form);
+    QVERIFY(!window.form->isVisible());
+    QCOMPARE(program.readData(), before);
+}
+
+void Test::editWithoutTagListKeepsEditorBefore_data() {
+    QTest::addColumn<QByteArray>("data"); // empty: no data.json at all
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("malformed") << QByteArray("[");
+    QTest::newRow("no mark_all") << QByteArray("{\"file_all\": [], \"mark\": {}, \"file\": {}}");
+}
+
+void Test::editWithoutTagListKeepsEditorBefore() {
+    QFETCH(QByteArray, data);
+
+    TestProgramFolder program;
+    program.writeData(databaseWithFiles({}));
+    EntryFolder folder({"a"});
+    RecordingInteraction recorder;
+    edit_window window;
+    chooseFolder(window, recorder, folder.path());
+    clickCell(window, 0, 1);
+    QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
+    QPointer<edit_file_window> before = window.form.get();
+    QVERIFY(before && before->isVisible());
+
+    if (data.isEmpty())
+        program.removeData();
+    else
+        program.writeData(data);
+    recorder.notices.clear();
+    QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
+
+    QVERIFY(!recorder.notices.isEmpty());
+    QCOMPARE(recorder.notices.last(), kNoEditor);
+    QCOMPARE(window.form.get(), before.data());
+    QVERIFY(before->isVisible());
+
+    // Also when no entry is chosen: the editor is built first.
+    edit_window fresh;
+    recorder.notices.clear();
+    QTest::mouseClick(fresh.pushButton_2, Qt::LeftButton);
+    QCOMPARE(recorder.notices.last(), kNoEditor);
+    QVERIFY(!recorder.notices.contains(kNoEntry));
+    QVERIFY(!fresh.form);
+}
+
+void Test::editOpensEditorForChosenEntry() {
+    TestProgramFolder program;
+    program.writeData(databaseWithFiles({"x.doc"}));
+    EntryFolder folder({"a.txt", "x.doc"});
+    RecordingInteraction recorder;
+    auto window = std::make_unique<edit_window>();
+    chooseFolder(*window, recorder, folder.path());
+    QCOMPARE(window->tableWidget->item(0, 1)->text(), QStringLiteral("a.txt"));
+    clickCell(*window, 0, 1);
+    QTest::mouseClick(window->pushButton_2, Qt::LeftButton);
+
+    QVERIFY(recorder.notices.isEmpty());
+    QPointer<edit_file_window> editor = window->form.get();
+    QVERIFY(editor);
+    QVERIFY(editor->isVisible());
+    QVERIFY(!editor->parent());
+    QCOMPARE(editor->label->text(), QStringLiteral("a.txt"));
+    QCOMPARE(editor->label_4->text(), folder.path());
+
+    // The editor's OK lists the folder again: a.txt, new to file, goes last
+    // in the tagged column.
+    program.writeData(databaseWithFiles({"x.doc", "a.txt"}));
+    emit editor->Signal(QStringLiteral("1"));
+    QCOMPARE(columnTexts(window->tableWidget, 0), (QStringList{"x.doc", "a.txt"}));
+    QCOMPARE(columnTexts(window->tableWidget, 1), QStringList());
+
+    // A second press replaces the editor, which closes.
+    QTest::mouseClick(window->pushButton_2, Qt::LeftButton);
+    QVERIFY(!editor);
+    editor = window->form.get();
+    QVERIFY(editor && editor->isVisible());
+
+    // Releasing the folder window closes its editor too.
+    window.reset();
+    QVERIFY(!editor);
+}
 
 QTEST_MAIN(Test)
 #include "tst_edit_window.moc"

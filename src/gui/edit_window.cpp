@@ -37,14 +37,12 @@ edit_window::edit_window() : QDialog(nullptr) {
     tableWidget->setHorizontalHeaderLabels(headerLabels());
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    label_8 = new QLabel();
+    label_8 = std::make_unique<QLabel>();
 }
 
-edit_window::~edit_window() {
-    // The editor goes first: it may still be connected to this window.
-    form.reset();
-    delete label_8;
-}
+// Out of line, where the editor's type is complete; `form`, declared last,
+// goes first.
+edit_window::~edit_window() = default;
 
 void edit_window::get_path() {
     const QString start = chosenFolder_.isEmpty() ? appPaths().curpath : chosenFolder_;

@@ -25,7 +25,7 @@ public:
 
     // Holder label, never shown, owned by the window: the text of the cell
     // clicked last.
-    QLabel* label_8 = nullptr;
+    std::unique_ptr<QLabel> label_8;
 
     // The one editor this window holds; replacing it closes the one before.
     std::unique_ptr<edit_file_window> form;
