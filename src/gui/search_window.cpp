@@ -32,6 +32,9 @@ search_window::search_window() : QDialog(nullptr) {
     connect(listWidget, &QListWidget::itemClicked, this, &search_window::list1_clicked);
     connect(listWidget_2, &QListWidget::itemDoubleClicked, this, &search_window::list2_clicked);
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every row is one line of text: the list then lays out 100,000 names at once
+    // instead of measuring each.
+    listWidget->setUniformItemSizes(true);
     // Unlike the button, a failed first fill fails the whole window: the opener reports it.
     switchMode(Mode::FileNames);
 }
