@@ -1,0 +1,298 @@
+// Times what a user waits for, on generated databases, and prints a table of
+// medians with peak resident memory. Each scenario runs in a process of its
+// own, so that its peak memory is its own.
+//
+//   quorvel_bench                 all scenarios, 1,000 / 10,000 / 100,000 files
+//   quorvel_bench --runs N        repetitions per scenario (default 9)
+
+#include "add_window.h"
+#include "apppaths.h"
+#include "edit_file_window.h"
+#include "edit_window.h"
+#include "interaction.h"
+#include "jsondata.h"
+#include "jsontext.h"
+#include "operations.h"
+#include "search_window.h"
+#include "select_window.h"
+#include "startupcheck.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+
+namespace {
+
+int runs = 9;
+
+// A box that blocked would stop the clock: every box is answered at once and
+// reported on standard error.
+class SilentInteraction final : public Interaction {
+public:
+    void notice(QWidget*, const QString& text) override {
+        std::fprintf(stderr, "notice: %s\n", qPrintable(text));
+    }
+    bool question(QWidget*, const QString&, const QString&) override { return true; }
+    int choose(QWidget*, const QString&, const QString&, const QStringList&) override { return 0; }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    void startDetached(const QString&, const QStringList&) override {}
+};
+
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs `prepare` (untimed) and `timed` `runs` times; returns the median in ms.
+double measure(const std::function<void()>& timed, const std::function<void()>& prepare = {}) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
+        QElapsedTimer timer;
+        timer.start();
+        timed();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return median(times);
+}
+
+bool makeDatabase(const QString& path, int files, int tags) {
+    return QProcess::execute(QStringLiteral("python3"),
+                             {QStringLiteral(MAKE_DB_SCRIPT), QString::number(files),
+                              QString::number(tags), path}) == 0;
+}
+
+// --- scenarios, each run in a child process: prints "<ms> <peak MB>" ---------
+
+double storeCycle() {
+    int n = 0;
+    return measure([&] {
+        Database db = JsonData::read_data();
+        setFileTags(db, QStringLiteral("IMG_1.jpg"), {QStringLiteral("tag%1").arg(++n % 7)});
+        JsonData::write_data(serialise(db));
+    });
+}
+
+double pythonCycle() {
+    const QByteArray out = [] {
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import json,sys,time\n"
+                                     "p=sys.argv[1]; runs=int(sys.argv[2]); times=[]\n"
+                                     "for i in range(runs):\n"
+                                     "  t=time.perf_counter()\n"
+                                     "  with open(p,encoding='utf-8') as f: d=json.load(f)\n"
+                                     "  d['file']['IMG_1.jpg']=['tag%d' % (i % 7)]\n"
+                                     "  s=json.dumps(d)\n"
+                                     "  with open(p,'w',encoding='utf-8') as f: f.write(s)\n"
+                                     "  times.append((time.perf_counter()-t)*1000)\n"
+                                     "times.sort(); print(times[len(times)//2])\n"),
+                      appPaths().json_path, QString::number(runs)});
+        python.waitForFinished(-1);
+        return python.readAllStandardOutput();
+    }();
+    return out.trimmed().toDouble();
+}
+
+double folderListing(const QString& folder) {
+    return measure([&] {
+        edit_window window;
+        window.label_2->setText(folder);
+        window.set_tab();
+    });
+}
+
+double searchThreeTags() {
+    search_window window;
+    window.search_by_markname();
+    // Three tags that many files carry: the first tags of the first files.
+    const Database db = JsonData::read_data();
+    const QStringList tags = tagNames(db);
+    window.listWidget_2->addItems({tags.value(0), tags.value(1), tags.value(2)});
+    return measure([&] { window.start_search(); });
+}
+
+double searchOpening() {
+    return measure([] { search_window window; });
+}
+
+double tagWindowOpening() {
+    return measure([] { add_window window; });
+}
+
+double editorOpening() {
+    return measure([] { edit_file_window window; });
+}
+
+double editorDoubleClick() {
+    edit_file_window window;
+    window.label->setText(QStringLiteral("IMG_1.jpg"));
+    int row = 0;
+    return measure(
+        [&] { window.tab1_double_clicked(window.tableWidget->model()->index(row++, 0)); });
+}
+
+double startToMainWindow() {
+    return measure(
+        [] {
+            select_window window;
+            checkDataFileAtStartup(&window);
+            window.show();
+            if (!QTest::qWaitForWindowExposed(&window))
+                std::fprintf(stderr, "the main window was not exposed\n");
+        },
+        [] { QFile::remove(appPaths().json_path); });
+}
+
+int runScenario(const QString& name, const QString& folder, const QString& extra) {
+    static SilentInteraction silent;
+    setInteraction(&silent);
+    setAppPaths(AppPaths::forFolder(folder));
+    double ms = 0;
+    if (name == QLatin1String("store"))
+        ms = storeCycle();
+    else if (name == QLatin1String("python"))
+        ms = pythonCycle();
+    else if (name == QLatin1String("folder"))
+        ms = folderListing(extra);
+    else if (name == QLatin1String("search"))
+        ms = searchThreeTags();
+    else if (name == QLatin1String("search-open"))
+        ms = searchOpening();
+    else if (name == QLatin1String("tags-open"))
+        ms = tagWindowOpening();
+    else if (name == QLatin1String("editor-open"))
+        ms = editorOpening();
+    else if (name == QLatin1String("editor-click"))
+        ms = editorDoubleClick();
+    else if (name == QLatin1String("start"))
+        ms = startToMainWindow();
+    else
+        return 2;
+    std::printf("%.2f %.1f\n", ms, peakMegabytes());
+    return 0;
+}
+
+// --- the driver ----------------------------------------------------------------
+
+struct Figure {
+    double ms = -1;
+    double peakMb = -1;
+};
+
+Figure inChild(const QString& scenario, const QString& folder, const QString& extra = {}) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--scenario"), scenario, folder, extra, QStringLiteral("--runs"),
+                 QString::number(runs)});
+    child.waitForFinished(-1);
+    const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+    if (parts.size() != 2)
+        return {};
+    return {parts[0].toDouble(), parts[1].toDouble()};
+}
+
+QString cell(double value, int precision = 1) {
+    return value < 0 ? QStringLiteral("n/a") : QString::number(value, 'f', precision);
+}
+
+void row(const QString& what, const QString& size, const Figure& figure, const QString& goal) {
+    std::printf("| %-52s | %9s | %9s | %8s | %-22s |\n", qPrintable(what), qPrintable(size),
+                qPrintable(cell(figure.ms)), qPrintable(cell(figure.peakMb, 0)), qPrintable(goal));
+    std::fflush(stdout);
+}
+
+int drive() {
+    QTemporaryDir work;
+    std::printf("Medians of %d runs; peak = peak resident memory of the scenario's process.\n\n",
+                runs);
+    std::printf("| %-52s | %9s | %9s | %8s | %-22s |\n", "what", "files", "median ms", "peak MB",
+                "goal at 100,000 files");
+    std::printf("|%s|%s|%s|%s|%s|\n", QByteArray(54, '-').constData(),
+                QByteArray(11, '-').constData(), QByteArray(11, '-').constData(),
+                QByteArray(10, '-').constData(), QByteArray(24, '-').constData());
+
+    for (int files : {1000, 10000, 100000}) {
+        const QString folder = work.filePath(QStringLiteral("db%1").arg(files));
+        QDir().mkpath(folder);
+        const QString data = folder + QStringLiteral("/data.json");
+        if (!makeDatabase(data, files, 1000)) {
+            std::printf("cannot generate the database (python3 and make_db.py are needed)\n");
+            return 1;
+        }
+        const QString size = QString::number(files);
+        const bool full = files == 100000;
+        const Figure ours = inChild(QStringLiteral("store"), folder);
+        const Figure python = inChild(QStringLiteral("python"), folder);
+        row(QStringLiteral("store change cycle (read, set tags, serialise, write)"), size, ours,
+            full ? QStringLiteral("< 80 ms, <= 1/6 Python") : QString());
+        row(QStringLiteral("  the same cycle in Python's json module"), size, python, QString());
+        if (ours.ms > 0 && python.ms > 0)
+            std::printf("| %-52s | %9s | %9s | %8s | %-22s |\n", "  ratio ours / Python",
+                        qPrintable(size), qPrintable(QString::number(ours.ms / python.ms, 'f', 3)),
+                        "", "<= 0.167");
+        if (!full)
+            continue;
+
+        const QString entries = work.filePath(QStringLiteral("folder"));
+        QDir().mkpath(entries);
+        for (int i = 0; i < files; ++i) // half tagged names, half new ones
+            QFile(entries + QStringLiteral("/%1_%2.jpg").arg(i % 2 ? "IMG" : "new").arg(i))
+                .open(QIODevice::WriteOnly);
+        row(QStringLiteral("folder window: list 100,000 entries"), size,
+            inChild(QStringLiteral("folder"), folder, entries), QStringLiteral("< 700 ms"));
+        row(QStringLiteral("search window: tag search, three tags"), size,
+            inChild(QStringLiteral("search"), folder), QStringLiteral("< 100 ms"));
+        row(QStringLiteral("search window: opening, 100,000 names"), size,
+            inChild(QStringLiteral("search-open"), folder), QStringLiteral("< 400 ms"));
+        row(QStringLiteral("file tag editor: opening, 1,000 tags"), size,
+            inChild(QStringLiteral("editor-open"), folder), QStringLiteral("< 150 ms"));
+        row(QStringLiteral("file tag editor: one double-click that writes"), size,
+            inChild(QStringLiteral("editor-click"), folder), QStringLiteral("< 150 ms"));
+    }
+
+    const QString manyTags = work.filePath(QStringLiteral("tags"));
+    QDir().mkpath(manyTags);
+    makeDatabase(manyTags + QStringLiteral("/data.json"), 10000, 10000);
+    row(QStringLiteral("tag definitions window: opening, 10,000 tags"), QStringLiteral("10000"),
+        inChild(QStringLiteral("tags-open"), manyTags), QStringLiteral("< 300 ms"));
+
+    const QString empty = work.filePath(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    row(QStringLiteral("start to main window shown, empty database"), QStringLiteral("0"),
+        inChild(QStringLiteral("start"), empty), QStringLiteral("< 300 ms"));
+    std::printf("\nAll goals also ask for peak memory < 300 MB.\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int runsAt = args.indexOf(QStringLiteral("--runs"));
+    if (runsAt > 0 && runsAt + 1 < args.size())
+        runs = std::max(1, args[runsAt + 1].toInt());
+    const int scenarioAt = args.indexOf(QStringLiteral("--scenario"));
+    if (scenarioAt > 0 && scenarioAt + 3 < args.size())
+        return runScenario(args[scenarioAt + 1], args[scenarioAt + 2], args[scenarioAt + 3]);
+    return drive();
+}
