@@ -515,10 +515,6 @@ void Test::failedWritesAreReported() {
         FileSizeLimit limit;
         saveTyped(window, QStringLiteral("typed"));
     }
-    QEXPECT_FAIL("small database",
-                 "QSaveFile::commit in Qt 5 ignores a failed flush, and write_file does not "
-                 "flush before commit: a truncated text replaces data.json",
-                 Abort);
     QCOMPARE(folder.readData(), content);
     QCOMPARE(recorder.notices.size(), 1);
     QVERIFY2(recorder.notices[0].contains(QStringLiteral("data.json")),

@@ -89,6 +89,14 @@ void JsonData::write_file(const QString& path, const std::string& text) {
         throw StoreError(StoreError::Kind::WriteFailed,
                          QStringLiteral("无法写入文件 %1：%2").arg(shownPath, reason));
     }
+    // QSaveFile::commit() does not check the flush of its write buffer: flush
+    // here, so that a short write never replaces the previous file.
+    if (!file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw StoreError(StoreError::Kind::WriteFailed,
+                         QStringLiteral("无法写入文件 %1：%2").arg(shownPath, reason));
+    }
     if (!file.commit())
         throw StoreError(StoreError::Kind::WriteFailed,
                          QStringLiteral("无法保存文件 %1：%2").arg(shownPath, file.errorString()));
