@@ -3,6 +3,7 @@
 #include "application.h"
 #include "apppaths.h"
 #include "commonhelper.h"
+#include "memorytuning.h"
 #include "select_window.h"
 #include "startupcheck.h"
 #include "storeerror.h"
@@ -10,6 +11,7 @@
 #include <QIcon>
 
 int main(int argc, char* argv[]) {
+    keepFreedMemoryForReuse();
     Application app(argc, argv);
     // The folder of the running program file itself (symbolic links resolved),
     // whatever the current folder or the way it was started.

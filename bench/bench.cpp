@@ -12,6 +12,7 @@
 #include "interaction.h"
 #include "jsondata.h"
 #include "jsontext.h"
+#include "memorytuning.h"
 #include "operations.h"
 #include "search_window.h"
 #include "select_window.h"
@@ -33,6 +34,7 @@
 namespace {
 
 int runs = 9;
+double firstRunMs = -1; // the first, cold run of the last measurement
 
 // A box that blocked would stop the clock: every box is answered at once and
 // reported on standard error.
@@ -47,9 +49,10 @@ public:
     void startDetached(const QString&, const QStringList&) override {}
 };
 
-double peakMegabytes() {
+// Peak resident memory of this process, or of its children (Python's cycle).
+double peakMegabytes(int who = RUSAGE_SELF) {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     return usage.ru_maxrss / 1024.0;
 }
 
@@ -59,6 +62,8 @@ double median(std::vector<double> values) {
 }
 
 // Runs `prepare` (untimed) and `timed` `runs` times; returns the median in ms.
+// Runs `prepare` (untimed) and `timed` `runs` times; returns the median in ms
+// and keeps the first run's time, which pays for cold memory and caches.
 double measure(const std::function<void()>& timed, const std::function<void()>& prepare = {}) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -69,6 +74,7 @@ double measure(const std::function<void()>& timed, const std::function<void()>& 
         timed();
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
+    firstRunMs = times.front();
     return median(times);
 }
 
@@ -92,23 +98,28 @@ double storeCycle() {
 double pythonCycle() {
     const QByteArray out = [] {
         QProcess python;
-        python.start(QStringLiteral("python3"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("import json,sys,time\n"
-                                     "p=sys.argv[1]; runs=int(sys.argv[2]); times=[]\n"
-                                     "for i in range(runs):\n"
-                                     "  t=time.perf_counter()\n"
-                                     "  with open(p,encoding='utf-8') as f: d=json.load(f)\n"
-                                     "  d['file']['IMG_1.jpg']=['tag%d' % (i % 7)]\n"
-                                     "  s=json.dumps(d)\n"
-                                     "  with open(p,'w',encoding='utf-8') as f: f.write(s)\n"
-                                     "  times.append((time.perf_counter()-t)*1000)\n"
-                                     "times.sort(); print(times[len(times)//2])\n"),
-                      appPaths().json_path, QString::number(runs)});
+        python.start(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import json,sys,time\n"
+                            "p=sys.argv[1]; runs=int(sys.argv[2]); times=[]\n"
+                            "for i in range(runs):\n"
+                            "  t=time.perf_counter()\n"
+                            "  with open(p,encoding='utf-8') as f: d=json.load(f)\n"
+                            "  d['file']['IMG_1.jpg']=['tag%d' % (i % 7)]\n"
+                            "  s=json.dumps(d)\n"
+                            "  with open(p,'w',encoding='utf-8') as f: f.write(s)\n"
+                            "  times.append((time.perf_counter()-t)*1000)\n"
+                            "print(times[0]); times.sort(); print(times[len(times)//2])\n"),
+             appPaths().json_path, QString::number(runs)});
         python.waitForFinished(-1);
         return python.readAllStandardOutput();
     }();
-    return out.trimmed().toDouble();
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    if (lines.size() != 2)
+        return -1;
+    firstRunMs = lines[0].toDouble();
+    return lines[1].toDouble();
 }
 
 double folderListing(const QString& folder) {
@@ -162,6 +173,7 @@ double startToMainWindow() {
 }
 
 int runScenario(const QString& name, const QString& folder, const QString& extra) {
+    keepFreedMemoryForReuse(); // as the program does at start-up
     static SilentInteraction silent;
     setInteraction(&silent);
     setAppPaths(AppPaths::forFolder(folder));
@@ -186,7 +198,9 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
         ms = startToMainWindow();
     else
         return 2;
-    std::printf("%.2f %.1f\n", ms, peakMegabytes());
+    const double peak =
+        peakMegabytes(name == QLatin1String("python") ? RUSAGE_CHILDREN : RUSAGE_SELF);
+    std::printf("%.2f %.2f %.1f\n", ms, firstRunMs, peak);
     return 0;
 }
 
@@ -194,6 +208,7 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
 
 struct Figure {
     double ms = -1;
+    double firstMs = -1;
     double peakMb = -1;
 };
 
@@ -204,9 +219,9 @@ Figure inChild(const QString& scenario, const QString& folder, const QString& ex
                  QString::number(runs)});
     child.waitForFinished(-1);
     const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-    if (parts.size() != 2)
+    if (parts.size() != 3)
         return {};
-    return {parts[0].toDouble(), parts[1].toDouble()};
+    return {parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble()};
 }
 
 QString cell(double value, int precision = 1) {
@@ -214,20 +229,23 @@ QString cell(double value, int precision = 1) {
 }
 
 void row(const QString& what, const QString& size, const Figure& figure, const QString& goal) {
-    std::printf("| %-52s | %9s | %9s | %8s | %-22s |\n", qPrintable(what), qPrintable(size),
-                qPrintable(cell(figure.ms)), qPrintable(cell(figure.peakMb, 0)), qPrintable(goal));
+    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n", qPrintable(what), qPrintable(size),
+                qPrintable(cell(figure.ms)), qPrintable(cell(figure.firstMs)),
+                qPrintable(cell(figure.peakMb, 0)), qPrintable(goal));
     std::fflush(stdout);
 }
 
 int drive() {
     QTemporaryDir work;
-    std::printf("Medians of %d runs; peak = peak resident memory of the scenario's process.\n\n",
+    std::printf("Medians of %d runs, each scenario in a fresh process; first = its first, cold "
+                "run;\npeak = peak resident memory of the scenario's process.\n\n",
                 runs);
-    std::printf("| %-52s | %9s | %9s | %8s | %-22s |\n", "what", "files", "median ms", "peak MB",
-                "goal at 100,000 files");
-    std::printf("|%s|%s|%s|%s|%s|\n", QByteArray(54, '-').constData(),
-                QByteArray(11, '-').constData(), QByteArray(11, '-').constData(),
-                QByteArray(10, '-').constData(), QByteArray(24, '-').constData());
+    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n", "what", "files", "median ms",
+                "first ms", "peak MB", "goal at 100,000 files");
+    std::printf("|%s|%s|%s|%s|%s|%s|\n", QByteArray(55, '-').constData(),
+                QByteArray(9, '-').constData(), QByteArray(11, '-').constData(),
+                QByteArray(10, '-').constData(), QByteArray(9, '-').constData(),
+                QByteArray(24, '-').constData());
 
     for (int files : {1000, 10000, 100000}) {
         const QString folder = work.filePath(QStringLiteral("db%1").arg(files));
@@ -245,9 +263,9 @@ int drive() {
             full ? QStringLiteral("< 80 ms, <= 1/6 Python") : QString());
         row(QStringLiteral("  the same cycle in Python's json module"), size, python, QString());
         if (ours.ms > 0 && python.ms > 0)
-            std::printf("| %-52s | %9s | %9s | %8s | %-22s |\n", "  ratio ours / Python",
+            std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n", "  ratio of the medians",
                         qPrintable(size), qPrintable(QString::number(ours.ms / python.ms, 'f', 3)),
-                        "", "<= 0.167");
+                        "", "", "<= 0.167");
         if (!full)
             continue;
 

@@ -1,8 +1,10 @@
 #include "jsontext.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -18,14 +20,43 @@ constexpr std::array<bool, 256> makePlainTable() {
 }
 constexpr std::array<bool, 256> kPlain = makePlainTable();
 
-void appendEscape(std::string& out, unsigned unit) {
-    char escape[6] = {'\\',
-                      'u',
-                      kHexDigits[(unit >> 12) & 0xf],
-                      kHexDigits[(unit >> 8) & 0xf],
-                      kHexDigits[(unit >> 4) & 0xf],
-                      kHexDigits[unit & 0xf]};
-    out.append(escape, 6);
+// The text under construction. Strings are written through a raw pointer into
+// room made beforehand, which keeps the per-character work to a table look-up.
+class Output {
+public:
+    Output() : text_(std::size_t(1) << 20, '\0') {}
+
+    // Room for `size` more bytes; returns where they go.
+    char* room(std::size_t size) {
+        if (text_.size() - used_ < size)
+            text_.resize(std::max(text_.size() * 2, used_ + size));
+        return text_.data() + used_;
+    }
+    void advanceTo(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+    void append(const char* data, std::size_t size) {
+        std::memcpy(room(size), data, size);
+        used_ += size;
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    void push_back(char c) { append(&c, 1); }
+    std::string take() {
+        text_.resize(used_);
+        return std::move(text_);
+    }
+
+private:
+    std::string text_;
+    std::size_t used_ = 0;
+};
+
+char* writeEscape(char* out, unsigned unit) {
+    out[0] = '\\';
+    out[1] = 'u';
+    out[2] = kHexDigits[(unit >> 12) & 0xf];
+    out[3] = kHexDigits[(unit >> 8) & 0xf];
+    out[4] = kHexDigits[(unit >> 4) & 0xf];
+    out[5] = kHexDigits[unit & 0xf];
+    return out + 6;
 }
 
 // Decodes one UTF-8 sequence starting at p (a non-ASCII lead byte). Returns the
@@ -59,77 +90,77 @@ unsigned decodeUtf8(const unsigned char*& p, const unsigned char* end) {
     return code;
 }
 
-void appendString(std::string& out, boost::json::string_view text) {
-    out.push_back('"');
+void appendString(Output& output, boost::json::string_view text) {
+    // Each input byte becomes at most six output bytes (a control character).
+    char* out = output.room(text.size() * 6 + 2);
+    *out++ = '"';
     auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
-        const auto* run = p;
-        while (p < end && kPlain[*p])
-            ++p;
-        out.append(reinterpret_cast<const char*>(run), p - run);
-        if (p == end)
-            break;
         const unsigned char c = *p;
+        if (kPlain[c]) {
+            *out++ = static_cast<char>(c);
+            ++p;
+            continue;
+        }
+        char shortEscape = 0;
         switch (c) {
         case '"':
-            out.append("\\\"", 2);
-            ++p;
-            continue;
+            shortEscape = '"';
+            break;
         case '\\':
-            out.append("\\\\", 2);
-            ++p;
-            continue;
+            shortEscape = '\\';
+            break;
         case '\b':
-            out.append("\\b", 2);
-            ++p;
-            continue;
+            shortEscape = 'b';
+            break;
         case '\f':
-            out.append("\\f", 2);
-            ++p;
-            continue;
+            shortEscape = 'f';
+            break;
         case '\n':
-            out.append("\\n", 2);
-            ++p;
-            continue;
+            shortEscape = 'n';
+            break;
         case '\r':
-            out.append("\\r", 2);
-            ++p;
-            continue;
+            shortEscape = 'r';
+            break;
         case '\t':
-            out.append("\\t", 2);
-            ++p;
-            continue;
+            shortEscape = 't';
+            break;
         default:
             break;
         }
-        if (c < 0x80) { // other control characters and DEL
-            appendEscape(out, c);
+        if (shortEscape) {
+            *out++ = '\\';
+            *out++ = shortEscape;
             ++p;
-            continue;
-        }
-        const unsigned code = decodeUtf8(p, end);
-        if (code > 0xffff) {
-            const unsigned offset = code - 0x10000;
-            appendEscape(out, 0xd800 + (offset >> 10));
-            appendEscape(out, 0xdc00 + (offset & 0x3ff));
+        } else if (c < 0x80) { // other control characters and DEL
+            out = writeEscape(out, c);
+            ++p;
         } else {
-            appendEscape(out, code);
+            const unsigned code = decodeUtf8(p, end);
+            if (code > 0xffff) {
+                const unsigned offset = code - 0x10000;
+                out = writeEscape(out, 0xd800 + (offset >> 10));
+                out = writeEscape(out, 0xdc00 + (offset & 0x3ff));
+            } else {
+                out = writeEscape(out, code);
+            }
         }
     }
-    out.push_back('"');
+    *out++ = '"';
+    output.advanceTo(out);
 }
 
 // A double as Python's repr writes it: the shortest digits that read back the
 // same, fixed notation for exponents -4 to 15, otherwise e+XX / e-XX.
-void appendDouble(std::string& out, double number) {
+std::string doubleText(double number) {
+    std::string out;
     char buffer[64];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
     std::string_view text(buffer, result.ptr - buffer);
     if (text == "inf" || text == "-inf" || text == "nan" || text == "-nan") {
-        out += text == "inf" ? "Infinity" : text == "-inf" ? "-Infinity" : "NaN";
-        return;
+        return text == "inf" ? "Infinity" : text == "-inf" ? "-Infinity" : "NaN";
     }
     if (text.front() == '-') {
         out.push_back('-');
@@ -170,9 +201,10 @@ void appendDouble(std::string& out, double number) {
         out.append(-exponent - 1, '0');
         out += digits;
     }
+    return out;
 }
 
-void appendValue(std::string& out, const boost::json::value& value) {
+void appendValue(Output& out, const boost::json::value& value) {
     switch (value.kind()) {
     case boost::json::kind::object: {
         const auto& object = value.get_object();
@@ -206,19 +238,19 @@ void appendValue(std::string& out, const boost::json::value& value) {
         appendString(out, value.get_string());
         break;
     case boost::json::kind::int64:
-        out += std::to_string(value.get_int64());
+        out.append(std::to_string(value.get_int64()));
         break;
     case boost::json::kind::uint64:
-        out += std::to_string(value.get_uint64());
+        out.append(std::to_string(value.get_uint64()));
         break;
     case boost::json::kind::double_:
-        appendDouble(out, value.get_double());
+        out.append(doubleText(value.get_double()));
         break;
     case boost::json::kind::bool_:
-        out += value.get_bool() ? "true" : "false";
+        out.append(value.get_bool() ? "true" : "false");
         break;
     case boost::json::kind::null:
-        out += "null";
+        out.append("null");
         break;
     }
 }
@@ -226,8 +258,7 @@ void appendValue(std::string& out, const boost::json::value& value) {
 } // namespace
 
 std::string serialise(const boost::json::value& value) {
-    std::string out;
-    out.reserve(1 << 16);
+    Output out;
     appendValue(out, value);
-    return out;
+    return out.take();
 }
