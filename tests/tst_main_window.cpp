@@ -2,6 +2,7 @@
 
 #include "add_window.h"
 #include "application.h"
+#include "commonhelper.h"
 #include "edit_window.h"
 #include "recordinginteraction.h"
 #include "search_window.h"
@@ -23,6 +24,7 @@ private slots:
     void skinChoiceRestylesEveryWindow();
     void whiteRereadsTheEditedStyleSheet();
     void unreadableDefaultSheetKeepsTheLook();
+    void deployedIconAndSheetLoad();
 
 private:
     static void choose(QAction* action) {
@@ -166,6 +168,17 @@ void TestMainWindow::unreadableDefaultSheetKeepsTheLook() {
     choose(window.action1);
     QCOMPARE(qApp->styleSheet(), dark);
     QVERIFY(boxes.notices.last().contains(QStringLiteral("UTF-8")));
+}
+
+void TestMainWindow::deployedIconAndSheetLoad() {
+    // What the program folder ships: an icon Qt can read at every size, and a
+    // default style sheet that reads as strict UTF-8.
+    const QIcon icon(QStringLiteral(QUORVEL_SOURCE_DIR "/Qss/icon/tag.ico"));
+    QVERIFY(!icon.isNull());
+    QVERIFY(icon.availableSizes().contains(QSize(16, 16)));
+    QVERIFY(icon.availableSizes().contains(QSize(256, 256)));
+    const QString sheet = CommonHelper::readQss(QStringLiteral(QUORVEL_SOURCE_DIR "/Qss/qss.css"));
+    QVERIFY(sheet.contains(QStringLiteral("QPushButton")));
 }
 
 int main(int argc, char* argv[]) {
