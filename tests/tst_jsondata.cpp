@@ -80,6 +80,12 @@ void TestJsonData::textForm_data() {
         << QByteArray(R"({"a, b: \"c\"": ["x,y", "k:v"]})");
     QTest::newRow("full-width space")
         << QByteArray("[\"\xe3\x80\x80\"]") << QByteArray(R"(["\u3000"])");
+    QTest::newRow("long runs with specials at every offset")
+        << QByteArray("[\"abcdefg\\\"hijklmnopq\\\\rstuvwxyz\x7f"
+                      "0123456\\u001f89abcdef\xc3\xa9ghijk"
+                      "lmn~~~~~~~~\"]")
+        << QByteArray(
+               R"(["abcdefg\"hijklmnopq\\rstuvwxyz\u007f0123456\u001f89abcdef\u00e9ghijklmn~~~~~~~~"])");
     QTest::newRow("scalars carried along")
         << QByteArray(R"([1, -2, 1.0, 0.5, 1e100, 0.0001, 0.00001, 1e16, 1e15, true, false, null])")
         << QByteArray(

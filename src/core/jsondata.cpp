@@ -54,10 +54,11 @@ Database JsonData::read_file(const QString& path) {
             QStringLiteral("文件 %1 以字节顺序标记（BOM）开头，不是纯 UTF-8 的 JSON 文本。")
                 .arg(shownPath));
 
-    // The whole database lives in one arena: parsing is faster, and dropping
-    // the database after the action frees it at once.
-    boost::json::stream_parser parser(
-        boost::json::make_shared_resource<boost::json::monotonic_resource>());
+    // The whole database lives in one arena, which makes parsing and dropping
+    // it cheaper. (The constructor's resource would only be the parser's
+    // scratch space; the result's resource is the one given to reset.)
+    boost::json::stream_parser parser;
+    parser.reset(boost::json::make_shared_resource<boost::json::monotonic_resource>());
     boost::system::error_code error;
     const std::size_t consumed = parser.write(bytes.constData(), bytes.size(), error);
     if (!error)
