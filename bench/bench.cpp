@@ -7,6 +7,7 @@
 
 #include "add_window.h"
 #include "apppaths.h"
+#include "dbaccess.h"
 #include "edit_file_window.h"
 #include "edit_window.h"
 #include "interaction.h"
@@ -84,13 +85,20 @@ bool makeDatabase(const QString& path, int files, int tags) {
                               QString::number(tags), path}) == 0;
 }
 
-// --- scenarios, each run in a child process: prints "<ms> <peak MB>" ---------
+// --- scenarios, each run in a child process: prints "<ms> <first ms> <peak MB>" ---
+
+// A file already in `file`: re-tagging a known file is what most changes are.
+QString taggedFileName() {
+    const Database db = JsonData::read_data();
+    return dbaccess::toQString(dbaccess::map(db, "file").begin()->key());
+}
 
 double storeCycle() {
     int n = 0;
+    const QString name = taggedFileName();
     return measure([&] {
         Database db = JsonData::read_data();
-        setFileTags(db, QStringLiteral("IMG_1.jpg"), {QStringLiteral("tag%1").arg(++n % 7)});
+        setFileTags(db, name, {QStringLiteral("tag%1").arg(++n % 7)});
         JsonData::write_data(serialise(db));
     });
 }
@@ -106,7 +114,7 @@ double pythonCycle() {
                             "for i in range(runs):\n"
                             "  t=time.perf_counter()\n"
                             "  with open(p,encoding='utf-8') as f: d=json.load(f)\n"
-                            "  d['file']['IMG_1.jpg']=['tag%d' % (i % 7)]\n"
+                            "  d['file'][next(iter(d['file']))]=['tag%d' % (i % 7)]\n"
                             "  s=json.dumps(d)\n"
                             "  with open(p,'w',encoding='utf-8') as f: f.write(s)\n"
                             "  times.append((time.perf_counter()-t)*1000)\n"
@@ -154,7 +162,7 @@ double editorOpening() {
 
 double editorDoubleClick() {
     edit_file_window window;
-    window.label->setText(QStringLiteral("IMG_1.jpg"));
+    window.label->setText(taggedFileName());
     int row = 0;
     return measure(
         [&] { window.tab1_double_clicked(window.tableWidget->model()->index(row++, 0)); });
