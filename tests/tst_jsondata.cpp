@@ -3,6 +3,7 @@
 
 #include "jsondata.h"
 #include "jsontext.h"
+#include "memorytuning.h"
 #include "operations.h"
 #include "startup.h"
 #include "storeerror.h"
@@ -12,6 +13,7 @@
 #include <QtTest>
 #include <boost/json/parse.hpp>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -50,6 +52,7 @@ private slots:
     void delMarkFailsWithoutChange();
     void delMarkRemovesEmptiedAndEmptyFiles();
     void walkThroughTheFileLifecycle();
+    void freedMemoryIsReusedWithoutPageFaults();
 };
 
 void TestJsonData::emptyDatabaseIsExactly56Characters() {
@@ -307,6 +310,37 @@ void TestJsonData::walkThroughTheFileLifecycle() {
         change(step.operation);
         QVERIFY2(folder.readData() == QByteArray(step.file), step.what);
     }
+}
+
+void TestJsonData::freedMemoryIsReusedWithoutPageFaults() {
+#ifndef __GLIBC__
+    QSKIP("the allocator tuning is for glibc");
+#else
+    // Each action parses the whole file into fresh memory and writes it out
+    // through a buffer as large as the file: after the tuning, the memory
+    // freed by one action serves the next without new page faults.
+    keepFreedMemoryForReuse();
+    TestProgramFolder folder;
+    QByteArray text = "{\"mark_all\": [], \"file_all\": [], \"mark\": {}, \"file\": {";
+    for (int i = 0; i < 50000; ++i)
+        text += (i ? ", " : "") + QByteArray("\"IMG_") + QByteArray::number(i) +
+                ".jpg\": [\"\\u5de5\\u4f5c\", \"tag\"]";
+    text += "}}";
+    folder.writeData(text);
+
+    const auto minorFaults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    };
+    long faults = 0;
+    for (int action = 0; action < 4; ++action) {
+        const long before = minorFaults();
+        change([](Database& db) { setFileTags(db, QStringLiteral("IMG_1.jpg"), {}); });
+        faults = minorFaults() - before;
+    }
+    QVERIFY2(faults < 100, qPrintable(QStringLiteral("%1 page faults in one action").arg(faults)));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestJsonData)
