@@ -168,7 +168,8 @@ void TestOperations::missingMembersAreReported_data() {
     QTest::addColumn<QString>("member");
     QTest::newRow("not an object") << QByteArray("[1, 2]") << "JSON 对象";
     QTest::newRow("no mark_all") << QByteArray(R"({"file": {}})") << "mark_all";
-    QTest::newRow("file_all not a list") << QByteArray(R"({"mark_all": [], "file_all": {}})") << "file_all";
+    QTest::newRow("file_all not a list")
+        << QByteArray(R"({"mark_all": [], "file_all": {}})") << "file_all";
     QTest::newRow("a tag that is not text") << QByteArray(R"({"mark_all": [1]})") << "mark_all";
 }
 
