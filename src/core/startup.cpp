@@ -7,15 +7,31 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
-DataFileState checkDataFile(const QString& jsonPath) {
+namespace {
+// Reads the file; nothing when it is missing. Other failures are thrown.
+std::optional<Database> readIfPresent(const QString& jsonPath) {
     try {
-        JsonData::read_file(jsonPath);
-        return DataFileState::Readable;
+        return JsonData::read_file(jsonPath);
     } catch (const StoreError& error) {
         if (error.kind() != StoreError::Kind::Missing)
             throw;
     }
+    return std::nullopt;
+}
+} // namespace
+
+Database readOrCreateDatabase(const QString& jsonPath) {
+    if (auto database = readIfPresent(jsonPath))
+        return std::move(*database);
+    JsonData::write_file(jsonPath, kEmptyDatabaseText);
+    return JsonData::read_file(jsonPath);
+}
+
+DataFileState checkDataFile(const QString& jsonPath) {
+    if (readIfPresent(jsonPath))
+        return DataFileState::Readable;
     JsonData::write_file(jsonPath, kEmptyDatabaseText);
     return DataFileState::Created;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jsondata.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -8,6 +10,11 @@ enum class DataFileState {
     Readable, // parses as JSON (its members are not examined)
     Created,  // was missing and now holds the empty database
 };
+
+// Reads the database; only a missing file is first created as the empty
+// database. A file that exists but cannot be used is never replaced: its
+// failure is thrown as StoreError.
+Database readOrCreateDatabase(const QString& jsonPath);
 
 // Reads data.json once; writes the empty database when it is missing. Throws
 // StoreError when it exists but cannot be read or parsed, or cannot be created.

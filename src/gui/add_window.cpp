@@ -1,31 +1,16 @@
 #include "add_window.h"
 
+#include "apppaths.h"
 #include "interaction.h"
 #include "jsondata.h"
 #include "jsontext.h"
 #include "operations.h"
+#include "startup.h"
 #include "storeerror.h"
 #include "tablefill.h"
 
 #include <QKeySequence>
 #include <algorithm>
-
-namespace {
-
-// Reads data.json; only a missing file is created as the empty database and
-// read back. A file that exists but cannot be used is never replaced.
-Database readOrCreate() {
-    try {
-        return JsonData::read_data();
-    } catch (const StoreError& error) {
-        if (error.kind() != StoreError::Kind::Missing)
-            throw;
-    }
-    JsonData::write_data(kEmptyDatabaseText);
-    return JsonData::read_data();
-}
-
-} // namespace
 
 add_window::add_window() : QDialog(nullptr) {
     setupUi(this);
@@ -48,7 +33,7 @@ add_window::~add_window() = default;
 
 void add_window::search() {
     try {
-        const Database database = readOrCreate();
+        const Database database = readOrCreateDatabase(appPaths().json_path);
         QStringList names = tagNames(database);
         std::reverse(names.begin(), names.end());
         fillColumn(tableWidget, names);
