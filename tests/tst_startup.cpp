@@ -80,8 +80,8 @@ class TestStartup : public QObject {
 private slots:
     void createsTheEmptyDatabaseBesideTheProgram_data();
     void createsTheEmptyDatabaseBesideTheProgram();
-    void leavesAnyWellFormedFileUntouched();
-    void neverOverwritesABrokenFile();
+    void leavesAnExistingFileUntouched_data();
+    void leavesAnExistingFileUntouched();
     void brokenFileCanBeMovedAside();
     void brokenFileKeptWhenTheUserQuits();
     void unwritableFolderEndsWithAnError();
@@ -112,29 +112,24 @@ void TestStartup::createsTheEmptyDatabaseBesideTheProgram() {
     QVERIFY(!QFile::exists(linkFolder.filePath(QStringLiteral("data.json"))));
 }
 
-void TestStartup::leavesAnyWellFormedFileUntouched() {
-    InstalledProgram installed;
-    const QByteArray notAnObject = "[1, 2,\n 3]  ";
-    QFile file(installed.data());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(notAnObject);
-    file.close();
-    runUntil(
-        installed.program(), {}, [] { return false; }, 1500);
-    QCOMPARE(contentOf(installed.data()), notAnObject);
+void TestStartup::leavesAnExistingFileUntouched_data() {
+    QTest::addColumn<QByteArray>("content");
+    // The check looks only at whether the file parses.
+    QTest::newRow("well-formed, not an object") << QByteArray("[1, 2,\n 3]  ");
+    // The real program asks in a message box; nobody answers, and the file stays.
+    QTest::newRow("broken") << QByteArray("{\"mark_all\": [\"a\"");
 }
 
-void TestStartup::neverOverwritesABrokenFile() {
-    // The real program asks in a message box; nobody answers, and the file stays.
+void TestStartup::leavesAnExistingFileUntouched() {
+    QFETCH(QByteArray, content);
     InstalledProgram installed;
-    const QByteArray broken = "{\"mark_all\": [\"a\"";
     QFile file(installed.data());
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(broken);
+    file.write(content);
     file.close();
     runUntil(
         installed.program(), {}, [] { return false; }, 1500);
-    QCOMPARE(contentOf(installed.data()), broken);
+    QCOMPARE(contentOf(installed.data()), content);
     QCOMPARE(QDir(installed.dir.path()).entryList(QDir::Files).size(), 2); // program and data.json
 }
 

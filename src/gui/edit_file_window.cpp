@@ -67,18 +67,14 @@ void edit_file_window::tab2_double_clicked(const QModelIndex& index) {
 // Replaces the file's stored tags with the current choice. The widgets keep
 // the change when this fails: the notice tells the user it was not stored.
 void edit_file_window::writeChosen() {
-    QString reason;
     try {
         Database database = JsonData::read_data();
         setFileTags(database, label->text(), chosen_);
         JsonData::write_data(serialise(database));
-        return;
-    } catch (const StoreError& error) {
-        reason = error.message();
     } catch (const std::exception& error) {
-        reason = QString::fromUtf8(error.what());
+        // A StoreError's what() is its message, naming the file and the reason.
+        interaction().notice(this, QStringLiteral("出错啦！\n") + QString::fromUtf8(error.what()));
     }
-    interaction().notice(this, QStringLiteral("出错啦！\n") + reason);
 }
 
 void edit_file_window::save() {

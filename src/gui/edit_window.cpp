@@ -6,7 +6,6 @@
 #include "jsondata.h"
 #include "jsontext.h"
 #include "operations.h"
-#include "storeerror.h"
 #include "tablefill.h"
 
 #include <QDir>
@@ -93,11 +92,8 @@ void edit_window::message() {
         Database database = JsonData::read_data();
         updateDerivedLists(database);
         JsonData::write_data(serialise(database));
-    } catch (const StoreError& error) {
-        interaction().notice(this,
-                             QStringLiteral("保存失败，数据未更改。\n%1").arg(error.message()));
-        return;
     } catch (const std::exception& error) {
+        // A StoreError's what() is its message; any other failure says what it can.
         interaction().notice(
             this,
             QStringLiteral("保存失败，数据未更改。\n%1").arg(QString::fromUtf8(error.what())));
