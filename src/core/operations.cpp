@@ -34,18 +34,39 @@ std::vector<std::string> utf8Of(const QStringList& texts) {
 } // namespace
 
 AddTagResult addTag(Database& database, const QString& name) {
-    if (name.isEmpty())
-        return AddTagResult::Empty;
-    if (name.contains(QLatin1Char(' ')))
-        return AddTagResult::HasSpace;
+    return addTags(database, {name}).front();
+}
+
+std::vector<AddTagResult> addTags(Database& database, const QStringList& names) {
     boost::json::array& tags = dbaccess::list(database, "mark_all");
-    const std::string utf8 = name.toStdString();
+    const std::vector<std::string> utf8 = utf8Of(names);
+    Names known;
+    known.reserve(tags.size() + utf8.size());
     for (const auto& tag : tags)
-        if (tag.is_string() && tag.get_string() == jsonView(utf8))
-            return AddTagResult::Exists;
-    tags.emplace_back(jsonView(utf8));
+        if (tag.is_string())
+            known.insert(view(tag.get_string()));
+
+    std::vector<AddTagResult> results;
+    results.reserve(utf8.size());
+    bool allAdded = true;
+    for (int i = 0; i < names.size(); ++i) {
+        AddTagResult result = AddTagResult::Added;
+        if (names[i].isEmpty())
+            result = AddTagResult::Empty;
+        else if (names[i].contains(QLatin1Char(' ')))
+            result = AddTagResult::HasSpace;
+        else if (!known.insert(utf8[static_cast<std::size_t>(i)]).second)
+            result = AddTagResult::Exists;
+        allAdded = allAdded && result == AddTagResult::Added;
+        results.push_back(result);
+    }
+    if (!allAdded)
+        return results;
+    tags.reserve(tags.size() + utf8.size());
+    for (const auto& name : utf8)
+        tags.emplace_back(jsonView(name));
     JsonData::sort_data(database);
-    return AddTagResult::Added;
+    return results;
 }
 
 QStringList tagNames(const Database& database) {
@@ -70,6 +91,65 @@ void setFileTags(Database& database, const QString& fileName, const QStringList&
     boost::json::object& files = dbaccess::map(database, "file");
     const std::string key = fileName.toStdString();
     files[jsonView(key)] = dbaccess::toArray(tags, database.storage());
+}
+
+namespace {
+boost::json::array& tagListOf(boost::json::value& tags, const std::string& fileName) {
+    if (!tags.is_array())
+        throw StoreError(StoreError::Kind::BadShape,
+                         QStringLiteral("data.json 的“file”中，文件“%1”对应的不是列表。")
+                             .arg(QString::fromStdString(fileName)));
+    return tags.get_array();
+}
+
+bool holds(const boost::json::array& tags, const std::string& tag) {
+    for (const auto& held : tags)
+        if (held.is_string() && view(held.get_string()) == tag)
+            return true;
+    return false;
+}
+} // namespace
+
+int addTagToFiles(Database& database, const QString& tag, const QStringList& fileNames) {
+    boost::json::object& files = dbaccess::map(database, "file");
+    const std::string tagUtf8 = tag.toStdString();
+    int changed = 0;
+    for (const QString& fileName : fileNames) {
+        const std::string key = fileName.toStdString();
+        if (auto* tags = files.if_contains(jsonView(key))) {
+            boost::json::array& list = tagListOf(*tags, key);
+            if (holds(list, tagUtf8))
+                continue;
+            list.emplace_back(jsonView(tagUtf8));
+        } else {
+            boost::json::array list(database.storage());
+            list.emplace_back(jsonView(tagUtf8));
+            files.emplace(jsonView(key), std::move(list));
+        }
+        ++changed;
+    }
+    return changed;
+}
+
+int removeTagFromFiles(Database& database, const QString& tag, const QStringList& fileNames) {
+    boost::json::object& files = dbaccess::map(database, "file");
+    const std::string tagUtf8 = tag.toStdString();
+    int changed = 0;
+    for (const QString& fileName : fileNames) {
+        const std::string key = fileName.toStdString();
+        auto* tags = files.if_contains(jsonView(key));
+        if (!tags)
+            continue;
+        boost::json::array& list = tagListOf(*tags, key);
+        const auto kept = std::remove_if(list.begin(), list.end(), [&](const auto& held) {
+            return held.is_string() && view(held.get_string()) == tagUtf8;
+        });
+        if (kept == list.end())
+            continue;
+        list.erase(kept, list.end());
+        ++changed;
+    }
+    return changed;
 }
 
 void updateDerivedLists(Database& database) {

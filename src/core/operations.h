@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 enum class AddTagResult {
     Added,    // appended to mark_all; mark rebuilt
@@ -21,6 +22,11 @@ enum class AddTagResult {
 // `mark`, so that every tag maps to an empty list.
 AddTagResult addTag(Database& database, const QString& name);
 
+// Adds several tags in one change, each judged as addTag judges it, in the
+// order given (so a name given twice exists the second time). Nothing changes
+// unless every name is accepted; `mark` is then rebuilt once.
+std::vector<AddTagResult> addTags(Database& database, const QStringList& names);
+
 // `mark_all`, in stored order.
 QStringList tagNames(const Database& database);
 // `file_all`, in stored order, repetitions included.
@@ -30,6 +36,16 @@ std::optional<QStringList> fileTags(const Database& database, const QString& fil
 
 // Replaces a file's whole tag list; a new file is added last.
 void setFileTags(Database& database, const QString& fileName, const QStringList& tags);
+
+// Appends `tag` to the list of each named file that lacks it, keeping the rest
+// of the list; a file new to `file` is added last with that one tag. Returns
+// how many files changed.
+int addTagToFiles(Database& database, const QString& tag, const QStringList& fileNames);
+
+// Removes `tag` from the lists of the named files, keeping the rest in order.
+// A list may become empty and stays, as after the editor removes a last tag.
+// Returns how many files changed.
+int removeTagFromFiles(Database& database, const QString& tag, const QStringList& fileNames);
 
 // Brings `file_all` and the lists of `mark` up to date with `file`: every key
 // of `file` missing from `file_all` is appended, and every file is appended to

@@ -1,0 +1,502 @@
+#include "cli.h"
+
+#include "commandline.h"
+#include "datacheck.h"
+#include "jsondata.h"
+#include "jsontext.h"
+#include "operations.h"
+#include "storeerror.h"
+
+#include <QDir>
+#include <QSet>
+#include <boost/json.hpp>
+#include <optional>
+
+namespace {
+
+const char* const kProgram = "quorvel-cli";
+
+// Why an operand is refused. The Chinese texts are the windows' own where a
+// window refuses the same thing.
+enum class Reason {
+    EmptyTag,
+    SpacedTag,
+    ExistingTag,
+    UnknownTag,
+    RepeatedTag,
+    NotAFileName,
+    NoRecord,
+};
+
+struct ReasonText {
+    const char* chinese;
+    const char* english;
+};
+
+ReasonText reasonText(Reason reason) {
+    switch (reason) {
+    case Reason::EmptyTag:
+        return {"请输入标签！", "a tag name cannot be empty"};
+    case Reason::SpacedTag:
+        return {"标签不能含有空格！", "a tag name cannot hold a space"};
+    case Reason::ExistingTag:
+        return {"标签已存在！", "the tag already exists"};
+    case Reason::UnknownTag:
+        return {"标签不存在！", "no such tag"};
+    case Reason::RepeatedTag:
+        return {"已经选择过该标签啦！", "the tag is given twice"};
+    case Reason::NotAFileName:
+        return {"不是文件名！", "not a file name"};
+    case Reason::NoRecord:
+        return {"该文件没有标签记录！", "no tags are recorded for this file"};
+    }
+    return {"", ""};
+}
+
+// A name in a message: in double quotes, control characters escaped, so
+// that an empty name or one with a line break shows as what it is.
+QString shown(const QString& name) {
+    QString out = QStringLiteral("\"");
+    for (const QChar c : name) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\') + c;
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
+class Run {
+public:
+    Run(const Invocation& invocation, QString dataPath, CliResult& result)
+        : invocation_(invocation), operands_(invocation.operands), dataPath_(std::move(dataPath)),
+          result_(result) {}
+
+    const QStringList& operands() const { return operands_; }
+    bool json() const { return invocation_.json; }
+
+    void print(const QString& line) { result_.out += (line + QLatin1Char('\n')).toStdString(); }
+    void printJson(const boost::json::value& value) { result_.out += serialise(value) + '\n'; }
+
+    // One name per line, or one JSON array.
+    void printNames(const QStringList& names) {
+        if (json()) {
+            boost::json::array array;
+            array.reserve(names.size());
+            for (const QString& name : names)
+                array.emplace_back(name.toStdString());
+            printJson(array);
+            return;
+        }
+        QByteArray text;
+        for (const QString& name : names)
+            text += name.toUtf8() + '\n';
+        result_.out.append(text.constData(), text.size());
+    }
+
+    // Reports a refused operand; the command then changes nothing.
+    void refuse(Reason reason, const QString& name) {
+        const ReasonText text = reasonText(reason);
+        refused_ = true;
+        result_.err += QStringLiteral("%1: %2 / %3: %4\n")
+                           .arg(QLatin1String(kProgram), QString::fromUtf8(text.chinese),
+                                QString::fromUtf8(text.english), shown(name))
+                           .toStdString();
+    }
+    bool refused() const { return refused_; }
+
+    // The database of a reading command: a missing file is a failure.
+    Database readExisting() const { return JsonData::read_file(dataPath_); }
+
+    // The database of a changing command: a missing file is the empty
+    // database, written as the windows would have created it.
+    Database readForChange() const {
+        try {
+            return JsonData::read_file(dataPath_);
+        } catch (const StoreError& error) {
+            if (error.kind() != StoreError::Kind::Missing)
+                throw;
+        }
+        return boost::json::parse(kEmptyDatabaseText);
+    }
+
+    void write(const Database& database) const {
+        JsonData::write_file(dataPath_, serialise(database));
+    }
+
+    // The tags of `names` that are not defined are refused; an empty name as
+    // the tag definitions window refuses it.
+    void refuseUndefinedTags(const Database& database, const QStringList& names) {
+        const QStringList defined = tagNames(database);
+        const QSet<QString> known(defined.begin(), defined.end());
+        for (const QString& name : names) {
+            if (name.isEmpty())
+                refuse(Reason::EmptyTag, name);
+            else if (!known.contains(name))
+                refuse(Reason::UnknownTag, name);
+        }
+    }
+
+    // A FILE operand may carry a folder part, as a shell gives a path: the
+    // database knows files by their bare names.
+    std::optional<QString> fileName(const QString& operand) {
+        QString path = operand;
+#ifdef Q_OS_WIN
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+        while (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+            refuse(Reason::NotAFileName, operand);
+            return std::nullopt;
+        }
+        return name;
+    }
+
+    QStringList fileNames(const QStringList& operandList) {
+        QStringList names;
+        names.reserve(operandList.size());
+        for (const QString& operand : operandList)
+            if (const auto name = fileName(operand))
+                names.append(*name);
+        return names;
+    }
+
+    const QString& dataPath() const {
+        return dataPath_;
+    }
+
+private:
+    const Invocation& invocation_;
+    const QStringList& operands_;
+    QString dataPath_;
+    CliResult& result_;
+    bool refused_ = false;
+};
+
+int listTags(Run& run) {
+    run.printNames(tagNames(run.readExisting()));
+    return Done;
+}
+
+int listFiles(Run& run) {
+    run.printNames(recordedFileNames(run.readExisting()));
+    return Done;
+}
+
+int showFile(Run& run) {
+    const auto name = run.fileName(run.operands().first());
+    if (!name)
+        return Refused;
+    const auto tags = fileTags(run.readExisting(), *name);
+    if (!tags) {
+        run.refuse(Reason::NoRecord, *name);
+        return Refused;
+    }
+    run.printNames(*tags);
+    return Done;
+}
+
+int findFiles(Run& run) {
+    const Database database = run.readExisting();
+    run.refuseUndefinedTags(database, run.operands());
+    if (run.refused())
+        return Refused;
+    run.printNames(filesWithAllTags(database, run.operands()));
+    return Done;
+}
+
+int addTagsCommand(Run& run) {
+    Database database = run.readForChange();
+    const QStringList& names = run.operands();
+    const std::vector<AddTagResult> results = addTags(database, names);
+    for (int i = 0; i < names.size(); ++i) {
+        switch (results[static_cast<std::size_t>(i)]) {
+        case AddTagResult::Added:
+            break;
+        case AddTagResult::Exists:
+            run.refuse(Reason::ExistingTag, names[i]);
+            break;
+        case AddTagResult::HasSpace:
+            run.refuse(Reason::SpacedTag, names[i]);
+            break;
+        case AddTagResult::Empty:
+            run.refuse(Reason::EmptyTag, names[i]);
+            break;
+        }
+    }
+    if (run.refused())
+        return Refused;
+    run.write(database);
+    return Done;
+}
+
+int deleteTags(Run& run) {
+    Database database = run.readForChange();
+    run.refuseUndefinedTags(database, run.operands());
+    if (run.refused())
+        return Refused;
+    QSet<QString> deleted;
+    for (const QString& name : run.operands())
+        if (!deleted.contains(name)) {
+            JsonData::del_mark(name, database);
+            deleted.insert(name);
+        }
+    run.write(database);
+    return Done;
+}
+
+int setTags(Run& run) {
+    const auto name = run.fileName(run.operands().first());
+    const QStringList tags = run.operands().mid(1);
+    Database database = run.readForChange();
+    run.refuseUndefinedTags(database, tags);
+    QSet<QString> chosen;
+    for (const QString& tag : tags)
+        if (!tag.isEmpty() && chosen.contains(tag))
+            run.refuse(Reason::RepeatedTag, tag);
+        else
+            chosen.insert(tag);
+    if (run.refused())
+        return Refused;
+    setFileTags(database, *name, tags);
+    run.write(database);
+    return Done;
+}
+
+template <int (*change)(Database&, const QString&, const QStringList&)> int changeFiles(Run& run) {
+    const QString tag = run.operands().first();
+    const QStringList files = run.fileNames(run.operands().mid(1));
+    Database database = run.readForChange();
+    run.refuseUndefinedTags(database, {tag});
+    if (run.refused())
+        return Refused;
+    // Nothing to write when every file already was as asked.
+    if (change(database, tag, files) > 0)
+        run.write(database);
+    return Done;
+}
+
+int sync(Run& run) {
+    Database database = run.readForChange();
+    updateDerivedLists(database);
+    run.write(database);
+    return Done;
+}
+
+int check(Run& run) {
+    const std::vector<DataProblem> problems = checkDatabase(run.readExisting());
+    if (run.json()) {
+        boost::json::array list;
+        for (const DataProblem& problem : problems)
+            list.push_back({{"code", problem.code.toStdString()},
+                            {"where", problem.where.toStdString()},
+                            {"chinese", problem.chinese.toStdString()},
+                            {"english", problem.english.toStdString()}});
+        run.printJson(list);
+    } else if (problems.empty()) {
+        run.print(QStringLiteral("没有发现问题。 / no problems found: %1")
+                      .arg(QDir::toNativeSeparators(run.dataPath())));
+    } else {
+        for (const DataProblem& problem : problems)
+            run.print(
+                QStringLiteral("%1: %2 / %3")
+                    .arg(problem.where.isEmpty() ? QStringLiteral("data.json") : problem.where,
+                         problem.chinese, problem.english));
+    }
+    return problems.empty() ? Done : Refused;
+}
+
+struct Command {
+    const char* name;
+    const char* synopsis;
+    int minOperands;
+    int maxOperands; // -1: no limit
+    int (*run)(Run&);
+    const char* help; // Chinese, then English
+};
+
+const Command kCommands[] = {
+    {"tags", "tags", 0, 0, listTags,
+     "列出所有标签，按定义的先后顺序。\n"
+     "Lists the defined tags (mark_all), oldest first.\n"},
+    {"add-tag", "add-tag NAME...", 1, -1, addTagsCommand,
+     "添加标签，规则与“自定义标签”窗口相同：不能为空，不能含有空格，不能已存在。\n"
+     "只要有一个名字被拒绝，就什么也不添加。\n"
+     "Defines tags by the rules of the tag definitions window: not empty, no\n"
+     "space, not defined yet. If any name is refused, none is added. Adding\n"
+     "tags empties every list of mark, as the window does.\n"},
+    {"delete-tag", "delete-tag NAME...", 1, -1, deleteTags,
+     "删除标签：所有文件都会失去这些标签，没有标签的文件会从记录中去掉。\n"
+     "Deletes tags everywhere, as the tag definitions window does: every file\n"
+     "loses them, and files left without tags leave `file`. If any name is not\n"
+     "a tag, nothing is deleted.\n"},
+    {"set", "set FILE [TAG...]", 1, -1, setTags,
+     "把文件的标签设为 TAG...（按给出的顺序）；不给 TAG 则清空。\n"
+     "Makes TAG... the file's whole tag list, in the order given, as the file\n"
+     "tag editor writes it; with no TAG the list becomes empty.\n"},
+    {"tag", "tag TAG FILE...", 2, -1, changeFiles<addTagToFiles>,
+     "给每个文件加上标签，保留它原有的标签和顺序。\n"
+     "Adds TAG to the end of each file's tag list, keeping the rest of the list\n"
+     "and its order. A file that has it already is left as it is; a file with\n"
+     "no tags yet is added. All files are changed in one write.\n"},
+    {"untag", "untag TAG FILE...", 2, -1, changeFiles<removeTagFromFiles>,
+     "去掉每个文件的这个标签，保留其余标签和顺序。\n"
+     "Removes TAG from each file's tag list, keeping the rest of the list and\n"
+     "its order. All files are changed in one write.\n"},
+    {"show", "show FILE", 1, 1, showFile,
+     "列出文件的标签。\n"
+     "Lists the tags stored for a file.\n"},
+    {"files", "files", 0, 0, listFiles,
+     "列出已记录的文件名（file_all），按记录的顺序。\n"
+     "Lists the recorded file names (file_all) in stored order, as the search\n"
+     "window's file mode does. A file enters it at a sync.\n"},
+    {"find", "find TAG...", 0, -1, findFiles,
+     "列出带有全部这些标签的文件；不给 TAG 则列出所有有标签记录的文件。\n"
+     "Lists the files carrying every TAG, in stored order, as the search\n"
+     "window's filter does; with no TAG, every file with recorded tags.\n"},
+    {"sync", "sync", 0, 0, sync,
+     "更新 file_all 和 mark，与文件夹窗口的“保存”相同。\n"
+     "Brings file_all and mark up to date from the files' tags, as the folder\n"
+     "window's save does.\n"},
+    {"check", "check", 0, 0, check,
+     "检查 data.json，列出所有不符合规则的地方，不做任何修改。\n"
+     "有问题时退出码为 1。\n"
+     "Reports every way in which data.json breaks the rules the program keeps\n"
+     "(missing members, wrong types, empty, spaced or repeated tag names, mark\n"
+     "out of step with mark_all, undefined or repeated tags of a file) without\n"
+     "changing it. The exit code is 1 when it finds a problem.\n"},
+};
+
+const Command* findCommand(const QString& name) {
+    for (const Command& command : kCommands)
+        if (name == QLatin1String(command.name))
+            return &command;
+    return nullptr;
+}
+
+QString programHelp() {
+    QString text =
+        QStringLiteral("用法 / usage: quorvel-cli [--data PATH] [--json] COMMAND [ARG...]\n"
+                       "\n"
+                       "在命令行中读写 Quorvel 的标签数据 data.json，规则与窗口相同。\n"
+                       "Reads and changes Quorvel's tag data, data.json, by the windows' rules.\n"
+                       "\n"
+                       "命令 / commands:\n");
+    for (const Command& command : kCommands)
+        text += QStringLiteral("  %1\n").arg(QLatin1String(command.synopsis));
+    text += QStringLiteral(
+        "\n"
+        "选项 / options:\n"
+        "  --data PATH  使用 PATH，而不是程序旁的 data.json\n"
+        "               use PATH instead of data.json beside the program\n"
+        "  --json       以一行 JSON 输出结果 / print results as one line of JSON\n"
+        "  -h, --help   显示帮助；COMMAND --help 显示命令的帮助\n"
+        "               show this help; COMMAND --help shows a command's help\n"
+        "  --           之后的参数都不是选项 / no option follows\n"
+        "\n"
+        "FILE 可以带文件夹路径，只用其中的文件名。\n"
+        "A FILE may be given as a path: only its name is used, as in the windows.\n"
+        "Names are printed one per line; use --json when a name may hold a line break.\n"
+        "\n"
+        "退出码 / exit codes:\n"
+        "  0  完成 / done\n"
+        "  1  输入被拒绝，原因见标准错误 / refused input, reason on stderr\n"
+        "  2  用法错误 / usage error\n"
+        "  3  data.json 无法读取、不是 JSON 或无法写入；文件保持不变\n"
+        "     data.json unreadable, not JSON, or not writable; it is left as it was\n");
+    return text;
+}
+
+QString commandHelp(const Command& command) {
+    return QStringLiteral("用法 / usage: quorvel-cli [--data PATH] [--json] %1\n\n%2")
+        .arg(QLatin1String(command.synopsis), QString::fromUtf8(command.help));
+}
+
+CliResult usageError(const QString& chinese, const QString& english) {
+    CliResult result;
+    result.exitCode = Usage;
+    result.err = QStringLiteral("%1: %2 / %3\n"
+                                "用 quorvel-cli --help 查看用法 / see quorvel-cli --help\n")
+                     .arg(QLatin1String(kProgram), chinese, english)
+                     .toStdString();
+    return result;
+}
+
+QString storeFailureInEnglish(StoreError::Kind kind) {
+    switch (kind) {
+    case StoreError::Kind::Missing:
+        return QStringLiteral("the file does not exist");
+    case StoreError::Kind::Unreadable:
+        return QStringLiteral("the file cannot be read");
+    case StoreError::Kind::BadEncoding:
+        return QStringLiteral("the file is not UTF-8 text");
+    case StoreError::Kind::Malformed:
+        return QStringLiteral("the file is not valid JSON");
+    case StoreError::Kind::BadShape:
+    case StoreError::Kind::NotFound:
+        return QStringLiteral("the data does not have the expected shape (see quorvel-cli check)");
+    case StoreError::Kind::WriteFailed:
+        return QStringLiteral("the file cannot be written; it was left as it was");
+    }
+    return QString();
+}
+
+} // namespace
+
+CliResult runCli(const QStringList& arguments, const QString& defaultDataPath) {
+    Invocation invocation;
+    try {
+        invocation = parseCommandLine(arguments);
+    } catch (const UsageError& error) {
+        return usageError(error.chinese, error.english);
+    }
+    if (invocation.command == QLatin1String("help") && !invocation.help) {
+        invocation.help = true;
+        invocation.command = invocation.operands.value(0);
+        invocation.operands.clear();
+    }
+
+    CliResult result;
+    const Command* command = nullptr;
+    if (!invocation.command.isNull()) {
+        command = findCommand(invocation.command);
+        if (!command)
+            return usageError(QStringLiteral("未知的命令 %1").arg(shown(invocation.command)),
+                              QStringLiteral("unknown command %1").arg(shown(invocation.command)));
+    }
+    if (invocation.help) {
+        result.out = (command ? commandHelp(*command) : programHelp()).toStdString();
+        return result;
+    }
+    if (!command) {
+        result = usageError(QStringLiteral("缺少命令"), QStringLiteral("no command given"));
+        result.err = programHelp().toStdString() + '\n' + result.err;
+        return result;
+    }
+    const int count = invocation.operands.size();
+    if (count < command->minOperands || (command->maxOperands >= 0 && count > command->maxOperands))
+        return usageError(
+            QStringLiteral("参数个数不对，应为：%1").arg(QLatin1String(command->synopsis)),
+            QStringLiteral("wrong number of arguments; usage: %1")
+                .arg(QLatin1String(command->synopsis)));
+
+    const QString dataPath = invocation.dataPath.isEmpty() ? defaultDataPath : invocation.dataPath;
+    Run run(invocation, dataPath, result);
+    try {
+        result.exitCode = command->run(run);
+    } catch (const StoreError& error) {
+        // Nothing was written: every command writes last, in one piece.
+        result.out.clear();
+        result.exitCode = DataFailure;
+        result.err +=
+            QStringLiteral("%1: %2\n%1: %3: %4\n")
+                .arg(QLatin1String(kProgram), error.message(), storeFailureInEnglish(error.kind()),
+                     QDir::toNativeSeparators(dataPath))
+                .toStdString();
+    }
+    return result;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for, before any command runs.
+struct Invocation {
+    QString command;      // null when none was given
+    QStringList operands; // the command's arguments, options taken out
+    QString dataPath;     // --data; empty for data.json beside the program
+    bool json = false;    // --json
+    bool help = false;    // -h, --help
+};
+
+// A command line that cannot be understood. Both texts say why.
+struct UsageError {
+    QString chinese;
+    QString english;
+};
+
+// Options may stand before or after the command; "--" ends them, so that a
+// name beginning with "-" can be given after it. A lone "-" is an operand.
+// Throws UsageError.
+Invocation parseCommandLine(const QStringList& arguments);

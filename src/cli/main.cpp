@@ -1,0 +1,53 @@
+// quorvel-cli: the tag database from the command line, with the windows' rules.
+
+#include "apppaths.h"
+#include "cli.h"
+#include "utf8.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+void writeAll(std::FILE* stream, const std::string& bytes) {
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), stream);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    // data.json beside this program, as the windows program finds it.
+    const QString dataPath = AppPaths::forFolder(QCoreApplication::applicationDirPath()).json_path;
+
+    QStringList arguments;
+#ifdef Q_OS_WIN
+    // Windows hands the command line over in UTF-16.
+    arguments = QCoreApplication::arguments().mid(1);
+#else
+    // Names are UTF-8, whatever the locale says; bytes that are not are refused
+    // rather than stored as something else.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        if (firstInvalidUtf8(bytes) >= 0) {
+            std::fprintf(stderr,
+                         "quorvel-cli: 第 %d 个参数不是有效的 UTF-8 文本！ / argument %d is not "
+                         "valid UTF-8\n",
+                         i, i);
+            return Refused;
+        }
+        arguments.append(QString::fromUtf8(bytes));
+    }
+#endif
+
+    const CliResult result = runCli(arguments, dataPath);
+    writeAll(stdout, result.out);
+    writeAll(stderr, result.err);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        // A result that did not reach its reader is not a success.
+        std::fputs("quorvel-cli: 无法输出结果！ / cannot write the output\n", stderr);
+        return result.exitCode == Done ? Refused : result.exitCode;
+    }
+    return result.exitCode;
+}
