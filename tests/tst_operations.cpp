@@ -1,5 +1,6 @@
 // The operations that the windows perform on the database, without windows.
 
+#include "datacheck.h"
 #include "jsontext.h"
 #include "operations.h"
 #include "storeerror.h"
@@ -22,6 +23,12 @@ class TestOperations : public QObject {
 private slots:
     void addTag_data();
     void addTag();
+    void addTagsIsAllOrNothing();
+    void bulkTagging_data();
+    void bulkTagging();
+    void bulkTaggingOfAFileWithoutAList();
+    void checkDatabase_data();
+    void checkDatabase();
     void setFileTagsKeepsPlaceOrAppends();
     void fileTagsOfUnknownAndEmpty();
     void updateDerivedListsOnlyAppends();
@@ -69,6 +76,128 @@ void TestOperations::addTag() {
     QCOMPARE(textOf(db.at("mark")), mark);
     QCOMPARE(textOf(db.at("file")), QByteArray(R"({"f": ["a"]})"));
     QCOMPARE(textOf(db.at("file_all")), QByteArray(R"(["f"])"));
+}
+
+void TestOperations::addTagsIsAllOrNothing() {
+    const QByteArray before =
+        R"({"mark_all": ["a"], "file_all": ["f"], "mark": {"a": ["f"]}, "file": {"f": ["a"]}})";
+    using R = AddTagResult;
+    Database db = parse(before.constData());
+    // A name given twice exists the second time; one refusal stops them all.
+    QCOMPARE(addTags(db, {"b", "c b", "b", "a", ""}),
+             (std::vector<R>{R::Added, R::HasSpace, R::Exists, R::Exists, R::Empty}));
+    QCOMPARE(textOf(db), before);
+    QCOMPARE(addTags(db, {"c", "b"}), (std::vector<R>{R::Added, R::Added}));
+    QCOMPARE(textOf(db),
+             QByteArray(R"({"mark_all": ["a", "c", "b"], "file_all": ["f"], )"
+                        R"("mark": {"a": [], "c": [], "b": []}, "file": {"f": ["a"]}})"));
+}
+
+void TestOperations::bulkTagging_data() {
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<QByteArray>("file");
+    // file: x [a, t, b], y [b], e [], twice [t, c, t]
+    QTest::newRow("tag appends, keeps the rest, adds new files last in the order given")
+        << true << QStringList{"new2", "y", "x", "e", "new1"} << 4
+        << QByteArray(R"({"x": ["a", "t", "b"], "y": ["b", "t"], "e": ["t"], )"
+                      R"("twice": ["t", "c", "t"], "new2": ["t"], "new1": ["t"]})");
+    QTest::newRow("tag: a file named twice gets the tag once")
+        << true << QStringList{"n", "y", "n", "y"} << 2
+        << QByteArray(R"({"x": ["a", "t", "b"], "y": ["b", "t"], "e": [], )"
+                      R"("twice": ["t", "c", "t"], "n": ["t"]})");
+    QTest::newRow("untag keeps the order of the rest, leaves an empty list, skips unknown files")
+        << false << QStringList{"x", "y", "ghost", "twice", "x"} << 2
+        << QByteArray(R"({"x": ["a", "b"], "y": ["b"], "e": [], "twice": ["c"]})");
+    QTest::newRow("untag of a last tag") << false << QStringList{"e", "twice"} << 1
+                                         << QByteArray(R"({"x": ["a", "t", "b"], "y": ["b"], )"
+                                                       R"("e": [], "twice": ["c"]})");
+    QTest::newRow("names compare exactly")
+        << true << QStringList{"X", "x "} << 2
+        << QByteArray(R"({"x": ["a", "t", "b"], "y": ["b"], "e": [], )"
+                      R"("twice": ["t", "c", "t"], "X": ["t"], "x ": ["t"]})");
+}
+
+void TestOperations::bulkTagging() {
+    QFETCH(bool, add);
+    QFETCH(QStringList, files);
+    QFETCH(int, changed);
+    QFETCH(QByteArray, file);
+    Database db = parse(R"({"mark_all": ["t"], "file_all": ["x"], "mark": {"t": ["x"]}, )"
+                        R"("file": {"x": ["a", "t", "b"], "y": ["b"], "e": [], )"
+                        R"("twice": ["t", "c", "t"]}})");
+    const QString tag = QStringLiteral("t");
+    QCOMPARE(add ? addTagToFiles(db, tag, files) : removeTagFromFiles(db, tag, files), changed);
+    QCOMPARE(textOf(db.at("file")), file);
+    // Only file changes.
+    QCOMPARE(textOf(db.at("mark")), QByteArray(R"({"t": ["x"]})"));
+    QCOMPARE(textOf(db.at("file_all")), QByteArray(R"(["x"])"));
+}
+
+void TestOperations::bulkTaggingOfAFileWithoutAList() {
+    for (const bool add : {true, false}) {
+        Database db = parse(R"({"file": {"ok": [], "odd": 5}})");
+        const QByteArray before = textOf(db);
+        try {
+            add ? addTagToFiles(db, "t", {"odd"}) : removeTagFromFiles(db, "t", {"odd"});
+            QFAIL("a file whose tags are not a list was changed");
+        } catch (const StoreError& error) {
+            QCOMPARE(error.kind(), StoreError::Kind::BadShape);
+            QVERIFY2(error.message().contains("odd"), qPrintable(error.message()));
+        }
+        QCOMPARE(textOf(db), before);
+    }
+}
+
+void TestOperations::checkDatabase_data() {
+    QTest::addColumn<QByteArray>("database");
+    QTest::addColumn<QStringList>("found"); // code@where, in order
+
+    QTest::newRow("the example after a save")
+        << QByteArray(R"({"mark_all": ["work", "photo"], "file_all": ["r", "b"], )"
+                      R"("mark": {"work": ["r", "b"], "photo": ["b"]}, )"
+                      R"("file": {"r": ["work"], "b": ["photo", "work"], "gone": []}, "x": 1})")
+        << QStringList{};
+    QTest::newRow("not an object") << QByteArray("[]") << QStringList{"not-object@"};
+    QTest::newRow("missing and mistyped members")
+        << QByteArray(R"({"file_all": {}, "mark": [], "file": {}})")
+        << QStringList{"missing-member@mark_all", "wrong-type@file_all", "wrong-type@mark"};
+    QTest::newRow("tag names")
+        << QByteArray(R"({"mark_all": ["a", "b c", "", 7, "a", " "], "file_all": [], )"
+                      R"("mark": {"a": [], "b c": [], "": [], " ": []}, "file": {}})")
+        << QStringList{"spaced-tag@mark_all[1]", "empty-tag@mark_all[2]", "wrong-type@mark_all[3]",
+                       "duplicate-tag@mark_all[4]", "spaced-tag@mark_all[5]"};
+    QTest::newRow("mark out of step")
+        << QByteArray(R"({"mark_all": ["a", "b", "c"], "file_all": [], )"
+                      R"("mark": {"a": [], "z": [], "c": []}, "file": {}})")
+        << QStringList{"mark-missing-tag@mark", R"(mark-extra-tag@mark["z"])"};
+    QTest::newRow("mark in another order")
+        << QByteArray(
+               R"({"mark_all": ["a", "b", "a"], "file_all": [], "mark": {"b": [], "a": []}, )"
+               R"("file": {}})")
+        << QStringList{"duplicate-tag@mark_all[2]", "mark-order@mark"};
+    QTest::newRow("repeated file names")
+        << QByteArray(R"({"mark_all": ["a"], "file_all": ["f", "g", "f", 1], )"
+                      R"("mark": {"a": ["g", "g"]}, "file": {}})")
+        << QStringList{"duplicate-file@file_all[2]", "wrong-type@file_all[3]",
+                       R"(duplicate-file@mark["a"][1])"};
+    QTest::newRow("a file's tags")
+        << QByteArray(R"({"mark_all": ["a", "b"], "file_all": [], "mark": {"a": [], "b": []}, )"
+                      R"("file": {"ok": ["b", "a"], "f\"1": ["a", "x", "a", null], "g": {}}})")
+        << QStringList{R"(undefined-tag@file["f\"1"][1])", R"(repeated-tag@file["f\"1"][2])",
+                       R"(wrong-type@file["f\"1"][3])", R"(wrong-type@file["g"])"};
+}
+
+void TestOperations::checkDatabase() {
+    QFETCH(QByteArray, database);
+    QFETCH(QStringList, found);
+    QStringList problems;
+    for (const DataProblem& problem : ::checkDatabase(parse(database.constData()))) {
+        problems.append(problem.code + '@' + problem.where);
+        QVERIFY(!problem.chinese.isEmpty() && !problem.english.isEmpty());
+    }
+    QCOMPARE(problems, found);
 }
 
 void TestOperations::setFileTagsKeepsPlaceOrAppends() {
