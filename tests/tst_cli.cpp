@@ -1,0 +1,396 @@
+// quorvel-cli, run as a process on data files in a temporary folder.
+
+#include "recordinginteraction.h"
+#include "search_window.h"
+#include "testdata.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Outcome runProgram(const QString& program, const QStringList& arguments, const QString& folder) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return outcome;
+    outcome.exitCode = process.exitCode();
+    outcome.out = process.readAllStandardOutput();
+    outcome.err = process.readAllStandardError();
+    return outcome;
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Lines 1 to 8 of the example of the data file.
+const QByteArray kStep7 =
+    R"({"mark_all": ["work", "photo", "travel"], "file_all": ["report.docx", "beach.jpg"], )"
+    R"("mark": {"work": [], "photo": [], "travel": []}, )"
+    R"("file": {"report.docx": ["work"], "beach.jpg": ["photo", "work"]}})";
+
+const QString kCli = QStringLiteral(QUORVEL_CLI);
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> folder;
+
+    QString dataPath() const { return folder->filePath(QStringLiteral("data.json")); }
+    QByteArray data() const { return readBytes(dataPath()); }
+
+    // The command line tool on this test's data.json.
+    Outcome cli(const QStringList& arguments) const {
+        return runProgram(kCli, QStringList{QStringLiteral("--data"), dataPath()} + arguments,
+                          folder->path());
+    }
+
+private slots:
+    void initTestCase() {
+        // Arguments reach the child as UTF-8, whatever the test machine's locale.
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    }
+
+    void init() {
+        folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder->isValid());
+    }
+
+    // The eight steps of the example, each by a command, on data.json beside a
+    // copy of the program, started from another folder.
+    void exampleBuiltByCommands() {
+        const QString program = folder->filePath(QStringLiteral("quorvel-cli"));
+        QVERIFY(QFile::copy(kCli, program));
+        QTemporaryDir elsewhere;
+        const struct {
+            QStringList arguments;
+            QByteArray file;
+        } steps[] = {
+            {{"sync"}, R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}})"},
+            {{"add-tag", "work"},
+             R"({"mark_all": ["work"], "file_all": [], "mark": {"work": []}, "file": {}})"},
+            {{"add-tag", "photo"},
+             R"({"mark_all": ["work", "photo"], "file_all": [], "mark": {"work": [], "photo": []}, )"
+             R"("file": {}})"},
+            {{"set", "report.docx", "work"},
+             R"({"mark_all": ["work", "photo"], "file_all": [], "mark": {"work": [], "photo": []}, )"
+             R"("file": {"report.docx": ["work"]}})"},
+            {{"set", "beach.jpg", "photo", "work"},
+             R"({"mark_all": ["work", "photo"], "file_all": [], "mark": {"work": [], "photo": []}, )"
+             R"("file": {"report.docx": ["work"], "beach.jpg": ["photo", "work"]}})"},
+            {{"sync"},
+             R"({"mark_all": ["work", "photo"], "file_all": ["report.docx", "beach.jpg"], )"
+             R"("mark": {"work": ["report.docx", "beach.jpg"], "photo": ["beach.jpg"]}, )"
+             R"("file": {"report.docx": ["work"], "beach.jpg": ["photo", "work"]}})"},
+            {{"add-tag", "travel"}, kStep7},
+            {{"delete-tag", "work"},
+             R"({"mark_all": ["photo", "travel"], "file_all": ["report.docx", "beach.jpg"], )"
+             R"("mark": {"photo": [], "travel": []}, "file": {"beach.jpg": ["photo"]}})"},
+        };
+        for (const auto& step : steps) {
+            const Outcome outcome = runProgram(program, step.arguments, elsewhere.path());
+            QVERIFY2(outcome.exitCode == 0, outcome.err.constData());
+            QCOMPARE(outcome.out, QByteArray());
+            QCOMPARE(data(), step.file);
+        }
+        QVERIFY(!QFile::exists(elsewhere.filePath(QStringLiteral("data.json"))));
+    }
+
+    void readingCommands_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("tags in definition order")
+            << QStringList{"tags"} << QByteArray("work\nphoto\ntravel\n");
+        QTest::newRow("tags as JSON") << QStringList{"--json", "tags"}
+                                      << QByteArray(R"(["work", "photo", "travel"])"
+                                                    "\n");
+        QTest::newRow("files") << QStringList{"files"} << QByteArray("report.docx\nbeach.jpg\n");
+        QTest::newRow("show in the order chosen")
+            << QStringList{"show", "beach.jpg"} << QByteArray("photo\nwork\n");
+        QTest::newRow("show a path") << QStringList{"show", "/some/folder/beach.jpg", "--json"}
+                                     << QByteArray("[\"photo\", \"work\"]\n");
+        QTest::newRow("find all of the tags")
+            << QStringList{"find", "work", "photo"} << QByteArray("beach.jpg\n");
+        QTest::newRow("find in stored order")
+            << QStringList{"find", "work"} << QByteArray("report.docx\nbeach.jpg\n");
+        QTest::newRow("find nothing") << QStringList{"find", "travel"} << QByteArray();
+        QTest::newRow("find nothing as JSON")
+            << QStringList{"find", "--json", "travel"} << QByteArray("[]\n");
+        QTest::newRow("find with no tag: every file")
+            << QStringList{"find"} << QByteArray("report.docx\nbeach.jpg\n");
+        QTest::newRow("check") << QStringList{"check", "--json"} << QByteArray("[]\n");
+    }
+
+    void readingCommands() {
+        QFETCH(QStringList, arguments);
+        writeBytes(dataPath(), kStep7);
+        const Outcome outcome = cli(arguments);
+        QVERIFY2(outcome.exitCode == 0, outcome.err.constData());
+        QTEST(outcome.out, "out");
+        QCOMPARE(outcome.err, QByteArray());
+        QCOMPARE(data(), kStep7);
+    }
+
+    // Refused input and usage errors change nothing and print nothing on stdout.
+    void refusals_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("existing tag") << QStringList{"add-tag", "photo"} << 1 << "标签已存在！";
+        QTest::newRow("spaced tag") << QStringList{"add-tag", "a b"} << 1 << "标签不能含有空格！";
+        QTest::newRow("empty tag") << QStringList{"add-tag", ""} << 1 << "请输入标签！";
+        QTest::newRow("one bad name stops the others")
+            << QStringList{"add-tag", "new", "new"} << 1 << "the tag already exists: \"new\"";
+        QTest::newRow("delete an unknown tag")
+            << QStringList{"delete-tag", "photo", "nope"} << 1 << "标签不存在！";
+        QTest::newRow("set an unknown tag")
+            << QStringList{"set", "beach.jpg", "work", "nope"} << 1 << "no such tag: \"nope\"";
+        QTest::newRow("set a tag twice")
+            << QStringList{"set", "beach.jpg", "work", "work"} << 1 << "已经选择过该标签啦！";
+        QTest::newRow("tag with an unknown tag")
+            << QStringList{"tag", "Work", "a.jpg"} << 1 << "标签不存在！";
+        QTest::newRow("tag a folder's dot")
+            << QStringList{"tag", "work", "a.jpg", "some/.."} << 1 << "不是文件名！";
+        QTest::newRow("untag an unknown tag")
+            << QStringList{"untag", "nope", "beach.jpg"} << 1 << "标签不存在！";
+        QTest::newRow("show a file without a record")
+            << QStringList{"show", "ghost.txt"} << 1 << "该文件没有标签记录！";
+        QTest::newRow("find an unknown tag")
+            << QStringList{"find", "work", "nope"} << 1 << "no such tag";
+        QTest::newRow("no command") << QStringList{} << 2 << "no command given";
+        QTest::newRow("unknown command") << QStringList{"list"} << 2 << "unknown command";
+        QTest::newRow("too few arguments")
+            << QStringList{"tag", "work"} << 2 << "usage: tag TAG FILE...";
+        QTest::newRow("too many arguments") << QStringList{"show", "a", "b"} << 2 << "show FILE";
+        QTest::newRow("unknown option") << QStringList{"--force", "tags"} << 2 << "--force";
+        QTest::newRow("--data twice") << QStringList{"--data", "x.json", "tags"} << 2 << "--data";
+    }
+
+    void refusals() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, reason);
+        writeBytes(dataPath(), kStep7);
+        const Outcome outcome = cli(arguments);
+        QCOMPARE(outcome.exitCode, exitCode);
+        QVERIFY2(QString::fromUtf8(outcome.err).contains(reason), outcome.err.constData());
+        QCOMPARE(outcome.out, QByteArray());
+        QCOMPARE(data(), kStep7);
+    }
+
+    void bulkTaggingKeepsOrderAndAddsNothingTwice() {
+        writeBytes(dataPath(), kStep7);
+        Outcome outcome = cli({"tag", "travel", "new.txt", "beach.jpg", "/photos/2026/a.jpg",
+                               "new.txt", "dir/", "report.docx", "beach.jpg"});
+        QVERIFY2(outcome.exitCode == 0, outcome.err.constData());
+        QCOMPARE(data(),
+                 QByteArray(R"({"mark_all": ["work", "photo", "travel"], )"
+                            R"("file_all": ["report.docx", "beach.jpg"], )"
+                            R"("mark": {"work": [], "photo": [], "travel": []}, )"
+                            R"("file": {"report.docx": ["work", "travel"], )"
+                            R"("beach.jpg": ["photo", "work", "travel"], "new.txt": ["travel"], )"
+                            R"("a.jpg": ["travel"], "dir": ["travel"]}})"));
+
+        // Again: everything has it already, so the file stays byte for byte.
+        const QByteArray tagged = data();
+        outcome = cli({"tag", "travel", "new.txt", "beach.jpg"});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(data(), tagged);
+
+        outcome = cli({"untag", "work", "beach.jpg", "report.docx", "unknown.txt"});
+        QVERIFY2(outcome.exitCode == 0, outcome.err.constData());
+        QCOMPARE(cli({"show", "beach.jpg"}).out, QByteArray("photo\ntravel\n"));
+        QCOMPARE(cli({"show", "report.docx"}).out, QByteArray("travel\n"));
+        QCOMPARE(cli({"find", "work"}).out, QByteArray());
+    }
+
+    void namesOutsideAscii() {
+        writeBytes(dataPath(), R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}})");
+        const QString tag = QStringLiteral("工作,\"引号\"\t😀");
+        const QString file = QStringLiteral("报告 2026.docx");
+        QCOMPARE(cli({"add-tag", tag}).exitCode, 0);
+        QCOMPARE(cli({"tag", tag, file}).exitCode, 0);
+        // The tag as the text form writes it: escapes only.
+        const QByteArray written = "\"\\u5de5\\u4f5c,\\\"\\u5f15\\u53f7\\\"\\t\\ud83d\\ude00\"";
+        QCOMPARE(data(), "{\"mark_all\": [" + written + "], \"file_all\": [], \"mark\": {" +
+                             written + ": []}, \"file\": {\"\\u62a5\\u544a 2026.docx\": [" +
+                             written + "]}}");
+        QCOMPARE(cli({"find", tag}).out, (file + '\n').toUtf8());
+        QCOMPARE(cli({"--json", "find", tag}).out, QByteArray(R"(["\u62a5\u544a 2026.docx"])"
+                                                              "\n"));
+        // A name that starts with "-" after "--".
+        QCOMPARE(cli({"tag", tag, "--", "-x.txt"}).exitCode, 0);
+        QCOMPARE(cli({"show", "--", "-x.txt"}).out, (tag + '\n').toUtf8());
+    }
+
+    void argumentThatIsNotUtf8() {
+        writeBytes(dataPath(), kStep7);
+        QProcess shell;
+        shell.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                           QStringLiteral("exec \"$0\" --data \"$1\" tag work "
+                                                          "\"$(printf 'a\\377.jpg')\""),
+                                           kCli, dataPath()});
+        QVERIFY(shell.waitForFinished(60000));
+        QCOMPARE(shell.exitCode(), 1);
+        QVERIFY(shell.readAllStandardError().contains("not valid UTF-8"));
+        QCOMPARE(data(), kStep7);
+    }
+
+    // A data.json that cannot be used is reported with its path and left as it is.
+    void unusableDataLeftAlone_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not JSON") << QByteArray(R"({"mark_all": ["work")") << "不是有效的 JSON";
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf") + kStep7 << "字节顺序标记";
+        QTest::newRow("not UTF-8") << QByteArray("{\"mark_all\": [\"\xff\"]}") << "UTF-8";
+        QTest::newRow("not an object") << QByteArray("[1, 2]") << "JSON 对象";
+        QTest::newRow("members of other types")
+            << QByteArray(R"({"mark_all": {}, "file_all": {}, "mark": [], "file": []})")
+            << "data.json 中没有";
+        QTest::newRow("missing") << QByteArray() << "不存在";
+    }
+
+    void unusableDataLeftAlone() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        const bool missing = content.isNull();
+        const bool shapeOnly = content.startsWith('[') || content.contains("\"mark\": []");
+        const QStringList reading[] = {{"tags"}, {"files"}, {"show", "a"}, {"find", "work"}};
+        const QStringList changing[] = {{"add-tag", "x"},       {"delete-tag", "work"},
+                                        {"set", "a", "work"},   {"tag", "work", "a"},
+                                        {"untag", "work", "a"}, {"sync"}};
+        QList<QStringList> commands(std::begin(reading), std::end(reading));
+        if (!missing) // a missing file is the empty database to a change
+            commands += QList<QStringList>(std::begin(changing), std::end(changing));
+        if (!shapeOnly) // check reports a wrong shape as its finding
+            commands.append({"check"});
+        for (const QStringList& arguments : commands) {
+            if (!missing)
+                writeBytes(dataPath(), content);
+            const Outcome outcome = cli(arguments);
+            const QString err = QString::fromUtf8(outcome.err);
+            QVERIFY2(outcome.exitCode == 3, qPrintable(arguments.join(' ') + ": " + err));
+            QVERIFY2(err.contains(reason) && err.contains(dataPath()), qPrintable(err));
+            QCOMPARE(outcome.out, QByteArray());
+            QCOMPARE(QFile::exists(dataPath()), !missing);
+            if (!missing)
+                QCOMPARE(data(), content);
+        }
+    }
+
+    // A write that fails (here, past a file-size limit of nothing) leaves the
+    // previous file whole.
+    void failedWriteLeavesTheFile() {
+        writeBytes(dataPath(), kStep7);
+        QProcess shell;
+        shell.start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("trap '' XFSZ; ulimit -f 0; exec \"$0\" --data \"$1\" tag "
+                                    "work a.jpg"),
+                     kCli, dataPath()});
+        QVERIFY(shell.waitForFinished(60000));
+        const QString err = QString::fromUtf8(shell.readAllStandardError());
+        QVERIFY2(shell.exitCode() == 3, qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("无法")) && err.contains(dataPath()), qPrintable(err));
+        QCOMPARE(data(), kStep7);
+    }
+
+    void checkFindsProblemsWithoutChanging() {
+        const QByteArray broken = R"({"mark_all": ["a", "a b"], "file_all": [], )"
+                                  R"("mark": {"a": []}, "file": {"f": ["a", "z"]}})";
+        writeBytes(dataPath(), broken);
+        Outcome outcome = cli({"check"});
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.out.count('\n'), 3);
+        QVERIFY(outcome.out.contains(R"(mark_all[1]: 标签名 "a b" 含有空格。)"));
+        outcome = cli({"check", "--json"});
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(outcome.out.startsWith(R"([{"code": "spaced-tag", "where": "mark_all[1]")"));
+        QCOMPARE(data(), broken);
+    }
+
+    void help() {
+        const Outcome all = cli({"--help"});
+        QCOMPARE(all.exitCode, 0);
+        for (const char* command : {"tags", "add-tag", "delete-tag", "set", "tag", "untag", "show",
+                                    "files", "find", "sync", "check"})
+            QVERIFY2(all.out.contains(QByteArray("\n  ") + command + ' ') ||
+                         all.out.contains(QByteArray("\n  ") + command + '\n'),
+                     command);
+        const Outcome one = cli({"untag", "--help"});
+        QCOMPARE(one.exitCode, 0);
+        QVERIFY(one.out.contains("untag TAG FILE..."));
+        QCOMPARE(cli({"help", "untag"}).out, one.out);
+        QVERIFY(!QFile::exists(dataPath()));
+    }
+
+    // find gives what the search window's filter lists, on a generated database.
+    void findAgreesWithTheSearchWindow() {
+        if (!QFile::exists(QStringLiteral(MAKE_DB_SCRIPT)))
+            QSKIP("make_db.py is not available");
+        TestProgramFolder program;
+        runProgram(QStringLiteral("python3"),
+                   {QStringLiteral(MAKE_DB_SCRIPT), "3000", "12", program.jsonPath()},
+                   program.path());
+        if (!QFile::exists(program.jsonPath()))
+            QSKIP("python3 is not available");
+        RecordingInteraction boxes;
+        const QStringList tags =
+            QString::fromUtf8(
+                runProgram(kCli, {"--data", program.jsonPath(), "tags"}, program.path()).out)
+                .split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(tags.size(), 12);
+        const QList<QStringList> choices{{tags[0]},
+                                         {tags[3], tags[1]},
+                                         {tags[2], tags[5], tags[7]},
+                                         {tags[11], tags[9], tags[6], tags[4], tags[0]}};
+        for (const QStringList& chosen : choices) {
+            search_window window;
+            QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
+            for (const QString& tag : chosen) {
+                const auto found = window.listWidget->findItems(tag, Qt::MatchExactly);
+                QCOMPARE(found.size(), 1);
+                emit window.listWidget->itemClicked(found.first());
+            }
+            QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
+            QStringList listed;
+            for (int row = 0; row < window.tableWidget->rowCount(); ++row)
+                listed.append(window.tableWidget->item(row, 0)->text());
+            if (listed == QStringList{QStringLiteral("未搜索到满足要求的文件！")})
+                listed.clear();
+
+            const Outcome found = runProgram(
+                kCli, QStringList{"--data", program.jsonPath(), "find"} + chosen, program.path());
+            QCOMPARE(found.exitCode, 0);
+            QCOMPARE(QString::fromUtf8(found.out).split('\n', Qt::SkipEmptyParts), listed);
+            if (chosen.size() == 1)
+                QVERIFY(listed.size() > 10);
+        }
+        QVERIFY(boxes.notices.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestCli)
+#include "tst_cli.moc"
