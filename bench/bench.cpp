@@ -168,6 +168,36 @@ double editorDoubleClick() {
         [&] { window.tab1_double_clicked(window.tableWidget->model()->index(row++, 0)); });
 }
 
+// quorvel-cli as a user runs it: one process that tags 10,000 files, half of
+// them tagged already and half new, from a fresh copy of the database each time.
+double cliTagTenThousand() {
+    const Database db = JsonData::read_data();
+    const QString tag = tagNames(db).value(1);
+    QStringList arguments{QStringLiteral("--data"), appPaths().json_path, QStringLiteral("tag"),
+                          tag};
+    int known = 0;
+    for (const auto& member : dbaccess::map(db, "file")) {
+        if (known++ == 5000)
+            break;
+        arguments.append(dbaccess::toQString(member.key()));
+    }
+    for (int i = 0; i < 5000; ++i)
+        arguments.append(QStringLiteral("new_%1.jpg").arg(i));
+    QFile original(appPaths().json_path);
+    original.open(QIODevice::ReadOnly);
+    const QByteArray pristine = original.readAll();
+    original.close();
+    return measure(
+        [&] {
+            QProcess cli;
+            cli.start(QStringLiteral(QUORVEL_CLI), arguments);
+            if (!cli.waitForFinished(-1) || cli.exitCode() != 0)
+                std::fprintf(stderr, "quorvel-cli failed: %s\n",
+                             cli.readAllStandardError().constData());
+        },
+        [&] { JsonData::write_data(pristine.toStdString()); });
+}
+
 double startToMainWindow() {
     return measure(
         [] {
@@ -202,12 +232,15 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
         ms = editorOpening();
     else if (name == QLatin1String("editor-click"))
         ms = editorDoubleClick();
+    else if (name == QLatin1String("cli-tag"))
+        ms = cliTagTenThousand();
     else if (name == QLatin1String("start"))
         ms = startToMainWindow();
     else
         return 2;
-    const double peak =
-        peakMegabytes(name == QLatin1String("python") ? RUSAGE_CHILDREN : RUSAGE_SELF);
+    const double peak = peakMegabytes(
+        name == QLatin1String("python") || name == QLatin1String("cli-tag") ? RUSAGE_CHILDREN
+                                                                            : RUSAGE_SELF);
     std::printf("%.2f %.2f %.1f\n", ms, firstRunMs, peak);
     return 0;
 }
@@ -292,6 +325,8 @@ int drive() {
             inChild(QStringLiteral("editor-open"), folder), QStringLiteral("< 150 ms"));
         row(QStringLiteral("file tag editor: one double-click that writes"), size,
             inChild(QStringLiteral("editor-click"), folder), QStringLiteral("< 150 ms"));
+        row(QStringLiteral("quorvel-cli: tag 10,000 files at once (whole process)"), size,
+            inChild(QStringLiteral("cli-tag"), folder), QString());
     }
 
     const QString manyTags = work.filePath(QStringLiteral("tags"));
