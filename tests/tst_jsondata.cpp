@@ -10,6 +10,7 @@
 #include "testdata.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 #include <boost/json/parse.hpp>
 #include <functional>
@@ -46,6 +47,7 @@ private slots:
     void handEditedFileIsRewrittenInOneLine();
     void readFailures_data();
     void readFailures();
+    void readsAFileOfUnknownSize();
     void writeFailureNamesThePath();
     void sortDataRebuildsMarkInPlace();
     void delMarkFailsWithoutChange_data();
@@ -179,6 +181,33 @@ void TestJsonData::readFailures_data() {
         << QByteArray("{\"a\": [1,, 2]}") << int(K::Malformed) << "第 1 行第 10 列";
     QTest::newRow("empty file") << QByteArray("") << int(K::Malformed) << "JSON";
     QTest::newRow("trailing text") << QByteArray("{} x") << int(K::Malformed) << "多余";
+}
+
+void TestJsonData::readsAFileOfUnknownSize() {
+#ifndef Q_OS_UNIX
+    QSKIP("needs a named pipe");
+#else
+    // A pipe tells no size beforehand: everything written into it is read.
+    TestProgramFolder folder;
+    const QString pipe = folder.filePath(QStringLiteral("pipe.json"));
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {pipe}), 0);
+    QByteArray text = "{\"mark_all\": [\"a\"], \"file\": {";
+    for (int i = 0; i < 20000; ++i)
+        text += (i ? ", " : "") + QByteArray("\"f") + QByteArray::number(i) + "\": [\"a\"]";
+    text += "}}";
+    const QString source = folder.filePath(QStringLiteral("source.json"));
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    QProcess writer;
+    writer.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > \"$1\""), source, pipe});
+    QVERIFY(writer.waitForStarted());
+    const Database db = JsonData::read_file(pipe);
+    QVERIFY(writer.waitForFinished());
+    QCOMPARE(QByteArray::fromStdString(serialise(db)), text);
+#endif
 }
 
 void TestJsonData::readFailures() {

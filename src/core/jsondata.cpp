@@ -1,6 +1,7 @@
 #include "jsondata.h"
 
 #include "apppaths.h"
+#include "bigmemory.h"
 #include "dbaccess.h"
 #include "storeerror.h"
 #include "utf8.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/stream_parser.hpp>
 
 namespace {
@@ -40,8 +40,15 @@ Database JsonData::read_file(const QString& path) {
         throw StoreError(StoreError::Kind::Unreadable,
                          QStringLiteral("无法打开文件 %1：%2")
                              .arg(QDir::toNativeSeparators(path), file.errorString()));
-    const QByteArray bytes = file.readAll();
-    const bool readFailed = file.error() != QFileDevice::NoError;
+    // One byte more than the size tells whether the file grew meanwhile.
+    const qint64 expected = file.size();
+    const BigBuffer buffer(static_cast<std::size_t>(expected) + 1);
+    const qint64 length = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
+    QByteArray bytes =
+        QByteArray::fromRawData(buffer.data(), static_cast<int>(std::max<qint64>(length, 0)));
+    if (length > expected) // it grew: the rest is read too
+        bytes = bytes + file.readAll();
+    const bool readFailed = length < 0 || file.error() != QFileDevice::NoError;
     const QString readError = file.errorString();
     file.close();
     const QString shownPath = QDir::toNativeSeparators(path);
@@ -58,7 +65,7 @@ Database JsonData::read_file(const QString& path) {
     // it cheaper. (The constructor's resource would only be the parser's
     // scratch space; the result's resource is the one given to reset.)
     boost::json::stream_parser parser;
-    parser.reset(boost::json::make_shared_resource<boost::json::monotonic_resource>());
+    parser.reset(databaseStorage(static_cast<std::size_t>(bytes.size())));
     boost::system::error_code error;
     const std::size_t consumed = parser.write(bytes.constData(), bytes.size(), error);
     if (!error)

@@ -1,5 +1,7 @@
 #include "jsontext.h"
 
+#include "bigmemory.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -24,12 +26,12 @@ constexpr std::array<bool, 256> kPlain = makePlainTable();
 // room made beforehand, which keeps the per-character work to a table look-up.
 class Output {
 public:
-    Output() : text_(std::size_t(1) << 20, '\0') {}
+    Output() { grow(std::size_t(1) << 20); }
 
     // Room for `size` more bytes; returns where they go.
     char* room(std::size_t size) {
         if (text_.size() - used_ < size)
-            text_.resize(std::max(text_.size() * 2, used_ + size));
+            grow(std::max(text_.size() * 2, used_ + size));
         return text_.data() + used_;
     }
     void advanceTo(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
@@ -45,6 +47,17 @@ public:
     }
 
 private:
+    // A text as large as data.json takes thousands of fresh pages: the new
+    // buffer asks for huge pages before anything touches it.
+    void grow(std::size_t size) {
+        std::string bigger;
+        bigger.reserve(size);
+        adviseHugePages(bigger.data(), size);
+        bigger.resize(size);
+        std::memcpy(bigger.data(), text_.data(), used_);
+        text_.swap(bigger);
+    }
+
     std::string text_;
     std::size_t used_ = 0;
 };
