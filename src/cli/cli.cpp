@@ -6,6 +6,7 @@
 #include "jsontext.h"
 #include "operations.h"
 #include "storeerror.h"
+#include "utf8.h"
 
 #include <QDir>
 #include <QSet>
@@ -53,21 +54,6 @@ ReasonText reasonText(Reason reason) {
     return {"", ""};
 }
 
-// A name in a message: in double quotes, control characters escaped, so
-// that an empty name or one with a line break shows as what it is.
-QString shown(const QString& name) {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : name) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\') + c;
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out + QLatin1Char('"');
-}
-
 class Run {
 public:
     Run(const Invocation& invocation, QString dataPath, CliResult& result)
@@ -102,7 +88,7 @@ public:
         refused_ = true;
         result_.err += QStringLiteral("%1: %2 / %3: %4\n")
                            .arg(QLatin1String(kProgram), QString::fromUtf8(text.chinese),
-                                QString::fromUtf8(text.english), shown(name))
+                                QString::fromUtf8(text.english), quotedName(name))
                            .toStdString();
     }
     bool refused() const { return refused_; }
@@ -465,8 +451,9 @@ CliResult runCli(const QStringList& arguments, const QString& defaultDataPath) {
     if (!invocation.command.isNull()) {
         command = findCommand(invocation.command);
         if (!command)
-            return usageError(QStringLiteral("未知的命令 %1").arg(shown(invocation.command)),
-                              QStringLiteral("unknown command %1").arg(shown(invocation.command)));
+            return usageError(
+                QStringLiteral("未知的命令 %1").arg(quotedName(invocation.command)),
+                QStringLiteral("unknown command %1").arg(quotedName(invocation.command)));
     }
     if (invocation.help) {
         result.out = (command ? commandHelp(*command) : programHelp()).toStdString();

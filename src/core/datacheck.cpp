@@ -1,6 +1,7 @@
 #include "datacheck.h"
 
 #include "dbaccess.h"
+#include "utf8.h"
 
 #include <string_view>
 #include <type_traits>
@@ -18,19 +19,8 @@ std::string_view view(boost::json::string_view text) {
     return {text.data(), text.size()};
 }
 
-// A name as it is shown in a place: in double quotes, with quotes, reverse
-// solidi and control characters escaped, and other characters as they are.
 QString quoted(boost::json::string_view name) {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : dbaccess::toQString(name)) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\') + c;
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out + QLatin1Char('"');
+    return quotedName(dbaccess::toQString(name));
 }
 
 QString indexed(const QString& where, std::size_t index) {

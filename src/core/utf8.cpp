@@ -55,3 +55,16 @@ QString textPosition(const QByteArray& bytes, int offset) {
     }
     return QStringLiteral("第 %1 行第 %2 列").arg(line).arg(column);
 }
+
+QString quotedName(const QString& name) {
+    QString out = QStringLiteral("\"");
+    for (const QChar c : name) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\') + c;
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + QLatin1Char('"');
+}
