@@ -30,6 +30,8 @@ class HugePageBlocks final : public boost::json::memory_resource {
     };
 
     void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+        if (alignment > kHugePage)
+            throw std::bad_alloc();
         const std::size_t size = roundUp(bytes);
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -51,7 +53,7 @@ class HugePageBlocks final : public boost::json::memory_resource {
         const std::size_t mapped = size + kHugePage;
         void* raw =
             mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED || alignment > kHugePage)
+        if (raw == MAP_FAILED)
             throw std::bad_alloc();
         char* const start = static_cast<char*>(raw);
         char* const aligned = reinterpret_cast<char*>(
