@@ -5,6 +5,7 @@
 #include "jsondata.h"
 #include "jsontext.h"
 #include "operations.h"
+#include "startup.h"
 #include "storeerror.h"
 #include "utf8.h"
 
@@ -99,12 +100,8 @@ public:
     // The database of a changing command: a missing file is the empty
     // database, written as the windows would have created it.
     Database readForChange() const {
-        try {
-            return JsonData::read_file(dataPath_);
-        } catch (const StoreError& error) {
-            if (error.kind() != StoreError::Kind::Missing)
-                throw;
-        }
+        if (auto database = readDatabaseIfPresent(dataPath_))
+            return std::move(*database);
         return boost::json::parse(kEmptyDatabaseText);
     }
 

@@ -22,6 +22,14 @@ boost::json::string_view jsonView(const std::string& text) {
     return {text.data(), text.size()};
 }
 
+// Whether a file's tag list holds `tag`.
+bool holds(const boost::json::array& tags, const std::string& tag) {
+    for (const auto& held : tags)
+        if (held.is_string() && view(held.get_string()) == tag)
+            return true;
+    return false;
+}
+
 // The UTF-8 forms of a list of texts; they own the bytes that views point at.
 std::vector<std::string> utf8Of(const QStringList& texts) {
     std::vector<std::string> out;
@@ -100,13 +108,6 @@ boost::json::array& tagListOf(boost::json::value& tags, const std::string& fileN
                          QStringLiteral("data.json 的“file”中，文件“%1”对应的不是列表。")
                              .arg(QString::fromStdString(fileName)));
     return tags.get_array();
-}
-
-bool holds(const boost::json::array& tags, const std::string& tag) {
-    for (const auto& held : tags)
-        if (held.is_string() && view(held.get_string()) == tag)
-            return true;
-    return false;
 }
 } // namespace
 
@@ -248,20 +249,9 @@ QStringList filesWithAllTags(const Database& database, const QStringList& chosen
     QStringList results;
     for (const auto& member : files) {
         const boost::json::array* tags = member.value().if_array();
-        bool all = true;
-        for (const auto& wanted : chosen) {
-            bool found = false;
-            if (tags)
-                for (const auto& tag : *tags)
-                    if (tag.is_string() && view(tag.get_string()) == wanted) {
-                        found = true;
-                        break;
-                    }
-            if (!found) {
-                all = false;
-                break;
-            }
-        }
+        const bool all = std::all_of(chosen.begin(), chosen.end(), [&](const std::string& wanted) {
+            return tags && holds(*tags, wanted);
+        });
         if (all)
             results.append(dbaccess::toQString(member.key()));
     }

@@ -9,9 +9,7 @@
 #include <QFileInfo>
 #include <optional>
 
-namespace {
-// Reads the file; nothing when it is missing. Other failures are thrown.
-std::optional<Database> readIfPresent(const QString& jsonPath) {
+std::optional<Database> readDatabaseIfPresent(const QString& jsonPath) {
     try {
         return JsonData::read_file(jsonPath);
     } catch (const StoreError& error) {
@@ -20,17 +18,16 @@ std::optional<Database> readIfPresent(const QString& jsonPath) {
     }
     return std::nullopt;
 }
-} // namespace
 
 Database readOrCreateDatabase(const QString& jsonPath) {
-    if (auto database = readIfPresent(jsonPath))
+    if (auto database = readDatabaseIfPresent(jsonPath))
         return std::move(*database);
     JsonData::write_file(jsonPath, kEmptyDatabaseText);
     return JsonData::read_file(jsonPath);
 }
 
 DataFileState checkDataFile(const QString& jsonPath) {
-    if (readIfPresent(jsonPath))
+    if (readDatabaseIfPresent(jsonPath))
         return DataFileState::Readable;
     JsonData::write_file(jsonPath, kEmptyDatabaseText);
     return DataFileState::Created;

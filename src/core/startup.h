@@ -4,12 +4,17 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 // The start-up check of data.json.
 enum class DataFileState {
     Readable, // parses as JSON (its members are not examined)
     Created,  // was missing and now holds the empty database
 };
+
+// Reads the database, or nothing when the file is missing. Other failures are
+// thrown as StoreError.
+std::optional<Database> readDatabaseIfPresent(const QString& jsonPath);
 
 // Reads the database; only a missing file is first created as the empty
 // database. A file that exists but cannot be used is never replaced: its
