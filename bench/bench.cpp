@@ -15,6 +15,7 @@
 #include "jsontext.h"
 #include "memorytuning.h"
 #include "operations.h"
+#include "peakmemory.h"
 #include "search_window.h"
 #include "select_window.h"
 #include "startupcheck.h"
@@ -30,7 +31,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -49,13 +49,6 @@ public:
     QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
     void startDetached(const QString&, const QStringList&) override {}
 };
-
-// Peak resident memory of this process, or of its children (Python's cycle).
-double peakMegabytes(int who = RUSAGE_SELF) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -238,9 +231,9 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
         ms = startToMainWindow();
     else
         return 2;
-    const double peak = peakMegabytes(
-        name == QLatin1String("python") || name == QLatin1String("cli-tag") ? RUSAGE_CHILDREN
-                                                                            : RUSAGE_SELF);
+    const double peak = name == QLatin1String("python") || name == QLatin1String("cli-tag")
+                            ? peakMegabytesOfChildren()
+                            : peakMegabytesOfThisProcess();
     std::printf("%.2f %.2f %.1f\n", ms, firstRunMs, peak);
     return 0;
 }

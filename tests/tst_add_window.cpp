@@ -2,17 +2,13 @@
 #include "apppaths.h"
 #include "jsondata.h"
 #include "jsontext.h"
+#include "processlimits.h"
 #include "recordinginteraction.h"
 #include "select_window.h"
 #include "storeerror.h"
 #include "testdata.h"
 
 #include <QtTest>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -60,28 +56,6 @@ QString readFailure() {
     }
     return {};
 }
-
-#ifdef Q_OS_UNIX
-// Makes every write larger than a few bytes fail, also for root, while alive.
-class FileSizeLimit {
-public:
-    FileSizeLimit() {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit tight = saved_;
-        tight.rlim_cur = 8;
-        setrlimit(RLIMIT_FSIZE, &tight);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-};
-#endif
 
 // Three tags, two files; written with line breaks so that any rewrite shows.
 const QByteArray kSample =
@@ -491,9 +465,8 @@ void Test::failedWritesAreReported_data() {
 }
 
 void Test::failedWritesAreReported() {
-#ifndef Q_OS_UNIX
-    QSKIP("needs a file size limit");
-#else
+    if (!fileSizeLimitUnavailable().isEmpty())
+        QSKIP(qPrintable(fileSizeLimitUnavailable()));
     QFETCH(int, tagCount);
     QByteArray names;
     QByteArray marks;
@@ -532,7 +505,6 @@ void Test::failedWritesAreReported() {
              qPrintable(recorder.notices[1]));
     QCOMPARE(rows(window.tableWidget), before);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"data.json"});
-#endif
 }
 
 void Test::mainWindowOpensIt() {

@@ -246,6 +246,9 @@ private slots:
     }
 
     void argumentThatIsNotUtf8() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows hands the arguments over as UTF-16: there are no invalid bytes");
+#endif
         writeBytes(dataPath(), kStep7);
         QProcess shell;
         shell.start(QStringLiteral("sh"), {QStringLiteral("-c"),
@@ -292,7 +295,8 @@ private slots:
             const Outcome outcome = cli(arguments);
             const QString err = QString::fromUtf8(outcome.err);
             QVERIFY2(outcome.exitCode == 3, qPrintable(arguments.join(' ') + ": " + err));
-            QVERIFY2(err.contains(reason) && err.contains(dataPath()), qPrintable(err));
+            QVERIFY2(err.contains(reason) && err.contains(QDir::toNativeSeparators(dataPath())),
+                     qPrintable(err));
             QCOMPARE(outcome.out, QByteArray());
             QCOMPARE(QFile::exists(dataPath()), !missing);
             if (!missing)
@@ -303,6 +307,9 @@ private slots:
     // A write that fails (here, past a file-size limit of nothing) leaves the
     // previous file whole.
     void failedWriteLeavesTheFile() {
+#ifdef Q_OS_WIN
+        QSKIP("needs a POSIX shell and its file size limit");
+#endif
         writeBytes(dataPath(), kStep7);
         QProcess shell;
         shell.start(QStringLiteral("sh"),
@@ -313,7 +320,9 @@ private slots:
         QVERIFY(shell.waitForFinished(60000));
         const QString err = QString::fromUtf8(shell.readAllStandardError());
         QVERIFY2(shell.exitCode() == 3, qPrintable(err));
-        QVERIFY2(err.contains(QStringLiteral("无法")) && err.contains(dataPath()), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("无法")) &&
+                     err.contains(QDir::toNativeSeparators(dataPath())),
+                 qPrintable(err));
         QCOMPARE(data(), kStep7);
     }
 

@@ -11,6 +11,7 @@
 
 #include <QSignalSpy>
 #include <QSpacerItem>
+#include <QUrl>
 #include <QtTest>
 #include <memory>
 #include <optional>
@@ -98,6 +99,8 @@ private slots:
 
     void openFolder_data();
     void openFolder();
+    void fileManagerStartedForReal_data();
+    void fileManagerStartedForReal();
     void fileManagerCommandIsOneArgument_data();
     void fileManagerCommandIsOneArgument();
 };
@@ -523,10 +526,53 @@ void Test::openFolder() {
         QCOMPARE(ui.started.size(), 1);
         QCOMPARE(ui.started.first().program, expected.program);
         QCOMPARE(ui.started.first().arguments, expected.arguments);
-        QCOMPARE(ui.started.first().arguments.size(), 1);
+        // The folder is one argument; explorer.exe gets none for an empty path.
+        QCOMPARE(ui.started.first().arguments.size(), path.isEmpty() ? 0 : 1);
     }
     QCOMPARE(ui.notices, QStringList());
     QCOMPARE(folder.readData(), dataWith({"A"}));
+}
+
+void Test::fileManagerStartedForReal_data() {
+    QTest::addColumn<QString>("path");
+#ifdef Q_OS_WIN
+    QTest::newRow("drive path") << "C:/Users/me/Docs";
+    QTest::newRow("spaces and quotes") << "C:/My Docs/a \"b\" & c";
+#else
+    QTest::newRow("absolute path") << "/home/me/Docs";
+    QTest::newRow("spaces and quotes") << "/tmp/my \"docs\" & 'more'; ls";
+#endif
+    QTest::newRow("non-ASCII") << QStringLiteral("/文档/照片 2026");
+}
+
+// The real seam starts the real program: what arrives is the folder as one
+// argument (backslashes on Windows), whatever the path holds.
+void Test::fileManagerStartedForReal() {
+    QFETCH(QString, path);
+    TestProgramFolder folder;
+    folder.writeData(dataWith({"A"}));
+    const QString record = folder.filePath(QStringLiteral("arguments.txt"));
+    qputenv("QUORVEL_RECORD_ARGUMENTS", record.toLocal8Bit());
+    const QByteArray savedPath = qgetenv("PATH");
+    if (!QStringLiteral(STAND_IN_FOLDER).isEmpty())
+        qputenv("PATH", QByteArray(STAND_IN_FOLDER) + ':' + savedPath);
+    auto editor = openEditor(kFile, path);
+
+    QTest::mouseClick(editor->pushButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+    qputenv("PATH", savedPath);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!folder.readFile(QStringLiteral("arguments.txt")).isEmpty(), 5000);
+    const QStringList arrived = QString::fromUtf8(folder.readFile(QStringLiteral("arguments.txt")))
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+#ifdef Q_OS_WIN
+    QCOMPARE(arrived, QStringList{QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'))});
+#else
+    // One file: URL that leads back to the very folder.
+    QCOMPARE(arrived.size(), 1);
+    QVERIFY2(arrived[0].startsWith(QLatin1String("file:///")), qPrintable(arrived[0]));
+    QCOMPARE(QUrl(arrived[0]).toLocalFile(), path);
+#endif
 }
 
 void Test::fileManagerCommandIsOneArgument_data() {

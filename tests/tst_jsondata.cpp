@@ -5,6 +5,7 @@
 #include "jsontext.h"
 #include "memorytuning.h"
 #include "operations.h"
+#include "processlimits.h"
 #include "startup.h"
 #include "storeerror.h"
 #include "testdata.h"
@@ -14,7 +15,6 @@
 #include <QtTest>
 #include <boost/json/parse.hpp>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -136,6 +136,8 @@ void TestJsonData::roundTripMatchesPython() {
     QFETCH(QString, script);
     if (!QFile::exists(QStringLiteral(MAKE_DB_SCRIPT)))
         QSKIP("the database generator is not beside the repository");
+    if (!pythonAvailable())
+        QSKIP("python3 is not available");
     TestProgramFolder folder;
     runPython(script, {folder.jsonPath()});
     QVERIFY2(QFile::exists(folder.jsonPath()), "python3 did not write the input");
@@ -342,9 +344,8 @@ void TestJsonData::walkThroughTheFileLifecycle() {
 }
 
 void TestJsonData::freedMemoryIsReusedWithoutPageFaults() {
-#ifndef __GLIBC__
-    QSKIP("the allocator tuning is for glibc");
-#else
+    if (!freedMemoryTuningApplies() || minorPageFaults() < 0)
+        QSKIP("page faults are counted, and freed memory kept, on Linux only");
     // Each action parses the whole file into fresh memory and writes it out
     // through a buffer as large as the file: after the tuning, the memory
     // freed by one action serves the next without new page faults.
@@ -357,19 +358,13 @@ void TestJsonData::freedMemoryIsReusedWithoutPageFaults() {
     text += "}}";
     folder.writeData(text);
 
-    const auto minorFaults = [] {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return usage.ru_minflt;
-    };
     long faults = 0;
     for (int action = 0; action < 4; ++action) {
-        const long before = minorFaults();
+        const long before = minorPageFaults();
         change([](Database& db) { setFileTags(db, QStringLiteral("IMG_1.jpg"), {}); });
-        faults = minorFaults() - before;
+        faults = minorPageFaults() - before;
     }
     QVERIFY2(faults < 100, qPrintable(QStringLiteral("%1 page faults in one action").arg(faults)));
-#endif
 }
 
 QTEST_GUILESS_MAIN(TestJsonData)

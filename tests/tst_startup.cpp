@@ -27,7 +27,10 @@ public:
             QVERIFY(QFile::copy(from, to));
         }
     }
-    QString program() const { return dir.filePath(QStringLiteral("quorvel")); }
+    // quorvel, or quorvel.exe on Windows.
+    QString program() const {
+        return dir.filePath(QFileInfo(QStringLiteral(QUORVEL_PROGRAM)).fileName());
+    }
     QString data() const { return dir.filePath(QStringLiteral("data.json")); }
 
     QTemporaryDir dir;
@@ -78,6 +81,8 @@ class TestStartup : public QObject {
     Q_OBJECT
 
 private slots:
+    void pathsUseTheSystemSeparator_data();
+    void pathsUseTheSystemSeparator();
     void createsTheEmptyDatabaseBesideTheProgram_data();
     void createsTheEmptyDatabaseBesideTheProgram();
     void leavesAnExistingFileUntouched_data();
@@ -86,6 +91,35 @@ private slots:
     void brokenFileKeptWhenTheUserQuits();
     void unwritableFolderEndsWithAnError();
 };
+
+void TestStartup::pathsUseTheSystemSeparator_data() {
+    QTest::addColumn<QString>("folder"); // as Qt gives the program's folder
+    QTest::addColumn<QStringList>("expected");
+#ifdef Q_OS_WIN
+    QTest::newRow("drive") << "C:/Program Files/Quorvel"
+                           << QStringList{"C:\\Program Files\\Quorvel",
+                                          "C:\\Program Files\\Quorvel\\Qss\\qss.css",
+                                          "C:\\Program Files\\Quorvel\\data.json",
+                                          "C:\\Program Files\\Quorvel\\Qss\\icon\\tag.ico"};
+    QTest::newRow("drive root") << "D:/"
+                                << QStringList{"D:\\", "D:\\Qss\\qss.css", "D:\\data.json",
+                                               "D:\\Qss\\icon\\tag.ico"};
+#else
+    QTest::newRow("folder") << "/opt/quorvel"
+                            << QStringList{"/opt/quorvel", "/opt/quorvel/Qss/qss.css",
+                                           "/opt/quorvel/data.json",
+                                           "/opt/quorvel/Qss/icon/tag.ico"};
+#endif
+}
+
+// curpath and the three paths beside the program, in the system's own form.
+void TestStartup::pathsUseTheSystemSeparator() {
+    QFETCH(QString, folder);
+    QFETCH(QStringList, expected);
+    const AppPaths paths = AppPaths::forFolder(folder);
+    QCOMPARE((QStringList{paths.curpath, paths.cfgpath, paths.json_path, paths.icon_path}),
+             expected);
+}
 
 void TestStartup::createsTheEmptyDatabaseBesideTheProgram_data() {
     QTest::addColumn<QString>("how");
@@ -96,6 +130,11 @@ void TestStartup::createsTheEmptyDatabaseBesideTheProgram_data() {
 
 void TestStartup::createsTheEmptyDatabaseBesideTheProgram() {
     QFETCH(QString, how);
+#ifdef Q_OS_WIN
+    if (how != QLatin1String("path"))
+        QSKIP("Windows starts programs by path: a shortcut is no link, and a bare name is "
+              "looked up in the starting program's PATH");
+#endif
     InstalledProgram installed;
     QTemporaryDir linkFolder;
     QString command = installed.program();

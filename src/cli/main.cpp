@@ -2,19 +2,11 @@
 
 #include "apppaths.h"
 #include "cli.h"
+#include "console.h"
 #include "utf8.h"
 
 #include <QCoreApplication>
 #include <cstdio>
-
-namespace {
-
-void writeAll(std::FILE* stream, const std::string& bytes) {
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), stream);
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
@@ -42,11 +34,11 @@ int main(int argc, char* argv[]) {
 #endif
 
     const CliResult result = runCli(arguments, dataPath);
-    writeAll(stdout, result.out);
-    writeAll(stderr, result.err);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const bool delivered = writeUtf8(stdout, result.out);
+    writeUtf8(stderr, result.err);
+    if (!delivered) {
         // A result that did not reach its reader is not a success.
-        std::fputs("quorvel-cli: 无法输出结果！ / cannot write the output\n", stderr);
+        writeUtf8(stderr, "quorvel-cli: 无法输出结果！ / cannot write the output\n");
         return result.exitCode == Done ? Refused : result.exitCode;
     }
     return result.exitCode;

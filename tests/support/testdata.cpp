@@ -27,7 +27,11 @@ void TestProgramFolder::writeData(const QByteArray& text) const {
 }
 
 QByteArray TestProgramFolder::readData() const {
-    QFile file(jsonPath());
+    return readFile(QStringLiteral("data.json"));
+}
+
+QByteArray TestProgramFolder::readFile(const QString& relative) const {
+    QFile file(filePath(relative));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
@@ -35,6 +39,13 @@ QByteArray TestProgramFolder::readData() const {
 
 void TestProgramFolder::removeData() const {
     QFile::remove(jsonPath());
+}
+
+bool pythonAvailable() {
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("--version")});
+    return python.waitForFinished(60000) && python.exitStatus() == QProcess::NormalExit &&
+           python.exitCode() == 0;
 }
 
 QByteArray runPython(const QString& script, const QStringList& arguments) {

@@ -16,6 +16,7 @@ public:
 
     void writeData(const QByteArray& text) const; // data.json, bytes as given
     QByteArray readData() const;                  // data.json, bytes as they are
+    QByteArray readFile(const QString& relative) const;
     void removeData() const;
 
 private:
@@ -25,5 +26,7 @@ private:
 // Python's json.dumps (default options) of the JSON file at `path`, as bytes;
 // empty when python3 is not available.
 QByteArray pythonDumps(const QString& path);
+// Whether python3 can be started here (not under Wine, for one).
+bool pythonAvailable();
 // Runs python3 with a script and arguments; returns standard output, or empty.
 QByteArray runPython(const QString& script, const QStringList& arguments = {});

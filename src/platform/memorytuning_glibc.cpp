@@ -1,17 +1,15 @@
 #include "memorytuning.h"
 
-#include <cstdlib> // defines __GLIBC__ where the C library is glibc
-
-#ifdef __GLIBC__
 #include <malloc.h>
-#endif
 
 void keepFreedMemoryForReuse() {
-#ifdef __GLIBC__
     // Every block comes from the heap, never from a mapping of its own that
     // free() would unmap, and the heap is not shrunk after each action. At
     // 100,000 files this turns thousands of page faults per action into none.
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-#endif
+}
+
+bool freedMemoryTuningApplies() {
+    return true;
 }

@@ -1,0 +1,78 @@
+# Everything that differs between the platforms, in one place.
+#
+#   quorvel_platform          the small library of platform files (src/platform)
+#   Boost::json               the JSON parser: the compiled library on Linux,
+#                             header-only (one source file) on Windows
+#   quorvel_gui_program(T)    a windowed program (no console on Windows)
+#   quorvel_console_program(T) a console program
+#   quorvel_native_path(VAR P) P as the built programs see it (Z:/... under Wine)
+
+if(WIN32)
+  # Boost.JSON header-only, from the headers of the Linux package: they are
+  # plain C++ and serve any compiler. Only boost/ is exposed, not the rest of
+  # the host's include folder.
+  set(BOOST_HEADERS_DIR "/usr/include/boost" CACHE PATH "The folder boost/ of Boost's headers")
+  set(boost_include "${CMAKE_BINARY_DIR}/boost-headers")
+  file(MAKE_DIRECTORY "${boost_include}")
+  if(NOT EXISTS "${boost_include}/boost")
+    file(CREATE_LINK "${BOOST_HEADERS_DIR}" "${boost_include}/boost" SYMBOLIC)
+  endif()
+  add_library(boost_json_header_only STATIC src/platform/boostjson_src.cpp)
+  target_include_directories(boost_json_header_only SYSTEM PUBLIC "${boost_include}")
+  # Windows 7 and later; Boost.JSON's headers ask for the version.
+  target_compile_definitions(boost_json_header_only PUBLIC _WIN32_WINNT=0x0601)
+  add_library(Boost::json ALIAS boost_json_header_only)
+else()
+  find_package(boost_json 1.81 REQUIRED CONFIG)
+endif()
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(platform_sources src/platform/bigblocks_linux.cpp src/platform/memorytuning_glibc.cpp)
+else()
+  set(platform_sources src/platform/bigblocks_default.cpp src/platform/memorytuning_none.cpp)
+endif()
+if(WIN32)
+  list(APPEND platform_sources src/platform/console_windows.cpp)
+else()
+  list(APPEND platform_sources src/platform/console_posix.cpp)
+endif()
+add_library(quorvel_platform STATIC ${platform_sources})
+target_include_directories(quorvel_platform PUBLIC src/platform)
+target_link_libraries(quorvel_platform PUBLIC Boost::json)
+
+if(WIN32 AND MINGW)
+  # One self-contained .exe: no libstdc++, libgcc or winpthread DLLs to ship.
+  add_link_options(-static)
+endif()
+
+# Qt built static links its plugins into each program. Every program gets the
+# offscreen platform too, so that tests run it without a display.
+function(quorvel_static_qt_plugins target)
+  get_target_property(qt_kind Qt5::Core TYPE)
+  if(qt_kind STREQUAL "STATIC_LIBRARY")
+    set_property(TARGET ${target} PROPERTY QT_PLUGINS Qt5::QOffscreenIntegrationPlugin)
+    # Image formats that nothing here reads, and the second Windows platform.
+    set_property(TARGET ${target} PROPERTY QT_NO_PLUGINS Qt5::QGifPlugin Qt5::QJpegPlugin
+      Qt5::QMinimalIntegrationPlugin Qt5::QWindowsDirect2DIntegrationPlugin)
+  endif()
+endfunction()
+
+function(quorvel_gui_program target)
+  if(WIN32)
+    set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/quorvel.rc)
+  endif()
+  quorvel_static_qt_plugins(${target})
+endfunction()
+
+function(quorvel_console_program target)
+  quorvel_static_qt_plugins(${target})
+endfunction()
+
+function(quorvel_native_path var path)
+  if(WIN32 AND CMAKE_CROSSCOMPILING)
+    # Wine's drive Z: is the Unix root; Qt takes '/' on Windows too.
+    set(path "Z:${path}")
+  endif()
+  set(${var} "${path}" PARENT_SCOPE)
+endfunction()

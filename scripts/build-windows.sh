@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Cross-builds Quorvel for 64-bit Windows into build-windows/: quorvel.exe,
+# quorvel-cli.exe and the test programs, each one self-contained .exe, then
+# packs build-windows/Quorvel-win64.zip (one folder Quorvel/ to unpack anywhere).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+qt_prefix=$(scripts/windows-toolchain.sh)
+
+cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQT_PREFIX="$qt_prefix" >/dev/null
+cmake --build build-windows -j "$(nproc)"
+
+# The zip: the two programs, stripped, with the style sheet and the icon.
+package=build-windows/package
+rm -rf "$package" build-windows/Quorvel-win64.zip
+mkdir -p "$package/Quorvel/Qss/icon"
+for program in quorvel quorvel-cli; do
+  x86_64-w64-mingw32-strip -o "$package/Quorvel/$program.exe" "build-windows/$program.exe"
+done
+cp Qss/qss.css "$package/Quorvel/Qss/"
+cp Qss/icon/tag.ico "$package/Quorvel/Qss/icon/"
+(cd "$package" && zip -q -r -X ../Quorvel-win64.zip Quorvel)
+echo "build-windows/Quorvel-win64.zip: $(du -k build-windows/Quorvel-win64.zip | cut -f1) KB"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Cross-builds Quorvel for Windows (when needed) and runs the Windows test
+# suite under Wine, offscreen, in a throw-away Wine prefix on a virtual X
+# display (Wine needs one even for offscreen programs).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build-windows.sh
+
+WINEPREFIX=$(mktemp -d /tmp/quorvel-wine.XXXXXX)
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" QT_QPA_PLATFORM=offscreen
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+
+xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24 -nolisten tcp" bash -c '
+  set -e
+  wineboot --init >/dev/null 2>&1  # makes the prefix: about 20 s
+  wineserver --wait
+  ctest --test-dir build-windows --output-on-failure "$@"
+' bash "$@"

@@ -1,0 +1,7 @@
+#include "memorytuning.h"
+
+void keepFreedMemoryForReuse() {}
+
+bool freedMemoryTuningApplies() {
+    return false;
+}
