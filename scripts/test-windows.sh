@@ -16,7 +16,6 @@ trap cleanup EXIT
 
 xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24 -nolisten tcp" bash -c '
   set -e
-  wineboot --init >/dev/null 2>&1  # makes the prefix: about 20 s
-  wineserver --wait
+  scripts/wine-prefix.sh "$WINEPREFIX"
   ctest --test-dir build-windows --output-on-failure "$@"
 ' bash "$@"

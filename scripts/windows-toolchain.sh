@@ -12,7 +12,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev # the compiler, POSIX threads
   libboost-json1.81-dev                           # Boost's headers; Boost.JSON is compiled in
   wine wine64 xvfb xauth                          # running the programs and their tests
-  fonts-wqy-zenhei                                # a CJK font that Wine finds through fontconfig
+  fonts-noto-cjk # the style sheet's first CJK font; Wine draws WenQuanYi Zen Hei's bitmaps broken
 )
 missing=()
 for package in "${packages[@]}"; do
