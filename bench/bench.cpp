@@ -4,6 +4,9 @@
 //
 //   quorvel_bench                 all scenarios, 1,000 / 10,000 / 100,000 files
 //   quorvel_bench --runs N        repetitions per scenario (default 9)
+//   quorvel_bench --databases DIR take the databases from DIR (files-tags.json,
+//                                 made by make_db.py) instead of generating them:
+//                                 where python3 cannot be started, as under Wine
 
 #include "add_window.h"
 #include "apppaths.h"
@@ -35,6 +38,7 @@
 namespace {
 
 int runs = 9;
+QString pregenerated;   // --databases
 double firstRunMs = -1; // the first, cold run of the last measurement
 
 // A box that blocked would stop the clock: every box is answered at once and
@@ -73,6 +77,9 @@ double measure(const std::function<void()>& timed, const std::function<void()>& 
 }
 
 bool makeDatabase(const QString& path, int files, int tags) {
+    if (!pregenerated.isEmpty())
+        return QFile::copy(QStringLiteral("%1/%2-%3.json").arg(pregenerated).arg(files).arg(tags),
+                           path);
     return QProcess::execute(QStringLiteral("python3"),
                              {QStringLiteral(MAKE_DB_SCRIPT), QString::number(files),
                               QString::number(tags), path}) == 0;
@@ -345,6 +352,9 @@ int main(int argc, char* argv[]) {
     const int runsAt = args.indexOf(QStringLiteral("--runs"));
     if (runsAt > 0 && runsAt + 1 < args.size())
         runs = std::max(1, args[runsAt + 1].toInt());
+    const int databasesAt = args.indexOf(QStringLiteral("--databases"));
+    if (databasesAt > 0 && databasesAt + 1 < args.size())
+        pregenerated = args[databasesAt + 1];
     const int scenarioAt = args.indexOf(QStringLiteral("--scenario"));
     if (scenarioAt > 0 && scenarioAt + 3 < args.size())
         return runScenario(args[scenarioAt + 1], args[scenarioAt + 2], args[scenarioAt + 3]);
