@@ -47,7 +47,8 @@ private slots:
     void handEditedFileIsRewrittenInOneLine();
     void readFailures_data();
     void readFailures();
-    void readsAFileOfUnknownSize();
+    void refusesWhatIsNotAFile_data();
+    void refusesWhatIsNotAFile();
     void writeFailureNamesThePath();
     void sortDataRebuildsMarkInPlace();
     void delMarkFailsWithoutChange_data();
@@ -185,31 +186,43 @@ void TestJsonData::readFailures_data() {
     QTest::newRow("trailing text") << QByteArray("{} x") << int(K::Malformed) << "多余";
 }
 
-void TestJsonData::readsAFileOfUnknownSize() {
-#ifndef Q_OS_UNIX
-    QSKIP("needs a named pipe");
-#else
-    // A pipe tells no size beforehand: everything written into it is read.
-    TestProgramFolder folder;
-    const QString pipe = folder.filePath(QStringLiteral("pipe.json"));
-    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {pipe}), 0);
-    QByteArray text = "{\"mark_all\": [\"a\"], \"file\": {";
-    for (int i = 0; i < 20000; ++i)
-        text += (i ? ", " : "") + QByteArray("\"f") + QByteArray::number(i) + "\": [\"a\"]";
-    text += "}}";
-    const QString source = folder.filePath(QStringLiteral("source.json"));
-    QFile file(source);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    file.close();
-    QProcess writer;
-    writer.start(QStringLiteral("sh"),
-                 {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > \"$1\""), source, pipe});
-    QVERIFY(writer.waitForStarted());
-    const Database db = JsonData::read_file(pipe);
-    QVERIFY(writer.waitForFinished());
-    QCOMPARE(QByteArray::fromStdString(serialise(db)), text);
+void TestJsonData::refusesWhatIsNotAFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << "folder";
+#ifdef Q_OS_UNIX
+    QTest::newRow("named pipe with no writer") << "pipe";
 #endif
+}
+
+// A data.json that is a folder or a pipe is refused at once, by the reader and
+// the writer alike: a pipe would block the program for ever.
+void TestJsonData::refusesWhatIsNotAFile() {
+    QFETCH(QString, kind);
+    TestProgramFolder folder;
+    if (kind == QLatin1String("pipe"))
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {folder.jsonPath()}), 0);
+    else
+        QVERIFY(QDir().mkdir(folder.jsonPath()));
+    const QString shown = QDir::toNativeSeparators(folder.jsonPath());
+    try {
+        JsonData::read_data();
+        QFAIL("read_data read it");
+    } catch (const StoreError& error) {
+        QVERIFY2(error.message().contains(shown) &&
+                     error.message().contains(QStringLiteral("不是普通文件")),
+                 qPrintable(error.message()));
+    }
+    try {
+        JsonData::write_data(kEmptyDatabaseText);
+        QFAIL("write_data wrote it");
+    } catch (const StoreError& error) {
+        QCOMPARE(error.kind(), StoreError::Kind::WriteFailed);
+        QVERIFY2(error.message().contains(shown), qPrintable(error.message()));
+    }
+    QVERIFY(!QFileInfo(folder.jsonPath()).isFile());
+    QCOMPARE(QDir(folder.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"data.json"});
 }
 
 void TestJsonData::readFailures() {

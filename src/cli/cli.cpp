@@ -2,6 +2,7 @@
 
 #include "commandline.h"
 #include "datacheck.h"
+#include "datafilelock.h"
 #include "jsondata.h"
 #include "jsontext.h"
 #include "operations.h"
@@ -99,7 +100,9 @@ public:
 
     // The database of a changing command: a missing file is the empty
     // database, written as the windows would have created it.
-    Database readForChange() const {
+    // It takes the data file's lock, held until the command ends.
+    Database readForChange() {
+        lock_.emplace(dataPath_);
         if (auto database = readDatabaseIfPresent(dataPath_))
             return std::move(*database);
         return boost::json::parse(kEmptyDatabaseText);
@@ -156,6 +159,7 @@ private:
     const Invocation& invocation_;
     const QStringList& operands_;
     QString dataPath_;
+    std::optional<DataFileLock> lock_;
     CliResult& result_;
     bool refused_ = false;
 };
@@ -424,6 +428,10 @@ QString storeFailureInEnglish(StoreError::Kind kind) {
         return QStringLiteral("the data does not have the expected shape (see quorvel-cli check)");
     case StoreError::Kind::WriteFailed:
         return QStringLiteral("the file cannot be written; it was left as it was");
+    case StoreError::Kind::Busy:
+        return QStringLiteral("another program is using the data file; nothing was written");
+    case StoreError::Kind::TooLarge:
+        return QStringLiteral("the file is too large to handle");
     }
     return QString();
 }

@@ -1,6 +1,7 @@
 #include "jsondata.h"
 
 #include "apppaths.h"
+#include "atomicwrite.h"
 #include "bigmemory.h"
 #include "dbaccess.h"
 #include "storeerror.h"
@@ -9,8 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <boost/json/stream_parser.hpp>
+#include <limits>
 
 namespace {
 
@@ -31,11 +32,25 @@ QString describeJsonError(const boost::system::error_code& code) {
 
 } // namespace
 
+// The largest file that is read: the bytes are held in one QByteArray.
+constexpr qint64 kLargestFile = std::numeric_limits<int>::max() - 4096;
+
 Database JsonData::read_file(const QString& path) {
     QFile file(path);
-    if (!file.exists())
+    const QFileInfo info(path);
+    if (!info.exists())
         throw StoreError(StoreError::Kind::Missing,
                          QStringLiteral("文件 %1 不存在。").arg(QDir::toNativeSeparators(path)));
+    // A pipe or a device would block the program or never end.
+    if (!info.isFile())
+        throw StoreError(
+            StoreError::Kind::Unreadable,
+            QStringLiteral("无法读取 %1：它不是普通文件。").arg(QDir::toNativeSeparators(path)));
+    if (info.size() > kLargestFile)
+        throw StoreError(StoreError::Kind::TooLarge,
+                         QStringLiteral("文件 %1 太大（%2 字节），无法处理：最多约 2 GB。")
+                             .arg(QDir::toNativeSeparators(path))
+                             .arg(info.size()));
     if (!file.open(QIODevice::ReadOnly))
         throw StoreError(StoreError::Kind::Unreadable,
                          QStringLiteral("无法打开文件 %1：%2")
@@ -47,7 +62,11 @@ Database JsonData::read_file(const QString& path) {
     QByteArray bytes =
         QByteArray::fromRawData(buffer.data(), static_cast<int>(std::max<qint64>(length, 0)));
     if (length > expected) // it grew: the rest is read too
-        bytes = bytes + file.readAll();
+        bytes = bytes + file.read(kLargestFile - length);
+    if (bytes.size() >= kLargestFile)
+        throw StoreError(StoreError::Kind::TooLarge,
+                         QStringLiteral("文件 %1 太大，无法处理：最多约 2 GB。")
+                             .arg(QDir::toNativeSeparators(path)));
     const bool readFailed = length < 0 || file.error() != QFileDevice::NoError;
     const QString readError = file.errorString();
     file.close();
@@ -85,29 +104,56 @@ Database JsonData::read_file(const QString& path) {
 }
 
 void JsonData::write_file(const QString& path, const std::string& text) {
-    QSaveFile file(path);
-    const QString shownPath = QDir::toNativeSeparators(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw StoreError(StoreError::Kind::WriteFailed,
-                         QStringLiteral("无法写入文件 %1：%2").arg(shownPath, file.errorString()));
-    const qint64 written = file.write(text.data(), static_cast<qint64>(text.size()));
-    if (written != static_cast<qint64>(text.size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw StoreError(StoreError::Kind::WriteFailed,
-                         QStringLiteral("无法写入文件 %1：%2").arg(shownPath, reason));
+    const ReplaceFailure failure = replaceFileContents(path, text.data(), text.size());
+    if (!failure)
+        return;
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString reason = failure.reason;
+    QString message;
+    using Step = ReplaceFailure::Step;
+    switch (failure.step) {
+    case Step::None:
+        return;
+    case Step::NotRegular:
+        message = QStringLiteral("无法写入 %1：它不是普通文件。").arg(shown);
+        break;
+    case Step::TooLarge:
+        message =
+            QStringLiteral("无法写入文件 %1：内容太大（%2 字节）。").arg(shown).arg(text.size());
+        break;
+    case Step::CreateTemporary:
+        message = QStringLiteral("无法写入文件 %1：无法在它所在的文件夹中创建临时文件（%2）。")
+                      .arg(shown, reason);
+        if (failure.fileItselfWritable)
+            message += QStringLiteral("\n文件本身可以写入，但保存时要先在同一文件夹中写好临时文件，"
+                                      "再用它替换原文件，这样原文件不会写到一半；"
+                                      "请让这个文件夹可以写入。");
+        break;
+    case Step::Write:
+        message = QStringLiteral("无法写入文件 %1：%2").arg(shown, reason);
+        break;
+    case Step::KeepAttributes:
+        message = QStringLiteral("无法写入文件 %1：无法保留原文件的权限或所有者（%2）。")
+                      .arg(shown, reason);
+        break;
+    case Step::Flush:
+        message = QStringLiteral("无法把文件 %1 写入磁盘：%2").arg(shown, reason);
+        break;
+    case Step::Close:
+        message = QStringLiteral("无法写完文件 %1：%2").arg(shown, reason);
+        break;
+    case Step::Replace:
+        message = QStringLiteral("无法替换文件 %1：%2").arg(shown, reason);
+        break;
+    case Step::FlushFolder:
+        // The new content is in place; only its durability is in doubt.
+        message = QStringLiteral("文件 %1 已写入，但无法确认它所在的文件夹已写入磁盘：%2")
+                      .arg(shown, reason);
+        break;
     }
-    // QSaveFile::commit() does not check the flush of its write buffer: flush
-    // here, so that a short write never replaces the previous file.
-    if (!file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw StoreError(StoreError::Kind::WriteFailed,
-                         QStringLiteral("无法写入文件 %1：%2").arg(shownPath, reason));
-    }
-    if (!file.commit())
-        throw StoreError(StoreError::Kind::WriteFailed,
-                         QStringLiteral("无法保存文件 %1：%2").arg(shownPath, file.errorString()));
+    if (failure.step != Step::FlushFolder)
+        message += QStringLiteral("\n文件保持原样。");
+    throw StoreError(StoreError::Kind::WriteFailed, message);
 }
 
 Database JsonData::read_data() {

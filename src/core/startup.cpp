@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "datafilelock.h"
 #include "jsondata.h"
 #include "jsontext.h"
 #include "storeerror.h"
@@ -19,18 +20,35 @@ std::optional<Database> readDatabaseIfPresent(const QString& jsonPath) {
     return std::nullopt;
 }
 
+namespace {
+
+// Writes the empty database unless another program created the file first.
+void createIfStillMissing(const QString& jsonPath) {
+    DataFileLock lock(jsonPath);
+    if (!QFileInfo::exists(jsonPath))
+        JsonData::write_file(jsonPath, kEmptyDatabaseText);
+}
+
+} // namespace
+
 Database readOrCreateDatabase(const QString& jsonPath) {
     if (auto database = readDatabaseIfPresent(jsonPath))
         return std::move(*database);
-    JsonData::write_file(jsonPath, kEmptyDatabaseText);
+    createIfStillMissing(jsonPath);
     return JsonData::read_file(jsonPath);
 }
 
 DataFileState checkDataFile(const QString& jsonPath) {
     if (readDatabaseIfPresent(jsonPath))
         return DataFileState::Readable;
-    JsonData::write_file(jsonPath, kEmptyDatabaseText);
+    createIfStillMissing(jsonPath);
     return DataFileState::Created;
+}
+
+void replaceWithEmptyDatabase(const QString& jsonPath, const QDateTime& when, QString* movedTo) {
+    DataFileLock lock(jsonPath);
+    *movedTo = moveDataFileAside(jsonPath, when);
+    JsonData::write_file(jsonPath, kEmptyDatabaseText);
 }
 
 QString moveDataFileAside(const QString& jsonPath, const QDateTime& when) {

@@ -25,6 +25,11 @@ Database readOrCreateDatabase(const QString& jsonPath);
 // StoreError when it exists but cannot be read or parsed, or cannot be created.
 DataFileState checkDataFile(const QString& jsonPath);
 
+// Under the data file's lock: moves an unusable data.json aside, as
+// moveDataFileAside does (the new path goes to `movedTo`), then writes the
+// empty database in its place.
+void replaceWithEmptyDatabase(const QString& jsonPath, const QDateTime& when, QString* movedTo);
+
 // Moves an unusable data.json aside to "data-broken-YYYYMMDD-HHMMSS.json" in
 // the same folder (with a number added if that name is taken) and returns the
 // new path. Throws StoreError when the move fails; the file is then untouched.

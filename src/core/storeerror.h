@@ -15,6 +15,8 @@ public:
         BadShape,    // well-formed, but a member the caller needs is missing or of another type
         NotFound,    // the operation's subject (a tag) is not in the database
         WriteFailed, // cannot be created or written
+        Busy,        // another program holds the data file's lock
+        TooLarge,    // larger than the program can hold
     };
 
     StoreError(Kind kind, QString message);

@@ -1,6 +1,7 @@
 #include "add_window.h"
 
 #include "apppaths.h"
+#include "datafilelock.h"
 #include "interaction.h"
 #include "jsondata.h"
 #include "jsontext.h"
@@ -11,6 +12,7 @@
 
 #include <QKeySequence>
 #include <algorithm>
+#include <optional>
 
 add_window::add_window() : QDialog(nullptr) {
     setupUi(this);
@@ -53,6 +55,7 @@ void add_window::save() {
     AddTagResult result;
     try {
         // The read comes first, whatever the text.
+        DataFileLock lock(appPaths().json_path);
         database = JsonData::read_data();
         result = addTag(database, name);
         if (result == AddTagResult::Added)
@@ -87,6 +90,16 @@ void add_window::delete_mark() {
             QStringLiteral("确定要删除吗？如果删除，已使用此标签的所有文件将会失去此标签！")))
         return;
     const QString name = label_5->text();
+    const auto failed = [this](const StoreError& error) {
+        interaction().notice(this, QStringLiteral("无法删除标签。\n%1").arg(error.message()));
+    };
+    std::optional<DataFileLock> lock;
+    try {
+        lock.emplace(appPaths().json_path);
+    } catch (const StoreError& error) {
+        failed(error);
+        return;
+    }
     Database database;
     try {
         database = JsonData::read_data();
@@ -98,9 +111,10 @@ void add_window::delete_mark() {
     try {
         JsonData::write_data(serialise(database));
     } catch (const StoreError& error) {
-        interaction().notice(this, QStringLiteral("无法删除标签。\n%1").arg(error.message()));
+        failed(error);
         return;
     }
+    lock.reset();
     search();
 }
 

@@ -1,5 +1,7 @@
 #include "edit_file_window.h"
 
+#include "apppaths.h"
+#include "datafilelock.h"
 #include "filemanager.h"
 #include "interaction.h"
 #include "jsondata.h"
@@ -68,6 +70,7 @@ void edit_file_window::tab2_double_clicked(const QModelIndex& index) {
 // the change when this fails: the notice tells the user it was not stored.
 void edit_file_window::writeChosen() {
     try {
+        DataFileLock lock(appPaths().json_path);
         Database database = JsonData::read_data();
         setFileTags(database, label->text(), chosen_);
         JsonData::write_data(serialise(database));

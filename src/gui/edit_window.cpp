@@ -1,6 +1,7 @@
 #include "edit_window.h"
 
 #include "apppaths.h"
+#include "datafilelock.h"
 #include "edit_file_window.h"
 #include "interaction.h"
 #include "jsondata.h"
@@ -89,6 +90,7 @@ void edit_window::sign(const QString& text) {
 
 void edit_window::message() {
     try {
+        DataFileLock lock(appPaths().json_path);
         Database database = JsonData::read_data();
         updateDerivedLists(database);
         JsonData::write_data(serialise(database));

@@ -36,8 +36,8 @@ std::optional<int> checkDataFileAtStartup(QWidget* parent) {
             return kExitDataUnusable;
     }
     try {
-        const QString aside = moveDataFileAside(path, QDateTime::currentDateTime());
-        JsonData::write_file(path, kEmptyDatabaseText);
+        QString aside;
+        replaceWithEmptyDatabase(path, QDateTime::currentDateTime(), &aside);
         interaction().notice(
             parent, QStringLiteral("原数据文件已移到 %1，已新建空的数据文件。").arg(aside));
         return std::nullopt;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+
+// The lock of data.json, the file data.json.lock beside it, held from the
+// read of a change to its write, so that two writers (the windows, the command
+// line, another copy of the program) each change the latest content and never
+// lose each other's change. Readers take no lock: the file is only ever
+// replaced whole. A lock left behind by a process that ended without releasing
+// it is taken over at once.
+class DataFileLock {
+public:
+    static constexpr int kDefaultWaitMs = 10000;
+
+    // Waits up to `waitMs` for another holder to finish; throws StoreError
+    // (Busy) when it does not, or (WriteFailed) when no lock can be made.
+    explicit DataFileLock(const QString& dataPath, int waitMs = kDefaultWaitMs);
+    ~DataFileLock();
+    DataFileLock(const DataFileLock&) = delete;
+    DataFileLock& operator=(const DataFileLock&) = delete;
+
+    static QString lockPathFor(const QString& dataPath);
+
+private:
+    QLockFile lock_;
+};

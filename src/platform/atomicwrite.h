@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+
+// What went wrong when a file was replaced, for the caller to tell the user.
+struct ReplaceFailure {
+    enum class Step {
+        None,            // it worked
+        NotRegular,      // the path is a folder, a pipe or a device
+        TooLarge,        // more bytes than the system writes at once
+        CreateTemporary, // no temporary file could be made beside the file
+        Write,           // writing the temporary file failed
+        KeepAttributes,  // the old file's mode, owner or group could not be given to the new one
+        Flush,           // flushing it to the disk failed
+        Close,           // closing it failed
+        Replace,         // putting it in the file's place failed
+        FlushFolder,     // the file was replaced, but its folder could not be flushed
+    };
+    Step step = Step::None;
+    QString reason; // the system's own words, e.g. "No space left on device"
+    // With CreateTemporary: the file itself could have been written, only the
+    // folder refuses new files.
+    bool fileItselfWritable = false;
+
+    explicit operator bool() const { return step != Step::None; }
+};
+
+// Replaces the content of the file at `path` with the `size` bytes at `data`,
+// so that the file always holds either all of the old or all of the new
+// content: the bytes go to a temporary file in the same folder, every write is
+// checked, the file is flushed to the disk and closed (both checked), the old
+// file's mode (and, where the process may set them, owner and group) are kept,
+// and then the temporary file takes the file's place in one step. On any
+// failure before that step the old file stays as it was and the temporary
+// file is removed. A path that is a symbolic link has its target replaced.
+ReplaceFailure replaceFileContents(const QString& path, const char* data, std::size_t size);

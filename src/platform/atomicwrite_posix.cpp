@@ -1,0 +1,137 @@
+#include "atomicwrite.h"
+
+#include "posixcalls.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+PosixFileCalls realPosixFileCalls() {
+    return {::mkostemp, ::write, ::fchmod, ::fchown, ::fdatasync, ::close, ::rename, ::fsync};
+}
+
+PosixFileCalls& posixFileCalls() {
+    static PosixFileCalls calls = realPosixFileCalls();
+    return calls;
+}
+
+namespace {
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+ReplaceFailure failure(ReplaceFailure::Step step, int error) {
+    ReplaceFailure result;
+    result.step = step;
+    result.reason = systemReason(error);
+    return result;
+}
+
+// Writes everything, going on after short writes and interruptions.
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = posixFileCalls().write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+mode_t currentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// Gives the new file the old one's owner and group, or as much of that as the
+// process may set; false only when a permitted change fails.
+bool keepOwner(int fd, const struct stat& old) {
+    if (old.st_uid == geteuid() && old.st_gid == getegid())
+        return true;
+    if (posixFileCalls().fchown(fd, old.st_uid, old.st_gid) == 0)
+        return true;
+    if (errno != EPERM || geteuid() == 0)
+        return false;
+    // Not root: the group may still be one of ours.
+    if (posixFileCalls().fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0 || errno == EPERM)
+        return true;
+    return false;
+}
+
+} // namespace
+
+ReplaceFailure replaceFileContents(const QString& path, const char* data, std::size_t size) {
+    using Step = ReplaceFailure::Step;
+    // A symbolic link stays a link: its target is what gets replaced.
+    QByteArray target = QFile::encodeName(path);
+    if (char* resolved = ::realpath(target.constData(), nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    struct stat old {};
+    const bool existed = ::stat(target.constData(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode))
+        return failure(Step::NotRegular, EINVAL);
+    if (size > static_cast<std::size_t>(SSIZE_MAX))
+        return failure(Step::TooLarge, EFBIG);
+
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).path());
+    QByteArray pattern = folder + "/." + QFile::encodeName(QFileInfo(path).fileName()) + ".XXXXXX";
+    const int fd = posixFileCalls().mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        ReplaceFailure result = failure(Step::CreateTemporary, errno);
+        result.fileItselfWritable = existed && ::access(target.constData(), W_OK) == 0;
+        return result;
+    }
+    const auto abandon = [&](Step step, int error, bool closeIt = true) {
+        if (closeIt)
+            ::close(fd);
+        ::unlink(pattern.constData());
+        return failure(step, error);
+    };
+
+    if (!writeAll(fd, data, size))
+        return abandon(Step::Write, errno);
+    // mkostemp makes the file readable by its owner only.
+    const mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+    if (posixFileCalls().fchmod(fd, mode) != 0)
+        return abandon(Step::KeepAttributes, errno);
+    if (existed && !keepOwner(fd, old))
+        return abandon(Step::KeepAttributes, errno);
+    if (posixFileCalls().fdatasync(fd) != 0)
+        return abandon(Step::Flush, errno);
+    if (posixFileCalls().close(fd) != 0)
+        return abandon(Step::Close, errno, false);
+    if (posixFileCalls().rename(pattern.constData(), target.constData()) != 0)
+        return abandon(Step::Replace, errno, false);
+
+    // The new name must reach the disk too, or a crash could bring back the
+    // old file, or none.
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        const int synced = posixFileCalls().fsync(folderFd);
+        const int error = errno;
+        ::close(folderFd);
+        // Some file systems cannot flush a folder at all: nothing to report.
+        if (synced != 0 && error != EINVAL && error != ENOTSUP)
+            return failure(Step::FlushFolder, error);
+    }
+    return {};
+}

@@ -1,0 +1,109 @@
+#include "atomicwrite.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <windows.h>
+
+namespace {
+
+QString systemReason(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    QString reason = length ? QString::fromWCharArray(text, static_cast<int>(length)).trimmed()
+                            : QStringLiteral("Windows error %1").arg(error);
+    LocalFree(text);
+    return reason;
+}
+
+ReplaceFailure failure(ReplaceFailure::Step step, DWORD error) {
+    ReplaceFailure result;
+    result.step = step;
+    result.reason = systemReason(error);
+    return result;
+}
+
+std::wstring native(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+// A reader (a virus scanner, an editor, the other program) that holds the file
+// open can make the replace fail for a moment.
+bool transient(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+           error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+           error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+}
+
+} // namespace
+
+ReplaceFailure replaceFileContents(const QString& path, const char* data, std::size_t size) {
+    using Step = ReplaceFailure::Step;
+    const QFileInfo info(path);
+    const QString targetPath = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+    const std::wstring target = native(targetPath);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
+    if (existed && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return failure(Step::NotRegular, ERROR_DIRECTORY);
+    if (size > MAXDWORD)
+        return failure(Step::TooLarge, ERROR_FILE_TOO_LARGE);
+
+    const QString folder = QFileInfo(targetPath).absolutePath();
+    std::wstring temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = native(
+            folder + QStringLiteral("/.%1.%2.tmp")
+                         .arg(info.fileName())
+                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        ReplaceFailure result = failure(Step::CreateTemporary, GetLastError());
+        result.fileItselfWritable = existed && !(attributes & FILE_ATTRIBUTE_READONLY);
+        return result;
+    }
+    const auto abandon = [&](Step step, DWORD error, bool closeIt = true) {
+        if (closeIt)
+            CloseHandle(file);
+        DeleteFileW(temporary.c_str());
+        return failure(step, error);
+    };
+
+    DWORD written = 0;
+    if (size > 0 &&
+        (!WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) || written != size))
+        return abandon(Step::Write, GetLastError());
+    if (!FlushFileBuffers(file))
+        return abandon(Step::Flush, GetLastError());
+    if (!CloseHandle(file))
+        return abandon(Step::Close, GetLastError(), false);
+
+    // ReplaceFileW keeps the old file's attributes and security; a new file is
+    // moved into place. Both are retried briefly while another program has
+    // the file open.
+    bool replacing = existed;
+    for (int attempt = 0;; ++attempt) {
+        const BOOL replaced = replacing
+                                  ? ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                                  : MoveFileExW(temporary.c_str(), target.c_str(),
+                                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (replaced)
+            return {};
+        const DWORD error = GetLastError();
+        // ReplaceFileW can fail after removing the old file: then the new one
+        // must simply be moved into place.
+        if (replacing && GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES)
+            replacing = false;
+        else if (!transient(error) || attempt == 20)
+            return abandon(Step::Replace, error, false);
+        Sleep(50);
+    }
+}
