@@ -44,6 +44,7 @@ std::unique_ptr<edit_file_window> openEditor(const QString& fileName = kFile,
     auto editor = std::make_unique<edit_file_window>();
     editor->label_4->setText(folder);
     editor->label->setText(fileName);
+    editor->show_chosen(); // as the folder window does before showing it
     return editor;
 }
 
@@ -81,14 +82,14 @@ class Test : public QObject {
 
 private slots:
     void form();
-    void opensWithAllTagsAndNoChoice_data();
-    void opensWithAllTagsAndNoChoice();
+    void opensWithAllTagsAndItsOwn_data();
+    void opensWithAllTagsAndItsOwn();
     void constructionFailure_data();
     void constructionFailure();
 
     void doubleClickRun();
-    void firstChoiceReplacesStoredList_data();
-    void firstChoiceReplacesStoredList();
+    void choicesKeepTheStoredList_data();
+    void choicesKeepTheStoredList();
     void namesKeptWhole_data();
     void namesKeptWhole();
     void failedWriteKeepsTheView_data();
@@ -225,16 +226,16 @@ void Test::form() {
     QVERIFY(ui.notices.isEmpty());
 }
 
-void Test::opensWithAllTagsAndNoChoice_data() {
+void Test::opensWithAllTagsAndItsOwn_data() {
     QTest::addColumn<QStringList>("tags");
     QTest::newRow("no tags") << QStringList();
     QTest::newRow("tags in stored order")
         << QStringList{"work", QStringLiteral("工作"), "Alpha", "a,b"};
 }
 
-// The left side lists mark_all; the right side starts empty even when the
-// file already has tags.
-void Test::opensWithAllTagsAndNoChoice() {
+// The left side lists mark_all; the right side starts with the file's stored
+// tags, in stored order.
+void Test::opensWithAllTagsAndItsOwn() {
     QFETCH(QStringList, tags);
     TestProgramFolder folder;
     folder.writeData(dataWith(tags, {{kFile, tags}}));
@@ -244,8 +245,8 @@ void Test::opensWithAllTagsAndNoChoice() {
     QCOMPARE(column(editor->tableWidget), tags);
     for (int row = 0; row < tags.size(); ++row)
         QCOMPARE(editor->tableWidget->item(row, 0)->textAlignment(), int(Qt::AlignCenter));
-    QCOMPARE(editor->tableWidget_2->rowCount(), 0);
-    QVERIFY(editor->chosenTags().isEmpty());
+    QCOMPARE(column(editor->tableWidget_2), tags);
+    QCOMPARE(editor->chosenTags(), tags);
     QVERIFY(ui.notices.isEmpty());
 }
 
@@ -342,37 +343,62 @@ void Test::doubleClickRun() {
     QCOMPARE(column(editor->tableWidget), QStringList({"A", "B"}));
 }
 
-void Test::firstChoiceReplacesStoredList_data() {
+void Test::choicesKeepTheStoredList_data() {
     QTest::addColumn<QByteArray>("atOpening");
     QTest::addColumn<QByteArray>("beforeClick"); // empty: unchanged since opening
+    QTest::addColumn<QStringList>("shownAtOpening");
+    QTest::addColumn<bool>("onTheRight");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QStringList>("shownAfter");
     QTest::addColumn<QByteArray>("expected");
     const QStringList abc{"A", "B", "C"};
-    QTest::newRow("stored list replaced in place")
+    QTest::newRow("stored list extended in place")
         << dataWith(abc, {{"a.txt", {"A"}}, {kFile, {"A", "B"}}, {"z.txt", {"B"}}}) << QByteArray()
-        << dataWith(abc, {{"a.txt", {"A"}}, {kFile, {"C"}}, {"z.txt", {"B"}}});
-    QTest::newRow("new file added last") << dataWith(abc, {{"a.txt", {"A"}}}) << QByteArray()
-                                         << dataWith(abc, {{"a.txt", {"A"}}, {kFile, {"C"}}});
+        << QStringList{"A", "B"} << false << "C" << QStringList{"A", "B", "C"}
+        << dataWith(abc, {{"a.txt", {"A"}}, {kFile, {"A", "B", "C"}}, {"z.txt", {"B"}}});
+    QTest::newRow("new file added last")
+        << dataWith(abc, {{"a.txt", {"A"}}}) << QByteArray() << QStringList() << false << "C"
+        << QStringList{"C"} << dataWith(abc, {{"a.txt", {"A"}}, {kFile, {"C"}}});
     // The left side is read once: a tag deleted meanwhile can still be chosen.
     QTest::newRow("tag deleted while open")
-        << dataWith(abc) << dataWith({"A", "B"}, {{"a.txt", {"A"}}})
-        << dataWith({"A", "B"}, {{"a.txt", {"A"}}, {kFile, {"C"}}});
+        << dataWith(abc) << dataWith({"A", "B"}, {{"a.txt", {"A"}}}) << QStringList() << false
+        << "C" << QStringList{"C"} << dataWith({"A", "B"}, {{"a.txt", {"A"}}, {kFile, {"C"}}});
+    // Another window or program tagged the file meanwhile: that tag stays.
+    QTest::newRow("tag added elsewhere while open")
+        << dataWith(abc, {{kFile, {"A"}}}) << dataWith(abc, {{kFile, {"A", "B"}}})
+        << QStringList{"A"} << false << "C" << QStringList{"A", "B", "C"}
+        << dataWith(abc, {{kFile, {"A", "B", "C"}}});
+    QTest::newRow("removal keeps a tag added elsewhere")
+        << dataWith(abc, {{kFile, {"A"}}}) << dataWith(abc, {{kFile, {"A", "B"}}})
+        << QStringList{"A"} << true << "A" << QStringList{"B"} << dataWith(abc, {{kFile, {"B"}}});
+    // A stored tag that is no longer defined shows, so that it can be removed.
+    QTest::newRow("undefined stored tag removed")
+        << dataWith({"A"}, {{kFile, {"gone", "A"}}}) << QByteArray() << QStringList{"gone", "A"}
+        << true << "gone" << QStringList{"A"} << dataWith({"A"}, {{kFile, {"A"}}});
 }
 
-void Test::firstChoiceReplacesStoredList() {
+// The editor opens with the file's stored tags chosen, and each double-click
+// changes only its own tag in the list as stored at that moment.
+void Test::choicesKeepTheStoredList() {
     QFETCH(QByteArray, atOpening);
     QFETCH(QByteArray, beforeClick);
+    QFETCH(QStringList, shownAtOpening);
+    QFETCH(bool, onTheRight);
+    QFETCH(QString, tag);
+    QFETCH(QStringList, shownAfter);
     QFETCH(QByteArray, expected);
     TestProgramFolder folder;
     folder.writeData(atOpening);
     RecordingInteraction ui;
     auto editor = openEditor();
+    QCOMPARE(column(editor->tableWidget_2), shownAtOpening);
+    QCOMPARE(editor->chosenTags(), shownAtOpening);
     if (!beforeClick.isEmpty())
         folder.writeData(beforeClick);
 
-    QCOMPARE(editor->tableWidget_2->rowCount(), 0);
-    QVERIFY(doubleClick(editor->tableWidget, "C"));
+    QVERIFY(doubleClick(onTheRight ? editor->tableWidget_2 : editor->tableWidget, tag));
     QCOMPARE(ui.notices, QStringList());
-    QCOMPARE(column(editor->tableWidget_2), QStringList{"C"});
+    QCOMPARE(column(editor->tableWidget_2), shownAfter);
     QCOMPARE(folder.readData(), expected);
 }
 

@@ -610,6 +610,7 @@ void Test::editOpensEditorForChosenEntry() {
     QVERIFY(!editor->parent());
     QCOMPARE(editor->label->text(), QStringLiteral("a.txt"));
     QCOMPARE(editor->label_4->text(), folder.path());
+    QCOMPARE(editor->chosenTags(), QStringList());
 
     // The editor's OK lists the folder again: a.txt, new to file, goes last
     // in the tagged column.
@@ -623,6 +624,9 @@ void Test::editOpensEditorForChosenEntry() {
     QVERIFY(!editor);
     editor = window->form.get();
     QVERIFY(editor && editor->isVisible());
+    // It opens with the tags a.txt has now.
+    QCOMPARE(editor->chosenTags(), QStringList{"work"});
+    QCOMPARE(editor->tableWidget_2->rowCount(), 1);
 
     // Releasing the folder window closes its editor too.
     window.reset();

@@ -43,6 +43,24 @@ void edit_file_window::show_mark() {
     fillColumn(tableWidget, tagNames(database));
 }
 
+void edit_file_window::show_chosen() {
+    try {
+        setChosen(fileTags(JsonData::read_data(), label->text()).value_or(QStringList()));
+        // The selection text as the double-clicks that chose them would leave it.
+        if (!chosen_.isEmpty())
+            label_5->setText(QLatin1Char(',') + label_5->text());
+    } catch (const StoreError& error) {
+        // Nothing is chosen then; the first change reads and reports again.
+        interaction().notice(this, QStringLiteral("出错啦！\n") + error.message());
+    }
+}
+
+void edit_file_window::setChosen(const QStringList& tags) {
+    chosen_ = tags;
+    label_5->setText(chosen_.join(QLatin1Char(',')));
+    fillColumn(tableWidget_2, chosen_);
+}
+
 void edit_file_window::tab1_double_clicked(const QModelIndex& index) {
     const QString tag = index.data().toString();
     // An empty name is never chosen: the selection drops empty names.
@@ -53,7 +71,7 @@ void edit_file_window::tab1_double_clicked(const QModelIndex& index) {
     chosen_.append(tag);
     label_5->setText(label_5->text() + QLatin1Char(',') + tag);
     fillColumn(tableWidget_2, chosen_);
-    writeChosen();
+    writeChange(tag, true);
 }
 
 void edit_file_window::tab2_double_clicked(const QModelIndex& index) {
@@ -63,21 +81,31 @@ void edit_file_window::tab2_double_clicked(const QModelIndex& index) {
         chosen_.removeAt(at);
     label_5->setText(chosen_.join(QLatin1Char(',')));
     fillColumn(tableWidget_2, chosen_);
-    writeChosen();
+    writeChange(tag, false);
 }
 
-// Replaces the file's stored tags with the current choice. The widgets keep
-// the change when this fails: the notice tells the user it was not stored.
-void edit_file_window::writeChosen() {
+// The change is made on the list as stored now, which another window or
+// program may have changed since the editor opened. The widgets keep the
+// change when this fails: the notice tells the user it was not stored.
+void edit_file_window::writeChange(const QString& tag, bool add) {
+    const QString file = label->text();
+    QStringList stored;
     try {
         DataFileLock lock(appPaths().json_path);
         Database database = JsonData::read_data();
-        setFileTags(database, label->text(), chosen_);
+        if (add)
+            addTagToFiles(database, tag, {file});
+        else
+            removeTagFromFiles(database, tag, {file});
         JsonData::write_data(serialise(database));
+        stored = fileTags(database, file).value_or(QStringList());
     } catch (const std::exception& error) {
         // A StoreError's what() is its message, naming the file and the reason.
         interaction().notice(this, QStringLiteral("出错啦！\n") + QString::fromUtf8(error.what()));
+        return;
     }
+    if (stored != chosen_) // another program changed the list meanwhile
+        setChosen(stored);
 }
 
 void edit_file_window::save() {

@@ -11,8 +11,10 @@
 class QModelIndex;
 
 // Sets the tags of one file name. The folder window fills `label` (the file
-// name) and `label_4` (its folder) before showing it; every double-click
-// writes the file's whole tag list at once.
+// name) and `label_4` (its folder), then calls show_chosen(), before showing
+// it. It opens with the file's stored tags chosen; every double-click adds or
+// removes one tag, written at once to the latest stored list, so that no tag
+// the user has not removed is ever lost.
 class edit_file_window : public QDialog, public edit_filemark::Ui_Dialog {
     Q_OBJECT
 
@@ -33,6 +35,9 @@ public:
 
     // Fills the left table from mark_all.
     void show_mark();
+    // Takes the stored tags of the file in `label` as the choice and shows
+    // them on the right, in stored order, also those no longer defined.
+    void show_chosen();
 
 signals:
     void Signal(const QString& text);
@@ -46,7 +51,10 @@ public slots:
     void open() override;
 
 private:
-    void writeChosen();
+    // Adds or removes one tag in the file's stored list, under the data
+    // file's lock, and then shows the list as stored.
+    void writeChange(const QString& tag, bool add);
+    void setChosen(const QStringList& tags);
 
     QStringList chosen_;
 };

@@ -128,6 +128,7 @@ void edit_window::edit_mark() {
     try {
         form->label_4->setText(folder);
         form->label->setText(entry);
+        form->show_chosen();
         connect(form.get(), &edit_file_window::Signal, this, &edit_window::sign);
         form->show();
     } catch (const std::exception&) {
