@@ -120,6 +120,8 @@ double pythonCycle() {
                             "  times.append((time.perf_counter()-t)*1000)\n"
                             "print(times[0]); times.sort(); print(times[len(times)//2])\n"),
              appPaths().json_path, QString::number(runs)});
+        if (!python.waitForStarted()) // no python3 here: the row reads n/a
+            return QByteArray();
         python.waitForFinished(-1);
         return python.readAllStandardOutput();
     }();
