@@ -168,6 +168,7 @@ private slots:
     void editWithoutEntryAsksForOne();
     void editWithoutTagListKeepsEditorBefore_data();
     void editWithoutTagListKeepsEditorBefore();
+    void namesShowAsText();
     void editOpensEditorForChosenEntry();
 };
 
@@ -590,6 +591,32 @@ void Test::editWithoutTagListKeepsEditorBefore() {
     QCOMPARE(recorder.notices.last(), kNoEditor);
     QVERIFY(!recorder.notices.contains(kNoEntry));
     QVERIFY(!fresh.form);
+}
+
+// Laid out as its literal characters: markup would hide the tags' text.
+bool showsLiterally(const QLabel* label) {
+    return label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(label->text());
+}
+
+// A folder or file name that looks like markup shows as the text it is.
+void Test::namesShowAsText() {
+    TestProgramFolder program;
+    program.writeData(databaseWithFiles({}));
+    QTemporaryDir parent;
+    const QString folder = parent.filePath(QStringLiteral("<font color=red>Docs"));
+    QVERIFY(QDir().mkdir(folder));
+    QFile(folder + QStringLiteral("/<h1>big.txt")).open(QIODevice::WriteOnly);
+    RecordingInteraction recorder;
+    edit_window window;
+    chooseFolder(window, recorder, folder);
+    QCOMPARE(window.label_2->text(), folder);
+    QVERIFY(showsLiterally(window.label_2));
+
+    clickCell(window, 0, 1);
+    QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
+    QVERIFY(window.form);
+    QCOMPARE(window.form->label->text(), QStringLiteral("<h1>big.txt"));
+    QVERIFY(showsLiterally(window.form->label));
 }
 
 void Test::editOpensEditorForChosenEntry() {

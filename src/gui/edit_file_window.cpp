@@ -14,6 +14,8 @@
 
 edit_file_window::edit_file_window() : QDialog(nullptr) {
     setupUi(this);
+    // The file name is shown as it is: a '<' in it is no markup.
+    label->setTextFormat(Qt::PlainText);
     label_4 = std::make_unique<QLabel>();
     label_5 = std::make_unique<QLabel>();
     show_mark();

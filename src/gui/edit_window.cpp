@@ -29,6 +29,8 @@ const QStringList& headerLabels() {
 
 edit_window::edit_window() : QDialog(nullptr) {
     setupUi(this);
+    // The folder path is shown as it is: a '<' in it is no markup.
+    label_2->setTextFormat(Qt::PlainText);
     connect(pushButton, &QPushButton::clicked, this, &edit_window::get_path);
     connect(pushButton_2, &QPushButton::clicked, this, &edit_window::edit_mark);
     connect(pushButton_3, &QPushButton::clicked, this, &edit_window::message);

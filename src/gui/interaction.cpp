@@ -7,20 +7,32 @@
 
 namespace {
 
+// Texts name files and folders, which may hold '<': they are shown as they
+// are, never read as markup.
+void showAsText(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+}
+
 class DesktopInteraction final : public Interaction {
 public:
     void notice(QWidget* parent, const QString& text) override {
-        QMessageBox::information(parent, QStringLiteral("通知"), text, QMessageBox::Yes);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("通知"), text, QMessageBox::Yes,
+                        parent);
+        showAsText(box);
+        box.exec();
     }
 
     bool question(QWidget* parent, const QString& title, const QString& text) override {
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                        parent);
+        showAsText(box);
+        return box.exec() == QMessageBox::Yes;
     }
 
     int choose(QWidget* parent, const QString& title, const QString& text,
                const QStringList& buttons) override {
         QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+        showAsText(box);
         QList<QAbstractButton*> added;
         for (const QString& label : buttons)
             added.append(box.addButton(label, QMessageBox::AcceptRole));
