@@ -1,0 +1,217 @@
+// Saving never loses data: writers wait for each other, a lock left by a dead
+// process is taken over, and a save that fails says so and leaves data.json
+// as it was.
+
+#include "add_window.h"
+#include "apppaths.h"
+#include "datafilelock.h"
+#include "jsondata.h"
+#include "jsontext.h"
+#include "recordinginteraction.h"
+#include "storeerror.h"
+#include "testdata.h"
+
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kCli = QStringLiteral(QUORVEL_CLI);
+const QByteArray kSample =
+    R"({"mark_all": ["work"], "file_all": [], "mark": {"work": []}, "file": {"a.jpg": ["work"]}})";
+
+QStringList storedTags(const QString& path) {
+    const Database database = JsonData::read_file(path);
+    QStringList tags;
+    for (const auto& tag : database.at("mark_all").as_array())
+        tags << QString::fromStdString(std::string(tag.as_string()));
+    return tags;
+}
+
+// Everything in the folder but data.json: temporary or lock files left behind.
+QStringList leftovers(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
+    names.removeAll(QStringLiteral("data.json"));
+    return names;
+}
+
+// Runs quorvel-cli in `workers` processes side by side, each `rounds` times in
+// a row, while the event loop runs (so that windows can work meanwhile).
+class CliWorkers {
+public:
+    using Arguments = std::function<QStringList(int worker, int round)>;
+
+    CliWorkers(int workers, int rounds, Arguments arguments)
+        : rounds_(rounds), arguments_(std::move(arguments)) {
+        for (int worker = 0; worker < workers; ++worker) {
+            processes_.push_back(std::make_unique<QProcess>());
+            QProcess* process = processes_.back().get();
+            QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished),
+                             [this, worker, process](int code, QProcess::ExitStatus status) {
+                                 if (status != QProcess::NormalExit || code != 0)
+                                     failures << QString::fromUtf8(process->readAllStandardError());
+                                 next(worker);
+                             });
+            next(worker);
+        }
+    }
+
+    bool done() const { return finished_ == int(processes_.size()); }
+
+    QStringList failures;
+
+private:
+    void next(int worker) {
+        const int round = rounds_done_[worker]++;
+        if (round == rounds_) {
+            ++finished_;
+            return;
+        }
+        processes_[worker]->start(kCli, arguments_(worker, round));
+    }
+
+    int rounds_;
+    Arguments arguments_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+    QHash<int, int> rounds_done_;
+    int finished_ = 0;
+};
+
+#ifdef Q_OS_WIN
+constexpr int kRounds = 10; // a process start under Wine is slow; Linux runs 50
+#else
+constexpr int kRounds = 50;
+#endif
+
+} // namespace
+
+class TestSaving : public QObject {
+    Q_OBJECT
+
+private slots:
+    void concurrentWritersLoseNothing();
+    void windowSavesWhileTheCommandLineWrites();
+    void busyLockEndsWithAClearMessage();
+    void lockOfADeadWriterIsTakenOver();
+};
+
+// 8 processes add 50 tags each, all at once: every tag arrives.
+void TestSaving::concurrentWritersLoseNothing() {
+    TestProgramFolder folder;
+    folder.writeData(kEmptyDatabaseText);
+    CliWorkers workers(8, kRounds, [&](int worker, int round) {
+        return QStringList{QStringLiteral("--data"), folder.jsonPath(), QStringLiteral("add-tag"),
+                           QStringLiteral("p%1_%2").arg(worker).arg(round)};
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(workers.done(), 600000);
+    QCOMPARE(workers.failures, QStringList());
+
+    const QStringList tags = storedTags(folder.jsonPath());
+    QCOMPARE(tags.size(), 8 * kRounds);
+    QCOMPARE(QSet<QString>(tags.begin(), tags.end()).size(), 8 * kRounds);
+    QCOMPARE(leftovers(folder.path()), QStringList());
+}
+
+// The tag window saves ten tags while two command lines tag files: the
+// window's tags and every file's tag are all there at the end.
+void TestSaving::windowSavesWhileTheCommandLineWrites() {
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    RecordingInteraction ui;
+    add_window window;
+    CliWorkers workers(2, kRounds, [&](int worker, int round) {
+        return QStringList{QStringLiteral("--data"), folder.jsonPath(), QStringLiteral("tag"),
+                           QStringLiteral("work"),
+                           QStringLiteral("f%1_%2.jpg").arg(worker).arg(round)};
+    });
+    for (int i = 0; i < 10; ++i) {
+        window.lineEdit->setText(QStringLiteral("window%1").arg(i));
+        QTest::mouseClick(window.pushButton, Qt::LeftButton);
+        QTest::qWait(20);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(workers.done(), 600000);
+    QCOMPARE(workers.failures, QStringList());
+    QCOMPARE(ui.notices, QStringList());
+
+    const Database database = JsonData::read_data();
+    QStringList expectedTags{"work"};
+    for (int i = 0; i < 10; ++i)
+        expectedTags << QStringLiteral("window%1").arg(i);
+    QCOMPARE(storedTags(folder.jsonPath()), expectedTags);
+    const auto& files = database.at("file").as_object();
+    QCOMPARE(int(files.size()), 1 + 2 * kRounds);
+    for (int worker = 0; worker < 2; ++worker)
+        for (int round = 0; round < kRounds; ++round) {
+            const std::string name =
+                QStringLiteral("f%1_%2.jpg").arg(worker).arg(round).toStdString();
+            QVERIFY2(files.contains(name), name.c_str());
+        }
+}
+
+// While another writer holds the lock, a change waits about ten seconds and
+// then gives up with a message, exit code 3, and nothing written.
+void TestSaving::busyLockEndsWithAClearMessage() {
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    QProcess holder;
+    holder.start(QStringLiteral(LOCK_HOLDER), {folder.jsonPath()});
+    QVERIFY(holder.waitForReadyRead(30000));
+    QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("locked"));
+
+    try {
+        DataFileLock lock(folder.jsonPath(), 300);
+        QFAIL("the lock was taken twice");
+    } catch (const StoreError& error) {
+        QCOMPARE(error.kind(), StoreError::Kind::Busy);
+        QVERIFY(error.message().contains(QDir::toNativeSeparators(folder.jsonPath())));
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    QProcess cli;
+    cli.start(kCli, {QStringLiteral("--data"), folder.jsonPath(), QStringLiteral("add-tag"),
+                     QStringLiteral("late")});
+    QVERIFY(cli.waitForFinished(60000));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(cli.exitCode(), 3);
+    QVERIFY2(err.contains(QStringLiteral("另一个程序正在使用数据文件")) &&
+                 err.contains(QStringLiteral("another program is using the data file")),
+             qPrintable(err));
+    QVERIFY2(timer.elapsed() >= 9000, "gave up before waiting");
+    QCOMPARE(folder.readData(), kSample);
+
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
+}
+
+// A writer that dies holding the lock does not block the next one.
+void TestSaving::lockOfADeadWriterIsTakenOver() {
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    QProcess holder;
+    holder.start(QStringLiteral(LOCK_HOLDER), {folder.jsonPath()});
+    QVERIFY(holder.waitForReadyRead(30000));
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
+    QVERIFY(QFile::exists(DataFileLock::lockPathFor(folder.jsonPath())));
+
+    QElapsedTimer timer;
+    timer.start();
+    QProcess cli;
+    cli.start(kCli, {QStringLiteral("--data"), folder.jsonPath(), QStringLiteral("add-tag"),
+                     QStringLiteral("after")});
+    QVERIFY(cli.waitForFinished(60000));
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    QVERIFY2(timer.elapsed() < 9000, "waited for a dead writer");
+    QCOMPARE(storedTags(folder.jsonPath()), (QStringList{"work", "after"}));
+    QCOMPARE(leftovers(folder.path()), QStringList());
+}
+
+QTEST_MAIN(TestSaving)
+#include "tst_saving.moc"
