@@ -1,0 +1,258 @@
+// A save that fails says why, in the system's own words, and leaves data.json
+// byte for byte as it was, with no temporary file behind. The failures are
+// made for real: at the system-call boundary of the writer, with strace in a
+// real process, and on a full file system.
+
+#include "jsondata.h"
+#include "posixcalls.h"
+#include "storeerror.h"
+#include "testdata.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kSample =
+    R"({"mark_all": ["work"], "file_all": [], "mark": {"work": []}, "file": {"a.jpg": ["work"]}})";
+const QByteArray kChanged =
+    R"({"mark_all": ["work", "new"], "file_all": [], "mark": {"work": [], "new": []}, "file": {}})";
+
+QStringList leftovers(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
+    names.removeAll(QStringLiteral("data.json"));
+    return names;
+}
+
+QString reason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Puts the real calls back when the test ends, whatever it did to them.
+struct RealCallsAfterwards {
+    ~RealCallsAfterwards() { posixFileCalls() = realPosixFileCalls(); }
+};
+
+int failWith(int error) {
+    errno = error;
+    return -1;
+}
+
+} // namespace
+
+class TestSaveFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failedCallLeavesTheFile_data();
+    void failedCallLeavesTheFile();
+    void shortWritesAreCompleted();
+    void modeAndOwnerAreKept();
+    void newFileTakesTheUsualMode();
+    void symbolicLinkStaysALink();
+    void injectedIntoTheCommandLine_data();
+    void injectedIntoTheCommandLine();
+    void fullDiskNamesItsReason();
+};
+
+void TestSaveFaults::failedCallLeavesTheFile_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no temporary file") << "mkostemp" << EACCES << "临时文件";
+    QTest::newRow("disk full while writing") << "write" << ENOSPC << "无法写入";
+    QTest::newRow("mode not kept") << "fchmod" << EPERM << "权限或所有者";
+    QTest::newRow("flush to disk fails") << "fdatasync" << EIO << "写入磁盘";
+    QTest::newRow("close fails") << "close" << EIO << "无法写完";
+    QTest::newRow("rename fails") << "rename" << EXDEV << "无法替换";
+}
+
+void TestSaveFaults::failedCallLeavesTheFile() {
+    QFETCH(QString, call);
+    QFETCH(int, error);
+    QFETCH(QString, says);
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    RealCallsAfterwards restore;
+    static int injected;
+    injected = error;
+    PosixFileCalls& calls = posixFileCalls();
+    if (call == QLatin1String("mkostemp"))
+        calls.mkostemp = [](char*, int) { return failWith(injected); };
+    else if (call == QLatin1String("write"))
+        calls.write = [](int, const void*, size_t) -> ssize_t { return failWith(injected); };
+    else if (call == QLatin1String("fchmod"))
+        calls.fchmod = [](int, mode_t) { return failWith(injected); };
+    else if (call == QLatin1String("fdatasync"))
+        calls.fdatasync = [](int) { return failWith(injected); };
+    else if (call == QLatin1String("close"))
+        calls.close = [](int fd) {
+            ::close(fd); // the descriptor is gone, as after a real failed close
+            return failWith(injected);
+        };
+    else if (call == QLatin1String("rename"))
+        calls.rename = [](const char*, const char*) { return failWith(injected); };
+
+    try {
+        JsonData::write_data(kChanged.toStdString());
+        QFAIL("the failure was not reported");
+    } catch (const StoreError& failure) {
+        QCOMPARE(failure.kind(), StoreError::Kind::WriteFailed);
+        const QString message = failure.message();
+        QVERIFY2(message.contains(QDir::toNativeSeparators(folder.jsonPath())) &&
+                     message.contains(reason(error)) && message.contains(says),
+                 qPrintable(message));
+        if (call == QLatin1String("mkostemp"))
+            QVERIFY2(message.contains(QStringLiteral("文件本身可以写入")), qPrintable(message));
+    }
+    QCOMPARE(folder.readData(), kSample);
+    QCOMPARE(leftovers(folder.path()), QStringList());
+}
+
+// A write may take fewer bytes than asked, or be interrupted: the rest follows.
+void TestSaveFaults::shortWritesAreCompleted() {
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    RealCallsAfterwards restore;
+    static int calls;
+    calls = 0;
+    posixFileCalls().write = [](int fd, const void* data, size_t size) -> ssize_t {
+        if (++calls % 3 == 0)
+            return failWith(EINTR);
+        return ::write(fd, data, std::min<size_t>(size, 7));
+    };
+    JsonData::write_data(kChanged.toStdString());
+    QCOMPARE(folder.readData(), kChanged);
+    QVERIFY(calls > 10);
+}
+
+void TestSaveFaults::modeAndOwnerAreKept() {
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    const QByteArray path = QFile::encodeName(folder.jsonPath());
+    QCOMPARE(::chmod(path.constData(), 0444), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) // another user's file, as when root saves a user's data
+        QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+    JsonData::write_data(kChanged.toStdString());
+    QCOMPARE(folder.readData(), kChanged);
+    struct stat after {};
+    QCOMPARE(::stat(path.constData(), &after), 0);
+    QCOMPARE(after.st_mode & 07777, mode_t(0444));
+    if (root) {
+        QCOMPARE(after.st_uid, uid_t(65534));
+        QCOMPARE(after.st_gid, gid_t(65534));
+    }
+}
+
+void TestSaveFaults::newFileTakesTheUsualMode() {
+    TestProgramFolder folder;
+    const mode_t mask = ::umask(022);
+    JsonData::write_data(kSample.toStdString());
+    ::umask(mask);
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(folder.jsonPath()).constData(), &after), 0);
+    QCOMPARE(after.st_mode & 07777, mode_t(0644));
+    QCOMPARE(folder.readData(), kSample);
+}
+
+void TestSaveFaults::symbolicLinkStaysALink() {
+    TestProgramFolder folder;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("real.json"));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kSample);
+    file.close();
+    QVERIFY(QFile::link(target, folder.jsonPath()));
+    JsonData::write_data(kChanged.toStdString());
+    QVERIFY(QFileInfo(folder.jsonPath()).isSymLink());
+    QCOMPARE(folder.readData(), kChanged);
+    QCOMPARE(leftovers(elsewhere.path()), QStringList{"real.json"});
+}
+
+void TestSaveFaults::injectedIntoTheCommandLine_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("code");
+    QTest::newRow("fdatasync EIO") << "fdatasync"
+                                   << "EIO" << EIO;
+    QTest::newRow("fchmod EPERM") << "fchmod"
+                                  << "EPERM" << EPERM;
+    QTest::newRow("rename EIO") << "rename"
+                                << "EIO" << EIO;
+}
+
+// The real program under strace, with one system call made to fail: exit 3,
+// the system's reason on standard error, and data.json as it was.
+void TestSaveFaults::injectedIntoTheCommandLine() {
+    QFETCH(QString, call);
+    QFETCH(QString, error);
+    QFETCH(int, code);
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        QSKIP("strace is not installed");
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    QProcess strace;
+    strace.start(QStringLiteral("strace"),
+                 {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                  QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                  QStringLiteral("trace=") + call, QStringLiteral("-e"),
+                  QStringLiteral("inject=%1:error=%2").arg(call, error),
+                  QStringLiteral(QUORVEL_CLI), QStringLiteral("--data"), folder.jsonPath(),
+                  QStringLiteral("tag"), QStringLiteral("work"), QStringLiteral("b.jpg")});
+    QVERIFY(strace.waitForFinished(60000));
+    const QString err = QString::fromUtf8(strace.readAllStandardError());
+    if (err.contains(QLatin1String("PTRACE")) || err.contains(QLatin1String("ptrace")))
+        QSKIP("this machine does not allow ptrace");
+    QVERIFY2(strace.exitCode() == 3, qPrintable(err));
+    QVERIFY2(err.contains(reason(code)) && err.contains(folder.jsonPath()), qPrintable(err));
+    QCOMPARE(folder.readData(), kSample);
+    QCOMPARE(leftovers(folder.path()), QStringList());
+}
+
+// A real full disk: a small tmpfs that cannot hold the old and the new file.
+void TestSaveFaults::fullDiskNamesItsReason() {
+    QTemporaryDir mountPoint;
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=256k"), QStringLiteral("tmpfs"),
+                           mountPoint.path()}) != 0)
+        QSKIP("cannot mount a small file system here (needs root)");
+    const QString data = mountPoint.filePath(QStringLiteral("data.json"));
+    QByteArray big = R"({"mark_all": ["work"], "file_all": [], "mark": {"work": []}, "file": {)";
+    for (int i = 0; big.size() < 150 * 1024; ++i)
+        big +=
+            (i ? ", " : "") + QByteArray("\"IMG_") + QByteArray::number(i) + ".jpg\": [\"work\"]";
+    big += "}}";
+    QFile file(data);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(big), big.size());
+    file.close();
+
+    QProcess cli;
+    cli.start(QStringLiteral(QUORVEL_CLI), {QStringLiteral("--data"), data, QStringLiteral("tag"),
+                                            QStringLiteral("work"), QStringLiteral("new.jpg")});
+    QVERIFY(cli.waitForFinished(60000));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    const QStringList left = leftovers(mountPoint.path());
+    QFile again(data);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    const QByteArray after = again.readAll();
+    again.close();
+    QProcess::execute(QStringLiteral("umount"), {mountPoint.path()});
+
+    QVERIFY2(cli.exitCode() == 3, qPrintable(err));
+    QVERIFY2(err.contains(reason(ENOSPC)), qPrintable(err));
+    QVERIFY(after == big);
+    QCOMPARE(left, QStringList());
+}
+
+QTEST_MAIN(TestSaveFaults)
+#include "tst_savefaults.moc"
