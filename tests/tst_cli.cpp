@@ -340,6 +340,26 @@ private slots:
         QCOMPARE(data(), broken);
     }
 
+    // A member name given twice is reported at each repetition: the next write
+    // would keep only the last value.
+    void checkReportsRepeatedMembers() {
+        const QByteArray repeated =
+            R"({"mark_all": ["a"], "file_all": [], "mark": {"a": []}, "file": {"f": ["a"], )"
+            R"("g": [{"x": 1, "y": 2, "x": 3}], "f": []}, "mark_all": ["a"], "extra": 1})";
+        writeBytes(dataPath(), repeated);
+        const Outcome outcome = cli({"check", "--json"});
+        QCOMPARE(outcome.exitCode, 1);
+        const QString out = QString::fromUtf8(outcome.out);
+        const QString first = QString::fromUtf8(
+            "[{\"code\": \"duplicate-member\", \"where\": \"file[\\\"g\\\"][0][\\\"x\\\"]\"");
+        const QString second = QString::fromUtf8("\"where\": \"file[\\\"f\\\"]\"");
+        QVERIFY2(out.startsWith(first), qPrintable(out));
+        QVERIFY2(out.contains(second), qPrintable(out));
+        QVERIFY2(out.contains(QString::fromUtf8("\"where\": \"mark_all\"")), qPrintable(out));
+        QCOMPARE(out.count(QStringLiteral("duplicate-member")), 3);
+        QCOMPARE(data(), repeated);
+    }
+
     void help() {
         const Outcome all = cli({"--help"});
         QCOMPARE(all.exitCode, 0);

@@ -40,6 +40,11 @@ class TestJsonData : public QObject {
 
 private slots:
     void emptyDatabaseIsExactly56Characters();
+    void handEditedNumbers_data();
+    void handEditedNumbers();
+    void nestingUpToTheLimit_data();
+    void nestingUpToTheLimit();
+    void tooLargeIsRefused();
     void textForm_data();
     void textForm();
     void roundTripMatchesPython_data();
@@ -378,6 +383,88 @@ void TestJsonData::freedMemoryIsReusedWithoutPageFaults() {
         faults = minorPageFaults() - before;
     }
     QVERIFY2(faults < 100, qPrintable(QStringLiteral("%1 page faults in one action").arg(faults)));
+}
+
+void TestJsonData::handEditedNumbers_data() {
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<bool>("writable"); // false: the change is refused, the file kept
+    QTest::newRow("64-bit limits")
+        << QByteArray("[-9223372036854775808, 18446744073709551615]") << true;
+    QTest::newRow("short exponent") << QByteArray("1e+100") << true;
+    QTest::newRow("beyond double: infinity") << QByteArray("1e400") << false;
+    QTest::newRow("beyond double: negative") << QByteArray("-1e400") << false;
+    QTest::newRow("integer above 64 bits") << QByteArray("123456789012345678901234567890") << false;
+    QTest::newRow("2^64 exactly") << QByteArray("18446744073709551616") << false;
+    QTest::newRow("more digits than a double holds") << QByteArray("12345678901234567.0") << false;
+}
+
+// A number added by hand is written back as it stands, or the change is
+// refused and the file kept: never Infinity, never another number.
+void TestJsonData::handEditedNumbers() {
+    QFETCH(QByteArray, number);
+    QFETCH(bool, writable);
+    TestProgramFolder folder;
+    const QByteArray text =
+        R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}, "n": )" + number + "}";
+    folder.writeData(text);
+    try {
+        change([](Database& db) { addTag(db, QStringLiteral("a")); });
+        QVERIFY2(writable, "a number that changes was written");
+        QCOMPARE(folder.readData(),
+                 R"({"mark_all": ["a"], "file_all": [], "mark": {"a": []}, "file": {}, "n": )" +
+                     number + "}");
+    } catch (const StoreError& error) {
+        QVERIFY2(!writable, qPrintable(error.message()));
+        QCOMPARE(error.kind(), StoreError::Kind::UnwritableNumber);
+        QCOMPARE(folder.readData(), text);
+    }
+}
+
+void TestJsonData::nestingUpToTheLimit_data() {
+    QTest::addColumn<int>("depth");
+    QTest::newRow("1,000 levels") << 1000;
+    QTest::newRow("1,001 levels") << 1001;
+    QTest::newRow("100,000 levels") << 100000;
+}
+
+// Nesting is read and written to 1,000 levels; deeper is refused as too deep,
+// not as broken JSON, and without running out of stack.
+void TestJsonData::nestingUpToTheLimit() {
+    QFETCH(int, depth);
+    TestProgramFolder folder;
+    // The database object is the first level.
+    const QByteArray nested = QByteArray(depth - 1, '[') + QByteArray(depth - 1, ']');
+    const QByteArray text =
+        R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}, "deep": )" + nested + "}";
+    folder.writeData(text);
+    try {
+        change([](Database&) {});
+        QVERIFY2(depth <= 1000, "read past the limit");
+        QCOMPARE(folder.readData(), text);
+    } catch (const StoreError& error) {
+        QVERIFY2(depth > 1000, qPrintable(error.message()));
+        QCOMPARE(error.kind(), StoreError::Kind::TooDeep);
+        QVERIFY2(error.message().contains(QStringLiteral("嵌套太深")), qPrintable(error.message()));
+        QCOMPARE(folder.readData(), text);
+    }
+}
+
+// A file larger than can be held is refused at once with its size, untouched.
+void TestJsonData::tooLargeIsRefused() {
+    TestProgramFolder folder;
+    folder.writeData("{}");
+    QFile file(folder.jsonPath());
+    const qint64 size = (qint64(4) << 30) + 66;
+    if (!file.resize(size)) // sparse: no disk space is taken
+        QSKIP("cannot make a sparse file of 4 GiB here");
+    try {
+        JsonData::read_data();
+        QFAIL("read a file of 4 GiB");
+    } catch (const StoreError& error) {
+        QCOMPARE(error.kind(), StoreError::Kind::TooLarge);
+        QVERIFY2(error.message().contains(QString::number(size)), qPrintable(error.message()));
+    }
+    QCOMPARE(QFileInfo(folder.jsonPath()).size(), size);
 }
 
 QTEST_GUILESS_MAIN(TestJsonData)

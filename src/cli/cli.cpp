@@ -3,6 +3,7 @@
 #include "commandline.h"
 #include "datacheck.h"
 #include "datafilelock.h"
+#include "duplicatemembers.h"
 #include "jsondata.h"
 #include "jsontext.h"
 #include "operations.h"
@@ -16,6 +17,11 @@
 #include <optional>
 
 namespace {
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 const char* const kProgram = "quorvel-cli";
 
@@ -275,7 +281,11 @@ int sync(Run& run) {
 }
 
 int check(Run& run) {
-    const std::vector<DataProblem> problems = checkDatabase(run.readExisting());
+    const Database database = run.readExisting();
+    // Repeated member names are gone from the parsed database: the text tells.
+    std::vector<DataProblem> problems = findDuplicateMembers(readBytes(run.dataPath()));
+    for (DataProblem& problem : checkDatabase(database))
+        problems.push_back(std::move(problem));
     if (run.json()) {
         boost::json::array list;
         for (const DataProblem& problem : problems)
@@ -432,6 +442,11 @@ QString storeFailureInEnglish(StoreError::Kind kind) {
         return QStringLiteral("another program is using the data file; nothing was written");
     case StoreError::Kind::TooLarge:
         return QStringLiteral("the file is too large to handle");
+    case StoreError::Kind::TooDeep:
+        return QStringLiteral("the file is nested too deeply to handle");
+    case StoreError::Kind::UnwritableNumber:
+        return QStringLiteral("a number in the file cannot be written back as it stands; "
+                              "nothing was written");
     }
     return QString();
 }

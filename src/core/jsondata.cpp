@@ -4,6 +4,7 @@
 #include "atomicwrite.h"
 #include "bigmemory.h"
 #include "dbaccess.h"
+#include "duplicatemembers.h"
 #include "storeerror.h"
 #include "utf8.h"
 
@@ -83,12 +84,19 @@ Database JsonData::read_file(const QString& path) {
     // The whole database lives in one arena, which makes parsing and dropping
     // it cheaper. (The constructor's resource would only be the parser's
     // scratch space; the result's resource is the one given to reset.)
-    boost::json::stream_parser parser;
+    boost::json::parse_options options;
+    options.max_depth = kDeepestNesting;
+    boost::json::stream_parser parser({}, options);
     parser.reset(databaseStorage(static_cast<std::size_t>(bytes.size())));
     boost::system::error_code error;
     const std::size_t consumed = parser.write(bytes.constData(), bytes.size(), error);
     if (!error)
         parser.finish(error);
+    if (error == boost::json::error::too_deep)
+        throw StoreError(StoreError::Kind::TooDeep,
+                         QStringLiteral("文件 %1 嵌套太深（%2：超过 %3 层），无法处理。")
+                             .arg(shownPath, textPosition(bytes, consumed))
+                             .arg(kDeepestNesting));
     if (error) {
         const int badByte = firstInvalidUtf8(bytes);
         if (badByte >= 0 && badByte <= static_cast<int>(consumed) + 4)

@@ -1,10 +1,13 @@
 #include "jsontext.h"
 
 #include "bigmemory.h"
+#include "duplicatemembers.h"
+#include "storeerror.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -217,7 +220,38 @@ std::string doubleText(double number) {
     return out;
 }
 
-void appendValue(Output& out, const boost::json::value& value) {
+// A number read from the file is held as a double when it is not a 64-bit
+// integer. At 2^53 and beyond, a double with 16 or more significant digits
+// most likely stands for a longer number (an integer above 64 bits, say)
+// that the double could not hold: written back, its text would name another
+// number. Infinity (from 1e400) is not JSON at all. Both are refused, so that
+// the file keeps them as they stand.
+void refuseUnwritable(double number) {
+    constexpr double kTwoTo53 = 9007199254740992.0;
+    if (std::isfinite(number)) {
+        if (std::fabs(number) < kTwoTo53)
+            return;
+        char buffer[64];
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
+        const std::string_view text(buffer, result.ptr - buffer);
+        const std::size_t digits = std::count_if(text.begin(), text.begin() + text.find('e'),
+                                                 [](char c) { return c >= '0' && c <= '9'; });
+        if (digits < 16)
+            return;
+    }
+    throw StoreError(StoreError::Kind::UnwritableNumber,
+                     QStringLiteral("data.json 中有一个数字（读作 %1）超出了能准确保存的范围，"
+                                    "写回时会变样。为了不改动它，这次没有写入任何内容；"
+                                    "可以把它改成文本（加上引号）。")
+                         .arg(QString::fromStdString(doubleText(number))));
+}
+
+void appendValue(Output& out, const boost::json::value& value, std::size_t depth = 0) {
+    if (depth > kDeepestNesting)
+        throw StoreError(
+            StoreError::Kind::TooDeep,
+            QStringLiteral("数据嵌套太深（超过 %1 层），无法写入。").arg(kDeepestNesting));
     switch (value.kind()) {
     case boost::json::kind::object: {
         const auto& object = value.get_object();
@@ -229,7 +263,7 @@ void appendValue(Output& out, const boost::json::value& value) {
             first = false;
             appendString(out, member.key());
             out.append(": ", 2);
-            appendValue(out, member.value());
+            appendValue(out, member.value(), depth + 1);
         }
         out.push_back('}');
         break;
@@ -242,7 +276,7 @@ void appendValue(Output& out, const boost::json::value& value) {
             if (!first)
                 out.append(", ", 2);
             first = false;
-            appendValue(out, element);
+            appendValue(out, element, depth + 1);
         }
         out.push_back(']');
         break;
@@ -257,6 +291,7 @@ void appendValue(Output& out, const boost::json::value& value) {
         out.append(std::to_string(value.get_uint64()));
         break;
     case boost::json::kind::double_:
+        refuseUnwritable(value.get_double());
         out.append(doubleText(value.get_double()));
         break;
     case boost::json::kind::bool_:

@@ -17,6 +17,8 @@ public:
         WriteFailed, // cannot be created or written
         Busy,        // another program holds the data file's lock
         TooLarge,    // larger than the program can hold
+        TooDeep,     // nested deeper than the program handles
+        UnwritableNumber, // holds a number that cannot be written back as it was read
     };
 
     StoreError(Kind kind, QString message);
