@@ -23,13 +23,6 @@ const QByteArray kSample =
 const QByteArray kChanged =
     R"({"mark_all": ["work", "new"], "file_all": [], "mark": {"work": [], "new": []}, "file": {}})";
 
-QStringList leftovers(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                               QDir::NoDotAndDotDot);
-    names.removeAll(QStringLiteral("data.json"));
-    return names;
-}
-
 QString reason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -112,7 +105,7 @@ void TestSaveFaults::failedCallLeavesTheFile() {
             QVERIFY2(message.contains(QStringLiteral("文件本身可以写入")), qPrintable(message));
     }
     QCOMPARE(folder.readData(), kSample);
-    QCOMPARE(leftovers(folder.path()), QStringList());
+    QCOMPARE(folder.otherEntries(), QStringList());
 }
 
 // A write may take fewer bytes than asked, or be interrupted: the rest follows.
@@ -174,7 +167,7 @@ void TestSaveFaults::symbolicLinkStaysALink() {
     JsonData::write_data(kChanged.toStdString());
     QVERIFY(QFileInfo(folder.jsonPath()).isSymLink());
     QCOMPARE(folder.readData(), kChanged);
-    QCOMPARE(leftovers(elsewhere.path()), QStringList{"real.json"});
+    QCOMPARE(otherEntriesOf(elsewhere.path(), QStringLiteral("real.json")), QStringList());
 }
 
 void TestSaveFaults::injectedIntoTheCommandLine_data() {
@@ -214,7 +207,7 @@ void TestSaveFaults::injectedIntoTheCommandLine() {
     QVERIFY2(strace.exitCode() == 3, qPrintable(err));
     QVERIFY2(err.contains(reason(code)) && err.contains(folder.jsonPath()), qPrintable(err));
     QCOMPARE(folder.readData(), kSample);
-    QCOMPARE(leftovers(folder.path()), QStringList());
+    QCOMPARE(folder.otherEntries(), QStringList());
 }
 
 // A real full disk: a small tmpfs that cannot hold the old and the new file.
@@ -241,7 +234,7 @@ void TestSaveFaults::fullDiskNamesItsReason() {
                                             QStringLiteral("work"), QStringLiteral("new.jpg")});
     QVERIFY(cli.waitForFinished(60000));
     const QString err = QString::fromUtf8(cli.readAllStandardError());
-    const QStringList left = leftovers(mountPoint.path());
+    const QStringList left = otherEntriesOf(mountPoint.path());
     QFile again(data);
     QVERIFY(again.open(QIODevice::ReadOnly));
     const QByteArray after = again.readAll();

@@ -33,14 +33,6 @@ QStringList storedTags(const QString& path) {
     return tags;
 }
 
-// Everything in the folder but data.json: temporary or lock files left behind.
-QStringList leftovers(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                               QDir::NoDotAndDotDot);
-    names.removeAll(QStringLiteral("data.json"));
-    return names;
-}
-
 // Runs quorvel-cli in `workers` processes side by side, each `rounds` times in
 // a row, while the event loop runs (so that windows can work meanwhile).
 class CliWorkers {
@@ -83,6 +75,34 @@ private:
     int finished_ = 0;
 };
 
+// Starts a writer that takes the data file's lock and keeps it until killed.
+bool startLockHolder(QProcess& holder, const QString& dataPath) {
+    holder.start(QStringLiteral(LOCK_HOLDER), {dataPath});
+    return holder.waitForReadyRead(30000) &&
+           holder.readAllStandardOutput().trimmed() == QByteArray("locked");
+}
+
+struct Timed {
+    int exitCode = -1;
+    QString err;
+    qint64 ms = 0;
+};
+
+// quorvel-cli add-tag, timed as a whole process.
+Timed addTagByCommandLine(const QString& dataPath, const QString& tag) {
+    QElapsedTimer timer;
+    timer.start();
+    QProcess cli;
+    cli.start(kCli, {QStringLiteral("--data"), dataPath, QStringLiteral("add-tag"), tag});
+    Timed result;
+    if (!cli.waitForFinished(60000))
+        return result;
+    result.exitCode = cli.exitCode();
+    result.err = QString::fromUtf8(cli.readAllStandardError());
+    result.ms = timer.elapsed();
+    return result;
+}
+
 #ifdef Q_OS_WIN
 constexpr int kRounds = 10; // a process start under Wine is slow; Linux runs 50
 #else
@@ -115,7 +135,7 @@ void TestSaving::concurrentWritersLoseNothing() {
     const QStringList tags = storedTags(folder.jsonPath());
     QCOMPARE(tags.size(), 8 * kRounds);
     QCOMPARE(QSet<QString>(tags.begin(), tags.end()).size(), 8 * kRounds);
-    QCOMPARE(leftovers(folder.path()), QStringList());
+    QCOMPARE(folder.otherEntries(), QStringList());
 }
 
 // The tag window saves ten tags while two command lines tag files: the
@@ -160,9 +180,7 @@ void TestSaving::busyLockEndsWithAClearMessage() {
     TestProgramFolder folder;
     folder.writeData(kSample);
     QProcess holder;
-    holder.start(QStringLiteral(LOCK_HOLDER), {folder.jsonPath()});
-    QVERIFY(holder.waitForReadyRead(30000));
-    QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("locked"));
+    QVERIFY(startLockHolder(holder, folder.jsonPath()));
 
     try {
         DataFileLock lock(folder.jsonPath(), 300);
@@ -172,18 +190,12 @@ void TestSaving::busyLockEndsWithAClearMessage() {
         QVERIFY(error.message().contains(QDir::toNativeSeparators(folder.jsonPath())));
     }
 
-    QElapsedTimer timer;
-    timer.start();
-    QProcess cli;
-    cli.start(kCli, {QStringLiteral("--data"), folder.jsonPath(), QStringLiteral("add-tag"),
-                     QStringLiteral("late")});
-    QVERIFY(cli.waitForFinished(60000));
-    const QString err = QString::fromUtf8(cli.readAllStandardError());
-    QCOMPARE(cli.exitCode(), 3);
-    QVERIFY2(err.contains(QStringLiteral("另一个程序正在使用数据文件")) &&
-                 err.contains(QStringLiteral("another program is using the data file")),
-             qPrintable(err));
-    QVERIFY2(timer.elapsed() >= 9000, "gave up before waiting");
+    const Timed late = addTagByCommandLine(folder.jsonPath(), QStringLiteral("late"));
+    QCOMPARE(late.exitCode, 3);
+    QVERIFY2(late.err.contains(QStringLiteral("另一个程序正在使用数据文件")) &&
+                 late.err.contains(QStringLiteral("another program is using the data file")),
+             qPrintable(late.err));
+    QVERIFY2(late.ms >= 9000, "gave up before waiting");
     QCOMPARE(folder.readData(), kSample);
 
     holder.kill();
@@ -195,22 +207,16 @@ void TestSaving::lockOfADeadWriterIsTakenOver() {
     TestProgramFolder folder;
     folder.writeData(kSample);
     QProcess holder;
-    holder.start(QStringLiteral(LOCK_HOLDER), {folder.jsonPath()});
-    QVERIFY(holder.waitForReadyRead(30000));
+    QVERIFY(startLockHolder(holder, folder.jsonPath()));
     holder.kill();
     QVERIFY(holder.waitForFinished(10000));
     QVERIFY(QFile::exists(DataFileLock::lockPathFor(folder.jsonPath())));
 
-    QElapsedTimer timer;
-    timer.start();
-    QProcess cli;
-    cli.start(kCli, {QStringLiteral("--data"), folder.jsonPath(), QStringLiteral("add-tag"),
-                     QStringLiteral("after")});
-    QVERIFY(cli.waitForFinished(60000));
-    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
-    QVERIFY2(timer.elapsed() < 9000, "waited for a dead writer");
+    const Timed after = addTagByCommandLine(folder.jsonPath(), QStringLiteral("after"));
+    QVERIFY2(after.exitCode == 0, qPrintable(after.err));
+    QVERIFY2(after.ms < 9000, "waited for a dead writer");
     QCOMPARE(storedTags(folder.jsonPath()), (QStringList{"work", "after"}));
-    QCOMPARE(leftovers(folder.path()), QStringList());
+    QCOMPARE(folder.otherEntries(), QStringList());
 }
 
 QTEST_MAIN(TestSaving)

@@ -37,6 +37,17 @@ QByteArray TestProgramFolder::readFile(const QString& relative) const {
     return file.readAll();
 }
 
+QStringList TestProgramFolder::otherEntries() const {
+    return otherEntriesOf(path());
+}
+
+QStringList otherEntriesOf(const QString& folder, const QString& except) {
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
+    names.removeAll(except);
+    return names;
+}
+
 void TestProgramFolder::removeData() const {
     QFile::remove(jsonPath());
 }

@@ -18,10 +18,16 @@ public:
     QByteArray readData() const;                  // data.json, bytes as they are
     QByteArray readFile(const QString& relative) const;
     void removeData() const;
+    // What else is in the folder: temporary or lock files left behind.
+    QStringList otherEntries() const;
 
 private:
     QTemporaryDir dir_;
 };
+
+// The entries of a folder, hidden ones and pipes included, but `except`.
+QStringList otherEntriesOf(const QString& folder,
+                           const QString& except = QStringLiteral("data.json"));
 
 // Python's json.dumps (default options) of the JSON file at `path`, as bytes;
 // empty when python3 is not available.
