@@ -600,6 +600,9 @@ bool showsLiterally(const QLabel* label) {
 
 // A folder or file name that looks like markup shows as the text it is.
 void Test::namesShowAsText() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows file and folder names cannot hold '<' or '>'");
+#endif
     TestProgramFolder program;
     program.writeData(databaseWithFiles({}));
     QTemporaryDir parent;
