@@ -8,6 +8,7 @@
 #include "jsondata.h"
 #include "jsontext.h"
 #include "recordinginteraction.h"
+#include "startupcheck.h"
 #include "storeerror.h"
 #include "testdata.h"
 
@@ -119,6 +120,7 @@ private slots:
     void windowSavesWhileTheCommandLineWrites();
     void busyLockEndsWithAClearMessage();
     void lockOfADeadWriterIsTakenOver();
+    void startupWhileAnotherCreatesTheFile();
 };
 
 // 8 processes add 50 tags each, all at once: every tag arrives.
@@ -217,6 +219,23 @@ void TestSaving::lockOfADeadWriterIsTakenOver() {
     QVERIFY2(after.ms < 9000, "waited for a dead writer");
     QCOMPARE(storedTags(folder.jsonPath()), (QStringList{"work", "after"}));
     QCOMPARE(folder.otherEntries(), QStringList());
+}
+
+// A first start whose data.json another program is creating, and holding,
+// ends with a notice: it never asks to move a file aside that is in use.
+void TestSaving::startupWhileAnotherCreatesTheFile() {
+    TestProgramFolder folder;
+    QProcess holder;
+    QVERIFY(startLockHolder(holder, folder.jsonPath()));
+    RecordingInteraction ui;
+    QCOMPARE(checkDataFileAtStartup(nullptr), std::optional<int>(1));
+    QCOMPARE(ui.notices.size(), 1);
+    QVERIFY2(ui.notices[0].contains(QStringLiteral("另一个程序正在使用数据文件")),
+             qPrintable(ui.notices[0]));
+    QCOMPARE(ui.questions, QStringList());
+    QVERIFY(!QFile::exists(folder.jsonPath()));
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
 }
 
 QTEST_MAIN(TestSaving)

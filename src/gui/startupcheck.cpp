@@ -20,7 +20,8 @@ std::optional<int> checkDataFileAtStartup(QWidget* parent) {
         checkDataFile(path);
         return std::nullopt;
     } catch (const StoreError& error) {
-        if (error.kind() == StoreError::Kind::WriteFailed) {
+        if (error.kind() == StoreError::Kind::WriteFailed ||
+            error.kind() == StoreError::Kind::Busy) {
             interaction().notice(parent, QStringLiteral("无法创建数据文件 %1，程序将退出。\n%2")
                                              .arg(QDir::toNativeSeparators(path), error.message()));
             return kExitDataUnusable;
