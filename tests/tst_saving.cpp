@@ -18,7 +18,12 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -121,6 +126,8 @@ private slots:
     void busyLockEndsWithAClearMessage();
     void lockOfADeadWriterIsTakenOver();
     void startupWhileAnotherCreatesTheFile();
+    void replaceWaitsBrieflyForAReader_data();
+    void replaceWaitsBrieflyForAReader();
 };
 
 // 8 processes add 50 tags each, all at once: every tag arrives.
@@ -236,6 +243,45 @@ void TestSaving::startupWhileAnotherCreatesTheFile() {
     QVERIFY(!QFile::exists(folder.jsonPath()));
     holder.kill();
     QVERIFY(holder.waitForFinished(10000));
+}
+
+void TestSaving::replaceWaitsBrieflyForAReader_data() {
+    QTest::addColumn<int>("heldMs");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("a moment") << 300 << true;
+    QTest::newRow("too long") << 4000 << false;
+}
+
+// On Windows a program that has data.json open (a scanner, an editor) makes
+// the replace fail: the save tries again for a moment, then reports it.
+void TestSaving::replaceWaitsBrieflyForAReader() {
+#ifndef Q_OS_WIN
+    QSKIP("only Windows refuses to replace a file that another program has open");
+#else
+    QFETCH(int, heldMs);
+    QFETCH(bool, saved);
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    const std::wstring path = QDir::toNativeSeparators(folder.jsonPath()).toStdWString();
+    const HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(reader != INVALID_HANDLE_VALUE);
+    std::thread release([reader, heldMs] {
+        Sleep(heldMs);
+        CloseHandle(reader);
+    });
+    const QByteArray changed = R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}})";
+    QString failure;
+    try {
+        JsonData::write_data(changed.toStdString());
+    } catch (const StoreError& error) {
+        failure = error.message();
+    }
+    release.join();
+    QVERIFY2(failure.isEmpty() == saved, qPrintable(failure));
+    QCOMPARE(folder.readData(), saved ? changed : kSample);
+    QCOMPARE(folder.otherEntries().join(' '), QString());
+#endif
 }
 
 QTEST_MAIN(TestSaving)

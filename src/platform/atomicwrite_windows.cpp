@@ -33,8 +33,7 @@ std::wstring native(const QString& path) {
 // open can make the replace fail for a moment.
 bool transient(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
-           error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
-           error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+           error == ERROR_LOCK_VIOLATION;
 }
 
 } // namespace
@@ -85,24 +84,17 @@ ReplaceFailure replaceFileContents(const QString& path, const char* data, std::s
     if (!CloseHandle(file))
         return abandon(Step::Close, GetLastError(), false);
 
-    // ReplaceFileW keeps the old file's attributes and security; a new file is
-    // moved into place. Both are retried briefly while another program has
-    // the file open.
-    bool replacing = existed;
+    // One step that either puts the whole new file in place or leaves the old
+    // one, written through to the disk before it returns. (ReplaceFileW would
+    // keep more of the old file's attributes, but leaves a backup file behind
+    // whenever it fails.) Retried briefly while another program has the file
+    // open.
     for (int attempt = 0;; ++attempt) {
-        const BOOL replaced = replacing
-                                  ? ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                                  : MoveFileExW(temporary.c_str(), target.c_str(),
-                                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        if (replaced)
+        if (MoveFileExW(temporary.c_str(), target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return {};
         const DWORD error = GetLastError();
-        // ReplaceFileW can fail after removing the old file: then the new one
-        // must simply be moved into place.
-        if (replacing && GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES)
-            replacing = false;
-        else if (!transient(error) || attempt == 20)
+        if (!transient(error) || attempt == 20)
             return abandon(Step::Replace, error, false);
         Sleep(50);
     }
