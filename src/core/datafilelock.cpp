@@ -1,5 +1,6 @@
 #include "datafilelock.h"
 
+#include "jsontext.h"
 #include "storeerror.h"
 
 #include <QDir>
@@ -36,3 +37,10 @@ DataFileLock::DataFileLock(const QString& dataPath, int waitMs) : lock_(lockPath
 }
 
 DataFileLock::~DataFileLock() = default;
+
+void changeDataFile(const QString& dataPath, const std::function<bool(Database&)>& change) {
+    const DataFileLock lock(dataPath);
+    Database database = JsonData::read_file(dataPath);
+    if (change(database))
+        JsonData::write_file(dataPath, serialise(database));
+}

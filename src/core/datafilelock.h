@@ -1,7 +1,10 @@
 #pragma once
 
+#include "jsondata.h"
+
 #include <QLockFile>
 #include <QString>
+#include <functional>
 
 // The lock of data.json, the file data.json.lock beside it, held from the
 // read of a change to its write, so that two writers (the windows, the command
@@ -25,3 +28,9 @@ public:
 private:
     QLockFile lock_;
 };
+
+// One change of data.json, under its lock from the read to the write: reads
+// the file, lets `change` edit the database, and writes it back whole unless
+// `change` returns false (nothing to write). Failures are thrown as
+// StoreError; nothing is written after one.
+void changeDataFile(const QString& dataPath, const std::function<bool(Database&)>& change);

@@ -4,7 +4,6 @@
 #include "datafilelock.h"
 #include "interaction.h"
 #include "jsondata.h"
-#include "jsontext.h"
 #include "operations.h"
 #include "startup.h"
 #include "storeerror.h"
@@ -12,7 +11,6 @@
 
 #include <QKeySequence>
 #include <algorithm>
-#include <optional>
 
 add_window::add_window() : QDialog(nullptr) {
     setupUi(this);
@@ -51,15 +49,13 @@ void add_window::save() {
     const auto failed = [this](const StoreError& error) {
         interaction().notice(this, QStringLiteral("无法保存标签。\n%1").arg(error.message()));
     };
-    Database database;
     AddTagResult result;
     try {
         // The read comes first, whatever the text.
-        DataFileLock lock(appPaths().json_path);
-        database = JsonData::read_data();
-        result = addTag(database, name);
-        if (result == AddTagResult::Added)
-            JsonData::write_data(serialise(database));
+        changeDataFile(appPaths().json_path, [&](Database& database) {
+            result = addTag(database, name);
+            return result == AddTagResult::Added;
+        });
     } catch (const StoreError& error) {
         failed(error);
         return;
@@ -90,32 +86,28 @@ void add_window::delete_mark() {
             QStringLiteral("确定要删除吗？如果删除，已使用此标签的所有文件将会失去此标签！")))
         return;
     const QString name = label_5->text();
-    const auto failed = [this](const StoreError& error) {
-        interaction().notice(this, QStringLiteral("无法删除标签。\n%1").arg(error.message()));
-    };
-    std::optional<DataFileLock> lock;
+    bool deleted = false;
     try {
-        lock.emplace(appPaths().json_path);
+        changeDataFile(appPaths().json_path, [&](Database& database) {
+            try {
+                JsonData::del_mark(name, database);
+                deleted = true;
+            } catch (const StoreError&) {
+                // Nothing clicked, or deleted already: nothing to do.
+            }
+            return deleted;
+        });
     } catch (const StoreError& error) {
-        failed(error);
+        // A file that cannot be read leaves nothing to delete; a change that
+        // cannot be saved is told.
+        const StoreError::Kind kind = error.kind();
+        if (kind == StoreError::Kind::WriteFailed || kind == StoreError::Kind::Busy ||
+            kind == StoreError::Kind::UnwritableNumber || kind == StoreError::Kind::TooDeep)
+            interaction().notice(this, QStringLiteral("无法删除标签。\n%1").arg(error.message()));
         return;
     }
-    Database database;
-    try {
-        database = JsonData::read_data();
-        JsonData::del_mark(name, database);
-    } catch (const std::exception&) {
-        // Nothing clicked, already deleted, or no readable file: nothing to do.
-        return;
-    }
-    try {
-        JsonData::write_data(serialise(database));
-    } catch (const StoreError& error) {
-        failed(error);
-        return;
-    }
-    lock.reset();
-    search();
+    if (deleted)
+        search();
 }
 
 void add_window::message() {

@@ -5,7 +5,6 @@
 #include "filemanager.h"
 #include "interaction.h"
 #include "jsondata.h"
-#include "jsontext.h"
 #include "operations.h"
 #include "storeerror.h"
 #include "tablefill.h"
@@ -93,14 +92,14 @@ void edit_file_window::writeChange(const QString& tag, bool add) {
     const QString file = label->text();
     QStringList stored;
     try {
-        DataFileLock lock(appPaths().json_path);
-        Database database = JsonData::read_data();
-        if (add)
-            addTagToFiles(database, tag, {file});
-        else
-            removeTagFromFiles(database, tag, {file});
-        JsonData::write_data(serialise(database));
-        stored = fileTags(database, file).value_or(QStringList());
+        changeDataFile(appPaths().json_path, [&](Database& database) {
+            if (add)
+                addTagToFiles(database, tag, {file});
+            else
+                removeTagFromFiles(database, tag, {file});
+            stored = fileTags(database, file).value_or(QStringList());
+            return true;
+        });
     } catch (const std::exception& error) {
         // A StoreError's what() is its message, naming the file and the reason.
         interaction().notice(this, QStringLiteral("出错啦！\n") + QString::fromUtf8(error.what()));

@@ -5,7 +5,6 @@
 #include "edit_file_window.h"
 #include "interaction.h"
 #include "jsondata.h"
-#include "jsontext.h"
 #include "operations.h"
 #include "tablefill.h"
 
@@ -92,10 +91,10 @@ void edit_window::sign(const QString& text) {
 
 void edit_window::message() {
     try {
-        DataFileLock lock(appPaths().json_path);
-        Database database = JsonData::read_data();
-        updateDerivedLists(database);
-        JsonData::write_data(serialise(database));
+        changeDataFile(appPaths().json_path, [](Database& database) {
+            updateDerivedLists(database);
+            return true;
+        });
     } catch (const std::exception& error) {
         // A StoreError's what() is its message; any other failure says what it can.
         interaction().notice(
