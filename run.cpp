@@ -4,6 +4,7 @@
 #include "apppaths.h"
 #include "commonhelper.h"
 #include "memorytuning.h"
+#include "qtchinese.h"
 #include "select_window.h"
 #include "startupcheck.h"
 #include "storeerror.h"
@@ -13,6 +14,7 @@
 int main(int argc, char* argv[]) {
     keepFreedMemoryForReuse();
     Application app(argc, argv);
+    installQtChineseTranslation();
     // The folder of the running program file itself (symbolic links resolved),
     // whatever the current folder or the way it was started.
     setAppPaths(AppPaths::forFolder(QCoreApplication::applicationDirPath()));

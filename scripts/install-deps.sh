@@ -8,6 +8,7 @@ packages=(
   libboost-json1.81-dev                      # the JSON parser
   fonts-wqy-zenhei                           # a CJK font, so the Chinese texts render
   strace                                     # tests make system calls fail with it
+  qttranslations5-l10n                       # Qt's own texts in Chinese, compiled in
 )
 
 missing=()

@@ -11,6 +11,7 @@ packages=(
   cmake make xz-utils zip
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev # the compiler, POSIX threads
   libboost-json1.81-dev                           # Boost's headers; Boost.JSON is compiled in
+  qttranslations5-l10n                            # Qt's own texts in Chinese, compiled in
   wine wine64 xvfb xauth                          # running the programs and their tests
   fonts-noto-cjk # the style sheet's first CJK font; Wine draws WenQuanYi Zen Hei's bitmaps broken
 )

@@ -4,14 +4,19 @@
 #include "application.h"
 #include "commonhelper.h"
 #include "edit_window.h"
+#include "qtchinese.h"
 #include "recordinginteraction.h"
 #include "search_window.h"
 #include "select_window.h"
 #include "skins.h"
 #include "testdata.h"
 
+#include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QtTest>
 
 class TestMainWindow : public QObject {
@@ -25,6 +30,7 @@ private slots:
     void whiteRereadsTheEditedStyleSheet();
     void unreadableDefaultSheetKeepsTheLook();
     void deployedIconAndSheetLoad();
+    void qtOwnTextsInChinese();
 
 private:
     static void choose(QAction* action) {
@@ -179,6 +185,28 @@ void TestMainWindow::deployedIconAndSheetLoad() {
     QVERIFY(icon.availableSizes().contains(QSize(256, 256)));
     const QString sheet = CommonHelper::readQss(QStringLiteral(QUORVEL_SOURCE_DIR "/Qss/qss.css"));
     QVERIFY(sheet.contains(QStringLiteral("QPushButton")));
+}
+
+// Qt's own buttons and the folder chooser speak Chinese; the system's own
+// texts stay exactly as written.
+void TestMainWindow::qtOwnTextsInChinese() {
+    installQtChineseTranslation();
+    QMessageBox box(QMessageBox::Question, QStringLiteral("警告！"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("是(&Y)"));
+    QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("否(&N)"));
+
+    QFileDialog chooser;
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setFileMode(QFileDialog::Directory);
+    const QLabel* lookIn = chooser.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    QVERIFY(lookIn);
+    QVERIFY2(!lookIn->text().contains(QLatin1String("Look")), qPrintable(lookIn->text()));
+
+    select_window main;
+    main.retranslateUi(&main);
+    QCOMPARE(main.pushButton->text(), QStringLiteral("查询"));
+    QCOMPARE(main.pushButton_2->text(), QStringLiteral("编辑文件标签"));
 }
 
 int main(int argc, char* argv[]) {
