@@ -9,6 +9,7 @@
 #include "select_window.h"
 #include "testdata.h"
 
+#include <QAbstractItemView>
 #include <QtTest>
 
 namespace {
@@ -36,6 +37,7 @@ class TestWalkthrough : public QObject {
 
 private slots:
     void tagAFileAndFindItAgain();
+    void sameSessionByKeyboardAlone();
 };
 
 void TestWalkthrough::tagAFileAndFindItAgain() {
@@ -98,6 +100,138 @@ void TestWalkthrough::tagAFileAndFindItAgain() {
     QTest::mouseClick(search->pushButton_2, Qt::LeftButton);
     emit search->listWidget->itemClicked(search->listWidget->item(0));
     QTest::mouseClick(search->pushButton_3, Qt::LeftButton);
+    QCOMPARE(column(search->tableWidget, 0), QStringList{QStringLiteral("report.docx")});
+
+    QCOMPARE(boxes.notices,
+             (QStringList{QStringLiteral("保存完毕！"), QStringLiteral("数据已保存！")}));
+}
+
+namespace {
+
+// A key pressed where the keyboard focus is, as a person types.
+QWidget* press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus)
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+    return focus;
+}
+
+// Tab until `target` has the focus; false when it never comes.
+bool tabTo(QWidget* target) {
+    for (int i = 0; i < 30 && QApplication::focusWidget() != target; ++i)
+        press(Qt::Key_Tab);
+    return QApplication::focusWidget() == target;
+}
+
+// Down until the current row holds `text` in `column` of the focused view.
+bool downTo(QAbstractItemView* view, const QString& text, int column = 0) {
+    for (int i = 0; i < 30; ++i) {
+        const QModelIndex current = view->currentIndex();
+        if (current.isValid() && current.sibling(current.row(), column).data().toString() == text)
+            return true;
+        press(Qt::Key_Down);
+    }
+    return false;
+}
+
+// The window a person brings to the front (the window manager's part).
+bool bringToFront(QWidget* window) {
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+} // namespace
+
+// The same session with the keyboard alone: Tab between widgets, arrows to
+// move in a list, Return to choose there, Space to press a button.
+void TestWalkthrough::sameSessionByKeyboardAlone() {
+    TestProgramFolder folder;
+    folder.writeData(R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}})");
+    QTemporaryDir documents;
+    for (const char* name : {"notes.txt", "report.docx", "todo.md"})
+        QVERIFY(QFile(documents.filePath(QString::fromUtf8(name))).open(QIODevice::WriteOnly));
+    RecordingInteraction boxes;
+    select_window main;
+    main.show();
+    QVERIFY(bringToFront(&main));
+
+    // The tag definitions window: type work, Return saves it.
+    QVERIFY(tabTo(main.pushButton_3));
+    press(Qt::Key_Space);
+    auto* tags = qobject_cast<add_window*>(main.form.get());
+    QVERIFY(tags && bringToFront(tags));
+    QCOMPARE(QApplication::focusWidget(), tags->lineEdit);
+    QTest::keyClicks(tags->lineEdit, QStringLiteral("work"));
+    press(Qt::Key_Return);
+    QCOMPARE(
+        folder.readData(),
+        QByteArray(R"({"mark_all": ["work"], "file_all": [], "mark": {"work": []}, "file": {}})"));
+    press(Qt::Key_Escape);
+    QVERIFY(!tags->isVisible());
+
+    // The folder window: choose the folder, then report.docx with the arrows
+    // and Return; Return chose it and pressed no button.
+    QVERIFY(bringToFront(&main));
+    QVERIFY(tabTo(main.pushButton_2));
+    press(Qt::Key_Space);
+    auto* files = qobject_cast<edit_window*>(main.form.get());
+    QVERIFY(files && bringToFront(files));
+    boxes.folderAnswers << documents.path();
+    QVERIFY(tabTo(files->pushButton));
+    press(Qt::Key_Space);
+    QCOMPARE(column(files->tableWidget, 1).size(), 3);
+    QVERIFY(tabTo(files->tableWidget));
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    QVERIFY(downTo(files->tableWidget, QStringLiteral("report.docx"), 1));
+    QCOMPARE(files->label_8->text(), QString()); // the arrows only move
+    press(Qt::Key_Return);
+    QCOMPARE(boxes.folderStarts.size(), 1); // the chooser did not open again
+    QCOMPARE(files->label_8->text(), QStringLiteral("report.docx"));
+    press(Qt::Key_Tab); // leaves the table at once
+    QVERIFY(QApplication::focusWidget() != files->tableWidget);
+    QVERIFY(tabTo(files->pushButton_2));
+    press(Qt::Key_Space);
+
+    // The editor: work chosen with Return in the left table, then OK.
+    edit_file_window* editor = files->form.get();
+    QVERIFY(editor && bringToFront(editor));
+    QVERIFY(tabTo(editor->tableWidget));
+    QVERIFY(downTo(editor->tableWidget, QStringLiteral("work")));
+    QCOMPARE(editor->chosenTags(), QStringList()); // the arrows only move
+    press(Qt::Key_Return);
+    QCOMPARE(boxes.started.size(), 0); // no file manager
+    QCOMPARE(folder.readData(),
+             QByteArray(R"({"mark_all": ["work"], "file_all": [], )"
+                        R"("mark": {"work": []}, "file": {"report.docx": ["work"]}})"));
+    QVERIFY(tabTo(editor->pushButton_2));
+    press(Qt::Key_Space);
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(column(files->tableWidget, 0), QStringList{QStringLiteral("report.docx")});
+
+    // Saved in the folder window.
+    QVERIFY(bringToFront(files));
+    QVERIFY(tabTo(files->pushButton_3));
+    press(Qt::Key_Space);
+    QCOMPARE(
+        folder.readData(),
+        QByteArray(R"({"mark_all": ["work"], "file_all": ["report.docx"], )"
+                   R"("mark": {"work": ["report.docx"]}, "file": {"report.docx": ["work"]}})"));
+
+    // The search window: tag mode, work chosen with Return, start.
+    QVERIFY(bringToFront(&main));
+    QVERIFY(tabTo(main.pushButton));
+    press(Qt::Key_Space);
+    auto* search = qobject_cast<search_window*>(main.form.get());
+    QVERIFY(search && bringToFront(search));
+    QVERIFY(tabTo(search->pushButton_2));
+    press(Qt::Key_Space);
+    QVERIFY(tabTo(search->listWidget));
+    QVERIFY(downTo(search->listWidget, QStringLiteral("work")));
+    press(Qt::Key_Return);
+    QCOMPARE(search->listWidget_2->count(), 1); // chosen; the mode stayed
+    QVERIFY(tabTo(search->pushButton_3));
+    press(Qt::Key_Space);
     QCOMPARE(column(search->tableWidget, 0), QStringList{QStringLiteral("report.docx")});
 
     QCOMPARE(boxes.notices,

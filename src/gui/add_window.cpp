@@ -3,6 +3,7 @@
 #include "apppaths.h"
 #include "datafilelock.h"
 #include "interaction.h"
+#include "itemviews.h"
 #include "jsondata.h"
 #include "operations.h"
 #include "startup.h"
@@ -27,6 +28,8 @@ add_window::add_window() : QDialog(nullptr) {
     lineEdit->setFocus();
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(tableWidget, &QTableWidget::clicked, this, &add_window::click);
+    setUpItemView(tableWidget, [this](const QModelIndex& index) { click(index); });
+    keepReturnForDefault(this, pushButton);
 }
 
 add_window::~add_window() = default;

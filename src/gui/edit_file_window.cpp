@@ -4,6 +4,7 @@
 #include "datafilelock.h"
 #include "filemanager.h"
 #include "interaction.h"
+#include "itemviews.h"
 #include "jsondata.h"
 #include "operations.h"
 #include "storeerror.h"
@@ -24,6 +25,9 @@ edit_file_window::edit_file_window() : QDialog(nullptr) {
     tableWidget_2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(tableWidget_2, &QTableWidget::doubleClicked, this,
             &edit_file_window::tab2_double_clicked);
+    setUpItemView(tableWidget, [this](const QModelIndex& index) { tab1_double_clicked(index); });
+    setUpItemView(tableWidget_2, [this](const QModelIndex& index) { tab2_double_clicked(index); });
+    keepReturnForDefault(this);
     connect(pushButton, &QPushButton::clicked, this, &edit_file_window::open);
     connect(pushButton_2, &QPushButton::clicked, this, &edit_file_window::save);
     connect(pushButton_3, &QPushButton::clicked, this, &QWidget::close);

@@ -4,6 +4,7 @@
 #include "datafilelock.h"
 #include "edit_file_window.h"
 #include "interaction.h"
+#include "itemviews.h"
 #include "jsondata.h"
 #include "operations.h"
 #include "tablefill.h"
@@ -37,6 +38,8 @@ edit_window::edit_window() : QDialog(nullptr) {
     connect(tableWidget, &QTableWidget::clicked, this, &edit_window::click);
     tableWidget->setHorizontalHeaderLabels(headerLabels());
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUpItemView(tableWidget, [this](const QModelIndex& index) { click(index); });
+    keepReturnForDefault(this);
     tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     label_8 = std::make_unique<QLabel>();
 }

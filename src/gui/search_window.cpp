@@ -1,6 +1,7 @@
 #include "search_window.h"
 
 #include "interaction.h"
+#include "itemviews.h"
 #include "jsondata.h"
 #include "operations.h"
 #include "storeerror.h"
@@ -32,6 +33,14 @@ search_window::search_window() : QDialog(nullptr) {
     connect(listWidget, &QListWidget::itemClicked, this, &search_window::list1_clicked);
     connect(listWidget_2, &QListWidget::itemDoubleClicked, this, &search_window::list2_clicked);
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUpItemView(listWidget, [this](const QModelIndex& index) {
+        list1_clicked(listWidget->item(index.row()));
+    });
+    setUpItemView(listWidget_2, [this](const QModelIndex& index) {
+        list2_clicked(listWidget_2->item(index.row()));
+    });
+    setUpItemView(tableWidget);
+    keepReturnForDefault(this);
     // Every row is one line of text: the list then lays out 100,000 names at once
     // instead of measuring each.
     listWidget->setUniformItemSizes(true);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+class QAbstractItemView;
+class QDialog;
+class QModelIndex;
+class QPushButton;
+
+// How the lists and tables behave for a person at the keyboard and mouse:
+// - Return or Enter on the current row does what `act` does, the view's click
+//   or double-click; the key goes no further, so it presses no button;
+// - Tab leaves the view instead of walking through its cells;
+// - a text that does not fit its cell shows in full as a tooltip.
+// `act` may be empty for a view that only shows.
+void setUpItemView(QAbstractItemView* view, std::function<void(const QModelIndex&)> act = {});
+
+// Return presses no button of the dialog, but `defaultButton` where the
+// window has one; the buttons still answer Space and the mouse.
+void keepReturnForDefault(QDialog* dialog, QPushButton* defaultButton = nullptr);
