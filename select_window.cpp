@@ -3,6 +3,7 @@
 #include "add_window.h"
 #include "edit_window.h"
 #include "interaction.h"
+#include "screenfit.h"
 #include "search_window.h"
 #include "storeerror.h"
 
@@ -17,7 +18,7 @@ select_window::~select_window() = default;
 
 void select_window::hold(std::unique_ptr<QDialog> window) {
     form = std::move(window);
-    form->show();
+    showOnScreen(form.get());
 }
 
 void select_window::add_show() {

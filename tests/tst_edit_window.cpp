@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -169,6 +171,7 @@ private slots:
     void editWithoutTagListKeepsEditorBefore_data();
     void editWithoutTagListKeepsEditorBefore();
     void namesShowAsText();
+    void longNamesShowInFullAsToolTips();
     void editOpensEditorForChosenEntry();
 };
 
@@ -620,6 +623,37 @@ void Test::namesShowAsText() {
     QVERIFY(window.form);
     QCOMPARE(window.form->label->text(), QStringLiteral("<h1>big.txt"));
     QVERIFY(showsLiterally(window.form->label));
+}
+
+// A name cut short in its cell shows in full as a tooltip; one that fits
+// needs none.
+void Test::longNamesShowInFullAsToolTips() {
+    TestProgramFolder program;
+    program.writeData(databaseWithFiles({}));
+    const QString longName = QString(150, QLatin1Char('x')) + QStringLiteral("_报告.docx");
+    EntryFolder folder({"a.txt", longName});
+    RecordingInteraction recorder;
+    edit_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    chooseFolder(window, recorder, folder.path());
+    const auto hover = [&](const QString& name) {
+        for (int row = 0; row < window.tableWidget->rowCount(); ++row)
+            if (const QTableWidgetItem* item = window.tableWidget->item(row, 1);
+                item && item->text() == name) {
+                const QRect cell = window.tableWidget->visualItemRect(item);
+                QWidget* viewport = window.tableWidget->viewport();
+                QHelpEvent event(QEvent::ToolTip, cell.center(),
+                                 viewport->mapToGlobal(cell.center()));
+                QApplication::sendEvent(viewport, &event);
+                return true;
+            }
+        return false;
+    };
+    QVERIFY(hover(QStringLiteral("a.txt")));
+    QCOMPARE(QToolTip::text(), QString());
+    QVERIFY(hover(longName));
+    QCOMPARE(QToolTip::text(), longName);
 }
 
 void Test::editOpensEditorForChosenEntry() {

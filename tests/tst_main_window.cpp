@@ -12,11 +12,13 @@
 #include "testdata.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 class TestMainWindow : public QObject {
@@ -31,6 +33,7 @@ private slots:
     void unreadableDefaultSheetKeepsTheLook();
     void deployedIconAndSheetLoad();
     void qtOwnTextsInChinese();
+    void dialogsFitTheScreen();
 
 private:
     static void choose(QAction* action) {
@@ -207,6 +210,29 @@ void TestMainWindow::qtOwnTextsInChinese() {
     main.retranslateUi(&main);
     QCOMPARE(main.pushButton->text(), QStringLiteral("查询"));
     QCOMPARE(main.pushButton_2->text(), QStringLiteral("编辑文件标签"));
+}
+
+// Each dialog opens wholly on a screen smaller than its form (the offscreen
+// screen is 800 × 600), with every button inside it.
+void TestMainWindow::dialogsFitTheScreen() {
+    TestProgramFolder folder;
+    folder.writeData(R"({"mark_all": ["a"], "file_all": [], "mark": {"a": []}, "file": {}})");
+    RecordingInteraction boxes;
+    select_window main;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(area.height() < 1000, "the screen is large enough for every form");
+    for (QPushButton* opener : {main.pushButton, main.pushButton_2, main.pushButton_3}) {
+        QTest::mouseClick(opener, Qt::LeftButton);
+        QWidget* dialog = main.form.get();
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY2(area.contains(dialog->frameGeometry()), qPrintable(dialog->windowTitle()));
+        for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (!button->isVisibleTo(dialog))
+                continue;
+            const QRect inDialog(button->mapTo(dialog, QPoint(0, 0)), button->size());
+            QVERIFY2(dialog->rect().contains(inDialog), qPrintable(button->text()));
+        }
+    }
 }
 
 int main(int argc, char* argv[]) {

@@ -7,6 +7,7 @@
 #include "itemviews.h"
 #include "jsondata.h"
 #include "operations.h"
+#include "screenfit.h"
 #include "tablefill.h"
 
 #include <QDir>
@@ -134,7 +135,7 @@ void edit_window::edit_mark() {
         form->label->setText(entry);
         form->show_chosen();
         connect(form.get(), &edit_file_window::Signal, this, &edit_window::sign);
-        form->show();
+        showOnScreen(form.get());
     } catch (const std::exception&) {
         interaction().notice(this, failed);
     }
