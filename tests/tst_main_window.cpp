@@ -212,25 +212,33 @@ void TestMainWindow::qtOwnTextsInChinese() {
     QCOMPARE(main.pushButton_2->text(), QStringLiteral("编辑文件标签"));
 }
 
-// Each dialog opens wholly on a screen smaller than its form (the offscreen
-// screen is 800 × 600), with every button inside it.
+// Each dialog opens at its form's size where the screen's available area
+// allows, and otherwise wholly on the screen with every button inside it (the
+// offscreen screen here is 800 × 600: smaller than every form but the tags').
 void TestMainWindow::dialogsFitTheScreen() {
     TestProgramFolder folder;
     folder.writeData(R"({"mark_all": ["a"], "file_all": [], "mark": {"a": []}, "file": {}})");
     RecordingInteraction boxes;
     select_window main;
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY2(area.height() < 1000, "the screen is large enough for every form");
-    for (QPushButton* opener : {main.pushButton, main.pushButton_2, main.pushButton_3}) {
+    const std::pair<QPushButton*, QSize> openers[] = {
+        {main.pushButton, search_window().size()},
+        {main.pushButton_2, edit_window().size()},
+        {main.pushButton_3, add_window().size()},
+    };
+    for (const auto& [opener, formSize] : openers) {
         QTest::mouseClick(opener, Qt::LeftButton);
         QWidget* dialog = main.form.get();
         QVERIFY(dialog && dialog->isVisible());
-        QVERIFY2(area.contains(dialog->frameGeometry()), qPrintable(dialog->windowTitle()));
+        const QString title = dialog->windowTitle();
+        QVERIFY2(area.contains(dialog->frameGeometry()), qPrintable(title));
+        if (area.width() >= formSize.width() && area.height() >= formSize.height())
+            QCOMPARE(dialog->size(), formSize);
         for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
             if (!button->isVisibleTo(dialog))
                 continue;
             const QRect inDialog(button->mapTo(dialog, QPoint(0, 0)), button->size());
-            QVERIFY2(dialog->rect().contains(inDialog), qPrintable(button->text()));
+            QVERIFY2(dialog->rect().contains(inDialog), qPrintable(title + button->text()));
         }
     }
 }
