@@ -118,6 +118,23 @@ private slots:
         QVERIFY(!QFile::exists(elsewhere.filePath(QStringLiteral("data.json"))));
     }
 
+    // rename-tag renames in place, or merges into an existing tag, in one write.
+    void renameAndMergeTags() {
+        writeBytes(dataPath(), kStep7);
+        QCOMPARE(cli({"rename-tag", "work", QStringLiteral("工作")}).exitCode, 0);
+        QCOMPARE(data(), QByteArray(R"({"mark_all": ["\u5de5\u4f5c", "photo", "travel"], )"
+                                    R"("file_all": ["report.docx", "beach.jpg"], )"
+                                    R"("mark": {"\u5de5\u4f5c": [], "photo": [], "travel": []}, )"
+                                    R"("file": {"report.docx": ["\u5de5\u4f5c"], )"
+                                    R"("beach.jpg": ["photo", "\u5de5\u4f5c"]}})"));
+        QCOMPARE(cli({"rename-tag", QStringLiteral("工作"), "photo"}).exitCode, 0);
+        QCOMPARE(data(),
+                 QByteArray(R"({"mark_all": ["photo", "travel"], )"
+                            R"("file_all": ["report.docx", "beach.jpg"], )"
+                            R"("mark": {"photo": [], "travel": []}, )"
+                            R"("file": {"report.docx": ["photo"], "beach.jpg": ["photo"]}})"));
+    }
+
     void readingCommands_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("out");
@@ -175,6 +192,12 @@ private slots:
             << QStringList{"tag", "work", "a.jpg", "some/.."} << 1 << "不是文件名！";
         QTest::newRow("untag an unknown tag")
             << QStringList{"untag", "nope", "beach.jpg"} << 1 << "标签不存在！";
+        QTest::newRow("rename an unknown tag")
+            << QStringList{"rename-tag", "nope", "new"} << 1 << "标签不存在！";
+        QTest::newRow("rename to a spaced name")
+            << QStringList{"rename-tag", "work", "a b"} << 1 << "标签不能含有空格！";
+        QTest::newRow("rename to nothing")
+            << QStringList{"rename-tag", "work", ""} << 1 << "请输入标签！";
         QTest::newRow("show a file without a record")
             << QStringList{"show", "ghost.txt"} << 1 << "该文件没有标签记录！";
         QTest::newRow("find an unknown tag")

@@ -39,7 +39,59 @@ private slots:
     void filesWithAllTags();
     void missingMembersAreReported_data();
     void missingMembersAreReported();
+    void renameTag_data();
+    void renameTag();
 };
+
+// After a save in the folder window: work on a and b, photo on b, travel on c.
+const char* const kTagged =
+    R"({"mark_all": ["work", "photo", "travel"], "file_all": ["a", "b", "c"], )"
+    R"("mark": {"work": ["a", "b"], "photo": ["b"], "travel": ["c"]}, )"
+    R"("file": {"a": ["work"], "b": ["photo", "work"], "c": ["travel"]}, "x": 1})";
+
+void TestOperations::renameTag_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("expected"); // empty: unchanged
+    QTest::newRow("rename keeps every place")
+        << "work" << QStringLiteral("工作") << int(RenameTagResult::Renamed)
+        << QByteArray(R"({"mark_all": ["\u5de5\u4f5c", "photo", "travel"], )"
+                      R"("file_all": ["a", "b", "c"], )"
+                      R"("mark": {"\u5de5\u4f5c": ["a", "b"], "photo": ["b"], "travel": ["c"]}, )"
+                      R"("file": {"a": ["\u5de5\u4f5c"], "b": ["photo", "\u5de5\u4f5c"], )"
+                      R"("c": ["travel"]}, "x": 1})");
+    QTest::newRow("merge into an existing tag")
+        << "work"
+        << "photo" << int(RenameTagResult::Merged)
+        << QByteArray(R"({"mark_all": ["photo", "travel"], "file_all": ["a", "b", "c"], )"
+                      R"("mark": {"photo": ["b", "a"], "travel": ["c"]}, )"
+                      R"("file": {"a": ["photo"], "b": ["photo"], "c": ["travel"]}, "x": 1})");
+    QTest::newRow("merge keeps the new tag's place")
+        << "travel"
+        << "work" << int(RenameTagResult::Merged)
+        << QByteArray(R"({"mark_all": ["work", "photo"], "file_all": ["a", "b", "c"], )"
+                      R"("mark": {"work": ["a", "b", "c"], "photo": ["b"]}, )"
+                      R"("file": {"a": ["work"], "b": ["photo", "work"], "c": ["work"]}, "x": 1})");
+    QTest::newRow("same name") << "work"
+                               << "work" << int(RenameTagResult::Unchanged) << QByteArray();
+    QTest::newRow("unknown old name") << "nope"
+                                      << "new" << int(RenameTagResult::Unknown) << QByteArray();
+    QTest::newRow("empty new name") << "work"
+                                    << "" << int(RenameTagResult::Empty) << QByteArray();
+    QTest::newRow("spaced new name") << "work"
+                                     << "a b" << int(RenameTagResult::HasSpace) << QByteArray();
+}
+
+void TestOperations::renameTag() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, result);
+    QFETCH(QByteArray, expected);
+    Database db = parse(kTagged);
+    QCOMPARE(int(::renameTag(db, from, to)), result);
+    QCOMPARE(textOf(db), expected.isEmpty() ? QByteArray(kTagged) : expected);
+}
 
 void TestOperations::addTag_data() {
     QTest::addColumn<QString>("name");

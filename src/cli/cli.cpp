@@ -242,6 +242,30 @@ int deleteTags(Run& run) {
     return Done;
 }
 
+int renameTagCommand(Run& run) {
+    const QString from = run.operands().at(0);
+    const QString to = run.operands().at(1);
+    Database database = run.readForChange();
+    switch (renameTag(database, from, to)) {
+    case RenameTagResult::Renamed:
+    case RenameTagResult::Merged:
+        run.write(database);
+        return Done;
+    case RenameTagResult::Unchanged:
+        return Done;
+    case RenameTagResult::Unknown:
+        run.refuse(from.isEmpty() ? Reason::EmptyTag : Reason::UnknownTag, from);
+        break;
+    case RenameTagResult::Empty:
+        run.refuse(Reason::EmptyTag, to);
+        break;
+    case RenameTagResult::HasSpace:
+        run.refuse(Reason::SpacedTag, to);
+        break;
+    }
+    return Refused;
+}
+
 int setTags(Run& run) {
     const auto name = run.fileName(run.operands().first());
     const QStringList tags = run.operands().mid(1);
@@ -331,6 +355,12 @@ const Command kCommands[] = {
      "Deletes tags everywhere, as the tag definitions window does: every file\n"
      "loses them, and files left without tags leave `file`. If any name is not\n"
      "a tag, nothing is deleted.\n"},
+    {"rename-tag", "rename-tag OLD NEW", 2, 2, renameTagCommand,
+     "把标签 OLD 改名为 NEW，处处保持原来的位置；NEW 已存在时两者合并。\n"
+     "Renames the tag OLD to NEW everywhere, keeping its place in mark_all, in\n"
+     "mark and in every file's list. If NEW is a tag already, the two merge:\n"
+     "NEW keeps its place, OLD's files join NEW, and every file's list holds NEW\n"
+     "once. One write for the whole change.\n"},
     {"set", "set FILE [TAG...]", 1, -1, setTags,
      "把文件的标签设为 TAG...（按给出的顺序）；不给 TAG 则清空。\n"
      "Makes TAG... the file's whole tag list, in the order given, as the file\n"

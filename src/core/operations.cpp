@@ -257,3 +257,83 @@ QStringList filesWithAllTags(const Database& database, const QStringList& chosen
     }
     return results;
 }
+
+namespace {
+
+// The first string element equal to `text`, or end().
+boost::json::array::iterator findText(boost::json::array& array, const std::string& text) {
+    return std::find_if(array.begin(), array.end(), [&](const boost::json::value& element) {
+        return element.is_string() && view(element.get_string()) == text;
+    });
+}
+
+// A copy of `object` with the member `from` under the name `to`, in its place.
+boost::json::object withKeyRenamed(boost::json::object& object, const std::string& from,
+                                   const std::string& to) {
+    boost::json::object renamed(object.storage());
+    renamed.reserve(object.size());
+    for (auto& member : object)
+        renamed.emplace(view(member.key()) == from ? jsonView(to) : member.key(),
+                        std::move(member.value()));
+    return renamed;
+}
+
+} // namespace
+
+RenameTagResult renameTag(Database& database, const QString& oldName, const QString& newName) {
+    if (newName.isEmpty())
+        return RenameTagResult::Empty;
+    if (newName.contains(QLatin1Char(' ')))
+        return RenameTagResult::HasSpace;
+    const std::string from = oldName.toStdString();
+    const std::string to = newName.toStdString();
+    boost::json::array& tags = dbaccess::list(database, "mark_all");
+    boost::json::object& mark = dbaccess::map(database, "mark");
+    boost::json::object& files = dbaccess::map(database, "file");
+    const auto oldAt = findText(tags, from);
+    if (oldAt == tags.end())
+        return RenameTagResult::Unknown;
+    if (from == to)
+        return RenameTagResult::Unchanged;
+    const bool merge = findText(tags, to) != tags.end();
+
+    if (merge)
+        tags.erase(oldAt);
+    else
+        *oldAt = jsonView(to);
+
+    if (auto* oldFiles = mark.if_contains(jsonView(from))) {
+        if (!merge) {
+            mark = withKeyRenamed(mark, from, to);
+        } else {
+            auto* newFiles = mark.if_contains(jsonView(to));
+            if (newFiles && newFiles->is_array() && oldFiles->is_array())
+                for (const auto& file : oldFiles->get_array())
+                    if (!file.is_string() ||
+                        findText(newFiles->get_array(), std::string(view(file.get_string()))) ==
+                            newFiles->get_array().end())
+                        newFiles->get_array().push_back(file);
+            dbaccess::eraseKeepingOrder(mark, [&](const boost::json::key_value_pair& member) {
+                return view(member.key()) == from;
+            });
+        }
+    }
+
+    // Each list holds the new name once, where the old one stood unless the
+    // new one stood there already.
+    for (auto& member : files) {
+        if (!member.value().is_array())
+            continue;
+        boost::json::array& list = member.value().get_array();
+        auto at = findText(list, from);
+        if (at == list.end())
+            continue;
+        if (holds(list, to))
+            list.erase(at);
+        else
+            *at = jsonView(to);
+        while ((at = findText(list, from)) != list.end())
+            list.erase(at);
+    }
+    return merge ? RenameTagResult::Merged : RenameTagResult::Renamed;
+}

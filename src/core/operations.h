@@ -27,6 +27,22 @@ AddTagResult addTag(Database& database, const QString& name);
 // unless every name is accepted; `mark` is then rebuilt once.
 std::vector<AddTagResult> addTags(Database& database, const QStringList& names);
 
+enum class RenameTagResult {
+    Renamed,   // the new name took the old one's place everywhere
+    Merged,    // the new name existed: the old tag's files now carry it
+    Unchanged, // the same name: nothing to do
+    Unknown,   // the old name is not a tag
+    Empty,     // the new name is empty: refused
+    HasSpace,  // the new name holds U+0020: refused
+};
+
+// Renames a tag everywhere: in `mark_all` at its place, as a key of `mark`
+// (its position kept) and in every file's list at its place. When the new
+// name is a tag already, the two merge: the new one keeps its place in
+// `mark_all`, the old one's files join its list in `mark`, and every file's
+// list holds it once. Nothing changes unless the result is Renamed or Merged.
+RenameTagResult renameTag(Database& database, const QString& oldName, const QString& newName);
+
 // `mark_all`, in stored order.
 QStringList tagNames(const Database& database);
 // `file_all`, in stored order, repetitions included.
