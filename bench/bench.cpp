@@ -51,6 +51,10 @@ public:
     bool question(QWidget*, const QString&, const QString&) override { return true; }
     int choose(QWidget*, const QString&, const QString&, const QStringList&) override { return 0; }
     QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    std::optional<QString> askText(QWidget*, const QString&, const QString&,
+                                   const QString&) override {
+        return std::nullopt;
+    }
     void startDetached(const QString&, const QStringList&) override {}
 };
 

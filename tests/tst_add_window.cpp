@@ -8,6 +8,9 @@
 #include "storeerror.h"
 #include "testdata.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -70,6 +73,8 @@ class Test : public QObject {
     Q_OBJECT
 
 private slots:
+    void renameFromTheContextMenu_data();
+    void renameFromTheContextMenu();
     void opensOnMissingFileAsEmptyDatabase();
     void listsNewestFirstAndKeepsDefinitionOrder();
     void refusals_data();
@@ -520,6 +525,71 @@ void Test::mainWindowOpensIt() {
     QVERIFY(!window->parent());
     QCOMPARE(rows(window->tableWidget), (QStringList{"travel", "photo", "work"}));
     QVERIFY(recorder.notices.isEmpty());
+}
+
+void Test::renameFromTheContextMenu_data() {
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QStringList>("answers"); // empty: the text box is cancelled
+    QTest::addColumn<QStringList>("notices");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QByteArray>("expected"); // empty: data.json untouched
+    QTest::newRow("renamed in place")
+        << "work" << QStringList{QStringLiteral("工作")} << QStringList()
+        << QStringList{"travel", "photo", QStringLiteral("工作")}
+        << QByteArray(R"({"mark_all": ["\u5de5\u4f5c", "photo", "travel"], )"
+                      R"("file_all": ["report.docx"], )"
+                      R"("mark": {"\u5de5\u4f5c": ["report.docx"], "photo": [], "travel": []}, )"
+                      R"("file": {"report.docx": ["\u5de5\u4f5c"]}})");
+    QTest::newRow("merged into another tag")
+        << "work" << QStringList{"travel"} << QStringList() << QStringList{"travel", "photo"}
+        << QByteArray(R"({"mark_all": ["photo", "travel"], "file_all": ["report.docx"], )"
+                      R"("mark": {"photo": [], "travel": ["report.docx"]}, )"
+                      R"("file": {"report.docx": ["travel"]}})");
+    QTest::newRow("spaced name refused")
+        << "photo" << QStringList{"a b"} << QStringList{QStringLiteral("标签不能含有空格！")}
+        << QStringList{"travel", "photo", "work"} << QByteArray();
+    QTest::newRow("cancelled") << "photo" << QStringList() << QStringList()
+                               << QStringList{"travel", "photo", "work"} << QByteArray();
+}
+
+// A right click on a tag offers "重命名"; the new name is asked for and the
+// tag renamed, or merged, everywhere in one write.
+void Test::renameFromTheContextMenu() {
+    QFETCH(QString, tag);
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, notices);
+    QFETCH(QStringList, listed);
+    QFETCH(QByteArray, expected);
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    RecordingInteraction recorder;
+    recorder.textAnswers = answers;
+    add_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QList<QTableWidgetItem*> found = window.tableWidget->findItems(tag, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    const QRect cell = window.tableWidget->visualItemRect(found.first());
+    QWidget* viewport = window.tableWidget->viewport();
+
+    QString offered;
+    QTimer::singleShot(0, [&] { // the menu runs its own loop: answer it as a person would
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        offered = menu->actions().value(0)->text();
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
+                            viewport->mapToGlobal(cell.center()));
+    QApplication::sendEvent(viewport, &event);
+
+    QCOMPARE(offered, QStringLiteral("重命名"));
+    QCOMPARE(recorder.textPrompts, QStringList{tag});
+    QCOMPARE(recorder.notices, notices);
+    QCOMPARE(rows(window.tableWidget), listed);
+    QCOMPARE(folder.readData(), expected.isEmpty() ? kSample : expected);
 }
 
 QTEST_MAIN(Test)

@@ -11,6 +11,7 @@
 #include "tablefill.h"
 
 #include <QKeySequence>
+#include <QMenu>
 #include <algorithm>
 
 add_window::add_window() : QDialog(nullptr) {
@@ -29,6 +30,9 @@ add_window::add_window() : QDialog(nullptr) {
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(tableWidget, &QTableWidget::clicked, this, &add_window::click);
     setUpItemView(tableWidget, [this](const QModelIndex& index) { click(index); });
+    // Rename lives in the list's context menu, so nothing of the form moves.
+    tableWidget->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tableWidget, &QWidget::customContextMenuRequested, this, &add_window::showContextMenu);
     keepReturnForDefault(this, pushButton);
 }
 
@@ -116,6 +120,56 @@ void add_window::delete_mark() {
 void add_window::message() {
     interaction().notice(this, QStringLiteral("保存完成！"));
     close();
+}
+
+void add_window::showContextMenu(const QPoint& position) {
+    const QModelIndex index = tableWidget->indexAt(position);
+    if (!index.isValid())
+        return;
+    click(index); // the menu acts on the tag under the pointer
+    QMenu menu(this);
+    const QAction* rename = menu.addAction(QStringLiteral("重命名"));
+    if (menu.exec(tableWidget->viewport()->mapToGlobal(position)) == rename)
+        rename_mark();
+}
+
+void add_window::rename_mark() {
+    const QString oldName = label_5->text();
+    if (oldName.isEmpty())
+        return;
+    const std::optional<QString> newName = interaction().askText(
+        this, QStringLiteral("重命名"), QStringLiteral("新的标签名："), oldName);
+    if (!newName)
+        return;
+    RenameTagResult result = RenameTagResult::Unchanged;
+    try {
+        changeDataFile(appPaths().json_path, [&](Database& database) {
+            result = renameTag(database, oldName, *newName);
+            return result == RenameTagResult::Renamed || result == RenameTagResult::Merged;
+        });
+    } catch (const StoreError& error) {
+        interaction().notice(this, QStringLiteral("无法重命名标签。\n%1").arg(error.message()));
+        return;
+    }
+    switch (result) {
+    case RenameTagResult::Renamed:
+    case RenameTagResult::Merged:
+        label_5->setText(*newName);
+        search();
+        break;
+    case RenameTagResult::Unchanged:
+        break;
+    case RenameTagResult::Unknown: // deleted meanwhile, by another window or program
+        interaction().notice(this, QStringLiteral("标签不存在！"));
+        search();
+        break;
+    case RenameTagResult::Empty:
+        interaction().notice(this, QStringLiteral("请输入标签！"));
+        break;
+    case RenameTagResult::HasSpace:
+        interaction().notice(this, QStringLiteral("标签不能含有空格！"));
+        break;
+    }
 }
 
 void add_window::click(const QModelIndex& index) {

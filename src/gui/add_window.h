@@ -31,4 +31,10 @@ public slots:
     void save();
     void delete_mark();
     void click(const QModelIndex& index);
+    // Renames the tag last clicked (or merges it into an existing one), after
+    // asking for the new name; offered by the list's context menu.
+    void rename_mark();
+
+private:
+    void showContextMenu(const QPoint& position);
 };

@@ -1,6 +1,7 @@
 #include "interaction.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -43,6 +44,16 @@ public:
     QString chooseFolder(QWidget* parent, const QString& caption,
                          const QString& startFolder) override {
         return QFileDialog::getExistingDirectory(parent, caption, startFolder);
+    }
+
+    std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
+                                   const QString& text) override {
+        bool accepted = false;
+        const QString answer =
+            QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &accepted);
+        if (!accepted)
+            return std::nullopt;
+        return answer;
     }
 
     void startDetached(const QString& program, const QStringList& arguments) override {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
 
@@ -23,6 +24,10 @@ public:
     // Qt's standard folder chooser; the empty text when cancelled.
     virtual QString chooseFolder(QWidget* parent, const QString& caption,
                                  const QString& startFolder) = 0;
+    // A one-line text box with OK and Cancel, holding `text` to begin with;
+    // nothing when cancelled.
+    virtual std::optional<QString> askText(QWidget* parent, const QString& title,
+                                           const QString& label, const QString& text) = 0;
     // Starts a program detached, never through a shell.
     virtual void startDetached(const QString& program, const QStringList& arguments) = 0;
 };

@@ -32,6 +32,14 @@ QString RecordingInteraction::chooseFolder(QWidget*, const QString& caption,
     return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
 }
 
+std::optional<QString> RecordingInteraction::askText(QWidget*, const QString&, const QString&,
+                                                     const QString& text) {
+    textPrompts.append(text);
+    if (textAnswers.isEmpty())
+        return std::nullopt;
+    return textAnswers.takeFirst();
+}
+
 void RecordingInteraction::startDetached(const QString& program, const QStringList& arguments) {
     started.append({program, arguments});
 }

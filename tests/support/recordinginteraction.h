@@ -24,6 +24,8 @@ public:
                const QStringList& buttons) override;
     QString chooseFolder(QWidget* parent, const QString& caption,
                          const QString& startFolder) override;
+    std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
+                                   const QString& text) override;
     void startDetached(const QString& program, const QStringList& arguments) override;
 
     QStringList notices;        // texts of notice boxes, in order
@@ -34,5 +36,7 @@ public:
     bool answerYes = true;      // answer to the next questions
     int choice = -1;            // answer to choose()
     QStringList folderAnswers;  // answers of the chooser, first first; empty = cancel
+    QStringList textPrompts;    // the texts the text boxes began with
+    QStringList textAnswers;    // answers of the text boxes, first first; empty = cancel
     std::function<void(const QString&)> onNotice; // runs while a notice is "shown"
 };
