@@ -118,6 +118,27 @@ private slots:
         QVERIFY(!QFile::exists(elsewhere.filePath(QStringLiteral("data.json"))));
     }
 
+    // A FILE given as a path records its folder; where and find --paths lead
+    // back to it, as long as the file is there.
+    void whereAndFindPaths() {
+        writeBytes(dataPath(), kStep7);
+        const QString docs = folder->filePath(QStringLiteral("docs"));
+        QVERIFY(QDir().mkpath(docs));
+        for (const char* name : {"beach.jpg", "new.jpg"})
+            QVERIFY(QFile(QDir(docs).filePath(QString::fromUtf8(name))).open(QIODevice::WriteOnly));
+        QCOMPARE(
+            cli({"tag", "travel", docs + "/beach.jpg", docs + "/new.jpg", "bare.jpg"}).exitCode, 0);
+        const QByteArray shown = QDir::toNativeSeparators(docs).toUtf8();
+        QCOMPARE(cli({"where", "beach.jpg"}).out, shown + '\n');
+        QCOMPARE(cli({"where", "bare.jpg"}).out, QByteArray());
+        QCOMPARE(cli({"find", "--paths", "travel"}).out,
+                 QDir::toNativeSeparators(docs + "/beach.jpg").toUtf8() + '\n' +
+                     QDir::toNativeSeparators(docs + "/new.jpg").toUtf8() + '\n');
+        QVERIFY(QFile::remove(QDir(docs).filePath("new.jpg")));
+        QCOMPARE(cli({"find", "--paths", "travel"}).out,
+                 QDir::toNativeSeparators(docs + "/beach.jpg").toUtf8() + '\n');
+    }
+
     // rename-tag renames in place, or merges into an existing tag, in one write.
     void renameAndMergeTags() {
         writeBytes(dataPath(), kStep7);

@@ -7,11 +7,14 @@
 #include "jsondata.h"
 #include "jsontext.h"
 #include "operations.h"
+#include "places.h"
 #include "startup.h"
 #include "storeerror.h"
 #include "utf8.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <boost/json.hpp>
 #include <optional>
@@ -160,6 +163,33 @@ public:
     const QString& dataPath() const {
         return dataPath_;
     }
+    bool paths() const {
+        return invocation_.paths;
+    }
+
+    // Records where the FILE operands given as paths were seen, under the lock
+    // the change holds. Bare names tell no folder.
+    void recordPlacesOf(const QStringList& operandList) {
+        QHash<QString, QStringList> namesByFolder;
+        QStringList folders;
+        for (const QString& operand : operandList) {
+            QString path = operand;
+#ifdef Q_OS_WIN
+            path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+            if (!path.contains(QLatin1Char('/')))
+                continue;
+            const auto name = fileName(operand);
+            if (!name)
+                continue;
+            const QString folder = QFileInfo(path).absolutePath();
+            if (!namesByFolder.contains(folder))
+                folders << folder;
+            namesByFolder[folder] << *name;
+        }
+        for (const QString& folder : folders)
+            recordPlaces(dataPath_, namesByFolder.value(folder), folder, lock_.has_value());
+    }
 
 private:
     const Invocation& invocation_;
@@ -198,7 +228,40 @@ int findFiles(Run& run) {
     run.refuseUndefinedTags(database, run.operands());
     if (run.refused())
         return Refused;
-    run.printNames(filesWithAllTags(database, run.operands()));
+    const QStringList found = filesWithAllTags(database, run.operands());
+    if (!run.paths()) {
+        run.printNames(found);
+        return Done;
+    }
+    QStringList paths;
+    for (const QString& name : found)
+        paths << knownPaths(run.dataPath(), name);
+    run.printNames(paths);
+    return Done;
+}
+
+// The folders where each NAME was seen and still is, newest first.
+int whereFiles(Run& run) {
+    const QStringList names = run.fileNames(run.operands());
+    if (run.refused())
+        return Refused;
+    if (run.json()) {
+        boost::json::object found;
+        for (const QString& name : names) {
+            boost::json::array folders;
+            for (const QString& folder : knownFolders(run.dataPath(), name))
+                folders.emplace_back(QDir::toNativeSeparators(folder).toStdString());
+            found[name.toStdString()] = std::move(folders);
+        }
+        run.printJson(found);
+        return Done;
+    }
+    QStringList lines;
+    for (const QString& name : names)
+        for (const QString& folder : knownFolders(run.dataPath(), name))
+            lines << (names.size() > 1 ? name + QLatin1Char('\t') : QString()) +
+                         QDir::toNativeSeparators(folder);
+    run.printNames(lines);
     return Done;
 }
 
@@ -281,6 +344,7 @@ int setTags(Run& run) {
         return Refused;
     setFileTags(database, *name, tags);
     run.write(database);
+    run.recordPlacesOf({run.operands().first()});
     return Done;
 }
 
@@ -294,6 +358,7 @@ template <int (*change)(Database&, const QString&, const QStringList&)> int chan
     // Nothing to write when every file already was as asked.
     if (change(database, tag, files) > 0)
         run.write(database);
+    run.recordPlacesOf(run.operands().mid(1));
     return Done;
 }
 
@@ -381,10 +446,18 @@ const Command kCommands[] = {
      "列出已记录的文件名（file_all），按记录的顺序。\n"
      "Lists the recorded file names (file_all) in stored order, as the search\n"
      "window's file mode does. A file enters it at a sync.\n"},
-    {"find", "find TAG...", 0, -1, findFiles,
+    {"find", "find [--paths] TAG...", 0, -1, findFiles,
      "列出带有全部这些标签的文件；不给 TAG 则列出所有有标签记录的文件。\n"
+     "加上 --paths 则列出这些文件现在所在的完整路径。\n"
      "Lists the files carrying every TAG, in stored order, as the search\n"
-     "window's filter does; with no TAG, every file with recorded tags.\n"},
+     "window's filter does; with no TAG, every file with recorded tags.\n"
+     "With --paths, the full paths where those files are now, as far as they\n"
+     "were seen (see where).\n"},
+    {"where", "where NAME...", 1, -1, whereFiles,
+     "列出见过这些文件的文件夹（最近的在前），只列出文件仍在其中的。\n"
+     "Lists the folders where a tagged file of each NAME was seen, newest first,\n"
+     "as far as the file is still there (from places.json beside data.json).\n"
+     "With several names, each line is NAME, a tab, and the folder.\n"},
     {"sync", "sync", 0, 0, sync,
      "更新 file_all 和 mark，与文件夹窗口的“保存”相同。\n"
      "Brings file_all and mark up to date from the files' tags, as the folder\n"

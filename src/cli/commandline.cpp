@@ -19,6 +19,8 @@ Invocation parseCommandLine(const QStringList& arguments) {
             optionsEnded = true;
         } else if (argument == QLatin1String("--json")) {
             invocation.json = true;
+        } else if (argument == QLatin1String("--paths")) {
+            invocation.paths = true;
         } else if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
             invocation.help = true;
         } else if (argument == QLatin1String("--data") ||

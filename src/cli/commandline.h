@@ -9,6 +9,7 @@ struct Invocation {
     QStringList operands; // the command's arguments, options taken out
     QString dataPath;     // --data; empty for data.json beside the program
     bool json = false;    // --json
+    bool paths = false;   // --paths (find: full paths that exist now)
     bool help = false;    // -h, --help
 };
 

@@ -7,6 +7,7 @@
 #include "itemviews.h"
 #include "jsondata.h"
 #include "operations.h"
+#include "places.h"
 #include "storeerror.h"
 #include "tablefill.h"
 
@@ -111,6 +112,7 @@ void edit_file_window::writeChange(const QString& tag, bool add) {
     }
     if (stored != chosen_) // another program changed the list meanwhile
         setChosen(stored);
+    recordPlaces(appPaths().json_path, {file}, label_4->text());
 }
 
 void edit_file_window::save() {

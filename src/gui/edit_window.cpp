@@ -7,6 +7,7 @@
 #include "itemviews.h"
 #include "jsondata.h"
 #include "operations.h"
+#include "places.h"
 #include "screenfit.h"
 #include "tablefill.h"
 
@@ -79,6 +80,8 @@ void edit_window::set_tab() {
     }
     putColumn(tableWidget, split.tagged, 0);
     putColumn(tableWidget, split.untagged, 1);
+    // Where these tagged files are, for the search window to lead back to.
+    recordPlaces(appPaths().json_path, split.tagged, path);
 }
 
 void edit_window::click(const QModelIndex& index) {

@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStringList>
 #include <QStyle>
 #include <QToolTip>
 
@@ -12,8 +13,9 @@ namespace {
 
 class ItemViewHelper final : public QObject {
 public:
-    ItemViewHelper(QAbstractItemView* view, std::function<void(const QModelIndex&)> act)
-        : QObject(view), view_(view), act_(std::move(act)) {
+    ItemViewHelper(QAbstractItemView* view, std::function<void(const QModelIndex&)> act,
+                   std::function<QString(const QModelIndex&)> moreToolTip)
+        : QObject(view), view_(view), act_(std::move(act)), moreToolTip_(std::move(moreToolTip)) {
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
     }
@@ -44,23 +46,32 @@ private:
         // The room a cell's text has: its width less the style's margins.
         const int margin =
             view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+        QStringList lines;
         if (index.isValid() &&
             view_->fontMetrics().horizontalAdvance(text) > cell.width() - 2 * margin)
-            QToolTip::showText(help->globalPos(), text, view_->viewport(), cell);
-        else
+            lines << text;
+        if (index.isValid() && moreToolTip_)
+            if (const QString more = moreToolTip_(index); !more.isEmpty())
+                lines << more;
+        if (lines.isEmpty())
             QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), lines.join(QLatin1Char('\n')), view_->viewport(),
+                               cell);
         return true;
     }
 
     QAbstractItemView* view_;
     std::function<void(const QModelIndex&)> act_;
+    std::function<QString(const QModelIndex&)> moreToolTip_;
 };
 
 } // namespace
 
-void setUpItemView(QAbstractItemView* view, std::function<void(const QModelIndex&)> act) {
+void setUpItemView(QAbstractItemView* view, std::function<void(const QModelIndex&)> act,
+                   std::function<QString(const QModelIndex&)> moreToolTip) {
     view->setTabKeyNavigation(false);
-    new ItemViewHelper(view, std::move(act));
+    new ItemViewHelper(view, std::move(act), std::move(moreToolTip));
 }
 
 void keepReturnForDefault(QDialog* dialog, QPushButton* defaultButton) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 
 class QAbstractItemView;
@@ -12,8 +13,10 @@ class QPushButton;
 //   or double-click; the key goes no further, so it presses no button;
 // - Tab leaves the view instead of walking through its cells;
 // - a text that does not fit its cell shows in full as a tooltip.
-// `act` may be empty for a view that only shows.
-void setUpItemView(QAbstractItemView* view, std::function<void(const QModelIndex&)> act = {});
+// `act` may be empty for a view that only shows. `moreToolTip` may add lines
+// of its own to a cell's tooltip (shown whenever it gives any).
+void setUpItemView(QAbstractItemView* view, std::function<void(const QModelIndex&)> act = {},
+                   std::function<QString(const QModelIndex&)> moreToolTip = {});
 
 // Return presses no button of the dialog, but `defaultButton` where the
 // window has one; the buttons still answer Space and the mouse.

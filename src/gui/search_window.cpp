@@ -1,9 +1,14 @@
 #include "search_window.h"
 
+#include <QDir>
+
+#include "apppaths.h"
+#include "filemanager.h"
 #include "interaction.h"
 #include "itemviews.h"
 #include "jsondata.h"
 #include "operations.h"
+#include "places.h"
 #include "storeerror.h"
 #include "tablefill.h"
 
@@ -33,13 +38,25 @@ search_window::search_window() : QDialog(nullptr) {
     connect(listWidget, &QListWidget::itemClicked, this, &search_window::list1_clicked);
     connect(listWidget_2, &QListWidget::itemDoubleClicked, this, &search_window::list2_clicked);
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setUpItemView(listWidget, [this](const QModelIndex& index) {
-        list1_clicked(listWidget->item(index.row()));
-    });
+    setUpItemView(
+        listWidget,
+        [this](const QModelIndex& index) { list1_clicked(listWidget->item(index.row())); },
+        [this](const QModelIndex& index) { return knownFoldersText(fileNameAt(index, false)); });
     setUpItemView(listWidget_2, [this](const QModelIndex& index) {
         list2_clicked(listWidget_2->item(index.row()));
     });
-    setUpItemView(tableWidget);
+    setUpItemView(tableWidget, {}, [this](const QModelIndex& index) {
+        return knownFoldersText(fileNameAt(index, true));
+    });
+    // A double-click on a file name opens where it was seen.
+    connect(listWidget, &QListWidget::doubleClicked, this, [this](const QModelIndex& index) {
+        if (const QString name = fileNameAt(index, false); !name.isEmpty())
+            open_location(name);
+    });
+    connect(tableWidget, &QTableWidget::doubleClicked, this, [this](const QModelIndex& index) {
+        if (const QString name = fileNameAt(index, true); !name.isEmpty())
+            open_location(name);
+    });
     keepReturnForDefault(this);
     // Every row is one line of text: the list then lays out 100,000 names at once
     // instead of measuring each.
@@ -50,6 +67,7 @@ search_window::search_window() : QDialog(nullptr) {
 
 void search_window::switchMode(Mode mode) {
     const bool tags = mode == Mode::TagNames;
+    mode_ = mode;
     clear_search();
     label_3->setText(tags ? QStringLiteral("标签名筛选模式") : QStringLiteral("文件名筛选模式"));
     listWidget->clear();
@@ -119,6 +137,47 @@ void search_window::start_search() {
         fillColumn(tableWidget, {QStringLiteral("未搜索到满足要求的文件！")});
     else
         fillColumn(tableWidget, results);
+}
+
+QString search_window::fileNameAt(const QModelIndex& index, bool inResults) const {
+    // File names stand in the list in file-name mode, and in the results of a
+    // tag search (but for the line that says nothing was found).
+    const Mode shows = inResults ? Mode::TagNames : Mode::FileNames;
+    const QString text = index.data().toString();
+    if (mode_ != shows || text.isEmpty() || text == QStringLiteral("未搜索到满足要求的文件！"))
+        return {};
+    return text;
+}
+
+QString search_window::knownFoldersText(const QString& fileName) const {
+    if (fileName.isEmpty())
+        return {};
+    QStringList shown;
+    for (const QString& folder : knownFolders(appPaths().json_path, fileName))
+        shown << QDir::toNativeSeparators(folder);
+    return shown.join(QLatin1Char('\n'));
+}
+
+void search_window::open_location(const QString& fileName) {
+    const QStringList folders = knownFolders(appPaths().json_path, fileName);
+    if (folders.isEmpty()) {
+        interaction().notice(this, QStringLiteral("不知道“%1”在哪个文件夹：在“编辑文件标签”中"
+                                                  "列出它所在的文件夹后，这里就能打开它。")
+                                       .arg(fileName));
+        return;
+    }
+    int chosen = 0;
+    if (folders.size() > 1) {
+        QStringList shown;
+        for (const QString& folder : folders)
+            shown << QDir::toNativeSeparators(folder);
+        chosen = interaction().choose(
+            this, QStringLiteral("打开文件位置"),
+            QStringLiteral("“%1”出现在以下文件夹中，要打开哪一个？").arg(fileName), shown);
+        if (chosen < 0)
+            return;
+    }
+    openInFileManager(folders.at(chosen));
 }
 
 void search_window::clear_search() {

@@ -24,9 +24,16 @@ public slots:
     void list2_clicked(QListWidgetItem* item);
     void start_search();
     void clear_search();
+    // Opens the folder where a file of this name was seen: one known folder
+    // at once, several after a choice, none with a notice.
+    void open_location(const QString& fileName);
 
 private:
     enum class Mode { FileNames, TagNames };
+    // The file name a cell or row shows, or nothing where none is shown.
+    QString fileNameAt(const QModelIndex& index, bool inResults) const;
+    QString knownFoldersText(const QString& fileName) const;
+    Mode mode_ = Mode::FileNames;
     // The mode switch; a failure to read the database is thrown to the caller.
     void switchMode(Mode mode);
 };

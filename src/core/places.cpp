@@ -1,0 +1,137 @@
+#include "places.h"
+
+#include "datafilelock.h"
+#include "jsondata.h"
+#include "jsontext.h"
+#include "storeerror.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <boost/json.hpp>
+#include <optional>
+
+namespace {
+
+boost::json::string_view jsonView(const std::string& text) {
+    return {text.data(), text.size()};
+}
+
+QString toQString(boost::json::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+// The record, or an empty one. An unusable file is moved aside (only with the
+// lock held, since that changes the folder), never written over.
+boost::json::object readRecord(const QString& path, bool locked) {
+    try {
+        boost::json::value value = JsonData::read_file(path);
+        if (value.is_object())
+            return std::move(value.get_object());
+    } catch (const StoreError& error) {
+        if (error.kind() == StoreError::Kind::Missing)
+            return {};
+    }
+    if (locked && QFileInfo::exists(path))
+        QFile::rename(
+            path, QFileInfo(path).dir().filePath(QStringLiteral("places-broken-%1.json")
+                                                     .arg(QDateTime::currentDateTime().toString(
+                                                         QStringLiteral("yyyyMMdd-HHmmss-zzz")))));
+    return {};
+}
+
+// Puts `folder` first in `name`'s list; false when it was first already.
+bool putFirst(boost::json::object& record, const std::string& name, const std::string& folder) {
+    boost::json::value& slot = record[jsonView(name)];
+    if (!slot.is_array())
+        slot = boost::json::array();
+    boost::json::array& folders = slot.get_array();
+    if (!folders.empty() && folders.front().is_string() && folders.front().get_string() == folder)
+        return false;
+    for (auto it = folders.begin(); it != folders.end();)
+        it = it->is_string() && it->get_string() == folder ? folders.erase(it) : it + 1;
+    folders.insert(folders.begin(), boost::json::value(jsonView(folder)));
+    if (folders.size() > static_cast<std::size_t>(kFoldersPerName))
+        folders.resize(static_cast<std::size_t>(kFoldersPerName));
+    return true;
+}
+
+void writeRecord(const QString& path, const boost::json::object& record) {
+    JsonData::write_file(path, serialise(boost::json::value(record)));
+}
+
+} // namespace
+
+QString placesPathFor(const QString& dataPath) {
+    return QFileInfo(dataPath).dir().filePath(QStringLiteral("places.json"));
+}
+
+void recordPlaces(const QString& dataPath, const QStringList& names, const QString& folder,
+                  bool locked) {
+    if (names.isEmpty() || folder.isEmpty())
+        return;
+    try {
+        std::optional<DataFileLock> lock;
+        // A help, not the action itself: it waits only briefly for a writer.
+        if (!locked)
+            lock.emplace(dataPath, 1000);
+        const QString path = placesPathFor(dataPath);
+        boost::json::object record = readRecord(path, true);
+        const std::string where = QDir::cleanPath(folder).toStdString();
+        bool changed = false;
+        for (const QString& name : names)
+            changed = putFirst(record, name.toStdString(), where) || changed;
+        if (changed)
+            writeRecord(path, record);
+    } catch (const StoreError&) {
+        // A record that cannot be kept leaves the action as it was.
+    }
+}
+
+QStringList knownFolders(const QString& dataPath, const QString& name) {
+    const QString path = placesPathFor(dataPath);
+    const std::string key = name.toStdString();
+    const boost::json::object record = readRecord(path, false);
+    const auto* folders = record.if_contains(jsonView(key));
+    if (!folders || !folders->is_array())
+        return {};
+    QStringList existing;
+    bool pruned = false;
+    for (const auto& folder : folders->get_array()) {
+        if (!folder.is_string())
+            continue;
+        const QString where = toQString(folder.get_string());
+        if (QFileInfo::exists(QDir(where).filePath(name)))
+            existing << where;
+        else
+            pruned = true;
+    }
+    if (pruned) {
+        try {
+            // Read again under the lock: another writer may have recorded meanwhile.
+            DataFileLock lock(dataPath);
+            boost::json::object latest = readRecord(path, true);
+            if (auto* list = latest.if_contains(jsonView(key)); list && list->is_array()) {
+                boost::json::array kept;
+                for (const auto& folder : list->get_array())
+                    if (folder.is_string() &&
+                        QFileInfo::exists(QDir(toQString(folder.get_string())).filePath(name)))
+                        kept.push_back(folder);
+                if (kept.empty())
+                    latest.erase(jsonView(key));
+                else
+                    *list = std::move(kept);
+                writeRecord(path, latest);
+            }
+        } catch (const StoreError&) {
+        }
+    }
+    return existing;
+}
+
+QStringList knownPaths(const QString& dataPath, const QString& name) {
+    QStringList paths;
+    for (const QString& folder : knownFolders(dataPath, name))
+        paths << QDir::toNativeSeparators(QDir(folder).filePath(name));
+    return paths;
+}
