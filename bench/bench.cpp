@@ -19,6 +19,7 @@
 #include "memorytuning.h"
 #include "operations.h"
 #include "peakmemory.h"
+#include "places.h"
 #include "search_window.h"
 #include "select_window.h"
 #include "startupcheck.h"
@@ -144,6 +145,15 @@ double folderListing(const QString& folder) {
     });
 }
 
+// The part of a folder listing that records where its tagged entries are,
+// alone: the first time writes places.json, later ones find nothing new.
+double recordingPlaces(const QString& folder) {
+    const QStringList entries = QDir(folder).entryList(QDir::Files);
+    const QStringList tagged = splitFolder(JsonData::read_data(), entries).tagged;
+    QFile::remove(placesPathFor(appPaths().json_path));
+    return measure([&] { recordPlaces(appPaths().json_path, tagged, folder); });
+}
+
 double searchThreeTags() {
     search_window window;
     window.search_by_markname();
@@ -228,6 +238,8 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
         ms = pythonCycle();
     else if (name == QLatin1String("folder"))
         ms = folderListing(extra);
+    else if (name == QLatin1String("places"))
+        ms = recordingPlaces(extra);
     else if (name == QLatin1String("search"))
         ms = searchThreeTags();
     else if (name == QLatin1String("search-open"))
@@ -321,8 +333,18 @@ int drive() {
         for (int i = 0; i < files; ++i) // half tagged names, half new ones
             QFile(entries + QStringLiteral("/%1_%2.jpg").arg(i % 2 ? "IMG" : "new").arg(i))
                 .open(QIODevice::WriteOnly);
-        row(QStringLiteral("folder window: list 100,000 entries"), size,
-            inChild(QStringLiteral("folder"), folder, entries), QStringLiteral("< 700 ms"));
+        const Figure listing = inChild(QStringLiteral("folder"), folder, entries);
+        row(QStringLiteral("folder window: list 100,000 entries"), size, listing,
+            QStringLiteral("< 700 ms"));
+        const Figure recording = inChild(QStringLiteral("places"), folder, entries);
+        row(QStringLiteral("  of which: record where its tagged entries are"), size, recording,
+            QStringLiteral("< 10% of the listing"));
+        if (listing.ms > 0 && recording.ms > 0)
+            std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n",
+                        "  share of the listing (median; first run)", qPrintable(size),
+                        qPrintable(QString::number(recording.ms / listing.ms, 'f', 3)),
+                        qPrintable(QString::number(recording.firstMs / listing.firstMs, 'f', 3)),
+                        "", "<= 0.100");
         row(QStringLiteral("search window: tag search, three tags"), size,
             inChild(QStringLiteral("search"), folder), QStringLiteral("< 100 ms"));
         row(QStringLiteral("search window: opening, 100,000 names"), size,
