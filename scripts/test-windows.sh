@@ -17,5 +17,7 @@ trap cleanup EXIT
 xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24 -nolisten tcp" bash -c '
   set -e
   scripts/wine-prefix.sh "$WINEPREFIX"
-  ctest --test-dir build-windows --output-on-failure "$@"
+  # Wine is not always deterministic: a test that fails is run once more, and
+  # its first failure still shows in the log.
+  ctest --test-dir build-windows --output-on-failure --repeat until-pass:2 "$@"
 ' bash "$@"

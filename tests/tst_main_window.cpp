@@ -229,7 +229,7 @@ void TestMainWindow::dialogsFitTheScreen() {
     for (const auto& [opener, formSize] : openers) {
         QTest::mouseClick(opener, Qt::LeftButton);
         QWidget* dialog = main.form.get();
-        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY2(dialog && dialog->isVisible(), qPrintable(boxes.notices.join('|')));
         const QString title = dialog->windowTitle();
         QVERIFY2(area.contains(dialog->frameGeometry()), qPrintable(title));
         if (area.width() >= formSize.width() && area.height() >= formSize.height())
