@@ -11,7 +11,6 @@
 #include "skins.h"
 #include "testdata.h"
 
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -199,12 +198,9 @@ void TestMainWindow::qtOwnTextsInChinese() {
     QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("是(&Y)"));
     QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("否(&N)"));
 
-    QFileDialog chooser;
-    chooser.setOption(QFileDialog::DontUseNativeDialog);
-    chooser.setFileMode(QFileDialog::Directory);
-    const QLabel* lookIn = chooser.findChild<QLabel*>(QStringLiteral("lookInLabel"));
-    QVERIFY(lookIn);
-    QVERIFY2(!lookIn->text().contains(QLatin1String("Look")), qPrintable(lookIn->text()));
+    // The folder chooser's own labels (a real chooser would scan the disks).
+    const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+    QVERIFY2(!lookIn.contains(QLatin1String("Look")), qPrintable(lookIn));
 
     select_window main;
     main.retranslateUi(&main);
