@@ -134,13 +134,19 @@ public:
         }
     }
 
-    // A FILE operand may carry a folder part, as a shell gives a path: the
-    // database knows files by their bare names.
-    std::optional<QString> fileName(const QString& operand) {
+    // A FILE operand with '/' as its separator (on Windows both count).
+    static QString slashed(const QString& operand) {
         QString path = operand;
 #ifdef Q_OS_WIN
         path.replace(QLatin1Char('\\'), QLatin1Char('/'));
 #endif
+        return path;
+    }
+
+    // A FILE operand may carry a folder part, as a shell gives a path: the
+    // database knows files by their bare names.
+    std::optional<QString> fileName(const QString& operand) {
+        QString path = slashed(operand);
         while (path.endsWith(QLatin1Char('/')))
             path.chop(1);
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -173,10 +179,7 @@ public:
         QHash<QString, QStringList> namesByFolder;
         QStringList folders;
         for (const QString& operand : operandList) {
-            QString path = operand;
-#ifdef Q_OS_WIN
-            path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-#endif
+            const QString path = slashed(operand);
             if (!path.contains(QLatin1Char('/')))
                 continue;
             const auto name = fileName(operand);
@@ -233,10 +236,7 @@ int findFiles(Run& run) {
         run.printNames(found);
         return Done;
     }
-    QStringList paths;
-    for (const QString& name : found)
-        paths << knownPaths(run.dataPath(), name);
-    run.printNames(paths);
+    run.printNames(knownPaths(run.dataPath(), found));
     return Done;
 }
 
@@ -245,23 +245,22 @@ int whereFiles(Run& run) {
     const QStringList names = run.fileNames(run.operands());
     if (run.refused())
         return Refused;
-    if (run.json()) {
-        boost::json::object found;
-        for (const QString& name : names) {
-            boost::json::array folders;
-            for (const QString& folder : knownFolders(run.dataPath(), name))
-                folders.emplace_back(QDir::toNativeSeparators(folder).toStdString());
-            found[name.toStdString()] = std::move(folders);
-        }
-        run.printJson(found);
-        return Done;
-    }
+    const QList<QStringList> folders = knownFoldersOf(run.dataPath(), names);
+    boost::json::object found;
     QStringList lines;
-    for (const QString& name : names)
-        for (const QString& folder : knownFolders(run.dataPath(), name))
-            lines << (names.size() > 1 ? name + QLatin1Char('\t') : QString()) +
+    for (int i = 0; i < names.size(); ++i) {
+        boost::json::array shown;
+        for (const QString& folder : folders.at(i)) {
+            shown.emplace_back(QDir::toNativeSeparators(folder).toStdString());
+            lines << (names.size() > 1 ? names.at(i) + QLatin1Char('\t') : QString()) +
                          QDir::toNativeSeparators(folder);
-    run.printNames(lines);
+        }
+        found[names.at(i).toStdString()] = std::move(shown);
+    }
+    if (run.json())
+        run.printJson(found);
+    else
+        run.printNames(lines);
     return Done;
 }
 

@@ -88,50 +88,68 @@ void recordPlaces(const QString& dataPath, const QStringList& names, const QStri
     }
 }
 
-QStringList knownFolders(const QString& dataPath, const QString& name) {
-    const QString path = placesPathFor(dataPath);
-    const std::string key = name.toStdString();
-    const boost::json::object record = readRecord(path, false);
-    const auto* folders = record.if_contains(jsonView(key));
-    if (!folders || !folders->is_array())
-        return {};
+namespace {
+
+// The folders of one name's list where the name still exists, in order.
+QStringList existingFolders(const boost::json::value* list, const QString& name) {
     QStringList existing;
-    bool pruned = false;
-    for (const auto& folder : folders->get_array()) {
-        if (!folder.is_string())
-            continue;
-        const QString where = toQString(folder.get_string());
-        if (QFileInfo::exists(QDir(where).filePath(name)))
-            existing << where;
-        else
-            pruned = true;
-    }
-    if (pruned) {
-        try {
-            // Read again under the lock: another writer may have recorded meanwhile.
-            DataFileLock lock(dataPath);
-            boost::json::object latest = readRecord(path, true);
-            if (auto* list = latest.if_contains(jsonView(key)); list && list->is_array()) {
-                boost::json::array kept;
-                for (const auto& folder : list->get_array())
-                    if (folder.is_string() &&
-                        QFileInfo::exists(QDir(toQString(folder.get_string())).filePath(name)))
-                        kept.push_back(folder);
-                if (kept.empty())
-                    latest.erase(jsonView(key));
-                else
-                    *list = std::move(kept);
-                writeRecord(path, latest);
-            }
-        } catch (const StoreError&) {
+    if (!list || !list->is_array())
+        return existing;
+    for (const auto& folder : list->get_array())
+        if (folder.is_string()) {
+            const QString where = toQString(folder.get_string());
+            if (QFileInfo::exists(QDir(where).filePath(name)))
+                existing << where;
         }
-    }
     return existing;
 }
 
-QStringList knownPaths(const QString& dataPath, const QString& name) {
+} // namespace
+
+QList<QStringList> knownFoldersOf(const QString& dataPath, const QStringList& names) {
+    const QString path = placesPathFor(dataPath);
+    const boost::json::object record = readRecord(path, false);
+    QList<QStringList> found;
+    QStringList stale; // names with folders where they are gone
+    for (const QString& name : names) {
+        const auto* list = record.if_contains(jsonView(name.toStdString()));
+        found << existingFolders(list, name);
+        if (list && list->is_array() && found.last().size() != int(list->get_array().size()))
+            stale << name;
+    }
+    if (stale.isEmpty())
+        return found;
+    try {
+        // Pruned on the record as it is now: another writer may have recorded meanwhile.
+        DataFileLock lock(dataPath);
+        boost::json::object latest = readRecord(path, true);
+        for (const QString& name : stale) {
+            const std::string key = name.toStdString();
+            const QStringList kept = existingFolders(latest.if_contains(jsonView(key)), name);
+            if (kept.isEmpty()) {
+                latest.erase(jsonView(key));
+                continue;
+            }
+            boost::json::array folders;
+            for (const QString& folder : kept)
+                folders.emplace_back(jsonView(folder.toStdString()));
+            latest[jsonView(key)] = std::move(folders);
+        }
+        writeRecord(path, latest);
+    } catch (const StoreError&) {
+    }
+    return found;
+}
+
+QStringList knownFolders(const QString& dataPath, const QString& name) {
+    return knownFoldersOf(dataPath, {name}).first();
+}
+
+QStringList knownPaths(const QString& dataPath, const QStringList& names) {
+    const QList<QStringList> folders = knownFoldersOf(dataPath, names);
     QStringList paths;
-    for (const QString& folder : knownFolders(dataPath, name))
-        paths << QDir::toNativeSeparators(QDir(folder).filePath(name));
+    for (int i = 0; i < names.size(); ++i)
+        for (const QString& folder : folders.at(i))
+            paths << QDir::toNativeSeparators(QDir(folder).filePath(names.at(i)));
     return paths;
 }

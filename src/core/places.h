@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,9 +21,12 @@ QString placesPathFor(const QString& dataPath);
 void recordPlaces(const QString& dataPath, const QStringList& names, const QString& folder,
                   bool locked = false);
 
-// The folders where `name` was seen and still exists, newest first; folders
-// where it is gone are dropped from the record.
+// The folders where each of `names` was seen and still exists, newest first,
+// from one read of the record; folders where a name is gone are dropped from
+// the record.
+QList<QStringList> knownFoldersOf(const QString& dataPath, const QStringList& names);
 QStringList knownFolders(const QString& dataPath, const QString& name);
 
-// The full paths of `name` in its known folders, as they exist now.
-QStringList knownPaths(const QString& dataPath, const QString& name);
+// The full paths of `names` in their known folders, as they exist now, in
+// the order of the names.
+QStringList knownPaths(const QString& dataPath, const QStringList& names);
