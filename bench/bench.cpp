@@ -330,8 +330,11 @@ int drive() {
 
         const QString entries = work.filePath(QStringLiteral("folder"));
         QDir().mkpath(entries);
-        for (int i = 0; i < files; ++i) // half tagged names, half new ones
-            QFile(entries + QStringLiteral("/%1_%2.jpg").arg(i % 2 ? "IMG" : "new").arg(i))
+        // Half the entries are tagged names from the database, half are new.
+        const QStringList tagged = recordedFileNames(JsonData::read_file(data));
+        for (int i = 0; i < files; ++i)
+            QFile(i % 2 ? entries + QLatin1Char('/') + tagged.at(i)
+                        : entries + QStringLiteral("/new_%1.jpg").arg(i))
                 .open(QIODevice::WriteOnly);
         const Figure listing = inChild(QStringLiteral("folder"), folder, entries);
         row(QStringLiteral("folder window: list 100,000 entries"), size, listing,

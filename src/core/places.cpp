@@ -1,5 +1,6 @@
 #include "places.h"
 
+#include "bigmemory.h"
 #include "datafilelock.h"
 #include "jsondata.h"
 #include "jsontext.h"
@@ -21,8 +22,10 @@ QString toQString(boost::json::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
-// The record, or an empty one. An unusable file is moved aside (only with the
-// lock held, since that changes the folder), never written over.
+// The record, or an empty one; either lives in an arena, as a parsed data.json
+// does, since a first listing adds tens of thousands of names. An unusable file
+// is moved aside (only with the lock held, since that changes the folder),
+// never written over.
 boost::json::object readRecord(const QString& path, bool locked) {
     try {
         boost::json::value value = JsonData::read_file(path);
@@ -30,27 +33,27 @@ boost::json::object readRecord(const QString& path, bool locked) {
             return std::move(value.get_object());
     } catch (const StoreError& error) {
         if (error.kind() == StoreError::Kind::Missing)
-            return {};
+            return boost::json::object(databaseStorage(0));
     }
     if (locked && QFileInfo::exists(path))
         QFile::rename(
             path, QFileInfo(path).dir().filePath(QStringLiteral("places-broken-%1.json")
                                                      .arg(QDateTime::currentDateTime().toString(
                                                          QStringLiteral("yyyyMMdd-HHmmss-zzz")))));
-    return {};
+    return boost::json::object(databaseStorage(0));
 }
 
 // Puts `folder` first in `name`'s list; false when it was first already.
 bool putFirst(boost::json::object& record, const std::string& name, const std::string& folder) {
     boost::json::value& slot = record[jsonView(name)];
     if (!slot.is_array())
-        slot = boost::json::array();
+        slot.emplace_array();
     boost::json::array& folders = slot.get_array();
     if (!folders.empty() && folders.front().is_string() && folders.front().get_string() == folder)
         return false;
     for (auto it = folders.begin(); it != folders.end();)
         it = it->is_string() && it->get_string() == folder ? folders.erase(it) : it + 1;
-    folders.insert(folders.begin(), boost::json::value(jsonView(folder)));
+    folders.emplace(folders.begin(), jsonView(folder));
     if (folders.size() > static_cast<std::size_t>(kFoldersPerName))
         folders.resize(static_cast<std::size_t>(kFoldersPerName));
     return true;
@@ -79,6 +82,8 @@ void recordPlaces(const QString& dataPath, const QStringList& names, const QStri
         boost::json::object record = readRecord(path, true);
         const std::string where = QDir::cleanPath(folder).toStdString();
         bool changed = false;
+        // One growth up front rather than a rehash at every doubling.
+        record.reserve(record.size() + static_cast<std::size_t>(names.size()));
         for (const QString& name : names)
             changed = putFirst(record, name.toStdString(), where) || changed;
         if (changed)
