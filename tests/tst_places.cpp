@@ -3,6 +3,7 @@
 // back to a found file's folder.
 
 #include "apppaths.h"
+#include "edit_file_window.h"
 #include "edit_window.h"
 #include "filemanager.h"
 #include "places.h"
@@ -10,6 +11,8 @@
 #include "search_window.h"
 #include "testdata.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -27,6 +30,24 @@ QString makeFolder(const QTemporaryDir& parent, const QString& name, const QStri
     return folder;
 }
 
+// The cell of a.jpg where the search window shows file names: the list of
+// names, or the results of a search for the tag "work".
+QAbstractItemView* showA(search_window& window, bool inResults, QRect& cell) {
+    if (!inResults) {
+        cell = window.listWidget->visualItemRect(window.listWidget->item(0));
+        return window.listWidget;
+    }
+    QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
+    QListWidget* tags = window.listWidget;
+    const QPoint work =
+        tags->visualItemRect(tags->findItems("work", Qt::MatchExactly).first()).center();
+    QTest::mouseClick(tags->viewport(), Qt::LeftButton, {}, work);
+    QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
+    cell = window.tableWidget->visualItemRect(
+        window.tableWidget->findItems("a.jpg", Qt::MatchExactly).first());
+    return window.tableWidget;
+}
+
 } // namespace
 
 class TestPlaces : public QObject {
@@ -37,8 +58,10 @@ private slots:
     void foldersWhereTheFileIsGoneAreDropped();
     void unusableRecordIsMovedAside();
     void folderListingRecordsTaggedEntries();
+    void editorRecordsTheFolderItWritesFor();
     void searchWindowOpensTheFolder_data();
     void searchWindowOpensTheFolder();
+    void searchWindowToolTipShowsTheFolders();
 };
 
 void TestPlaces::newestFirstAndAtMostEight() {
@@ -102,18 +125,46 @@ void TestPlaces::folderListingRecordsTaggedEntries() {
     QCOMPARE(knownFolders(program.jsonPath(), "b.jpg"), QStringList());
 }
 
+// A double-click in the editor that writes a file's tags records its folder.
+void TestPlaces::editorRecordsTheFolderItWritesFor() {
+    TestProgramFolder program;
+    program.writeData(kTagged);
+    QTemporaryDir parent;
+    const QString folder = makeFolder(parent, "docs", {"a.jpg"});
+    RecordingInteraction ui;
+    edit_file_window editor;
+    editor.label->setText("a.jpg");
+    editor.label_4->setText(folder);
+    editor.show_chosen();
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QCOMPARE(knownFolders(program.jsonPath(), "a.jpg"), QStringList()); // opening records nothing
+    const QTableWidgetItem* work = editor.tableWidget_2->item(0, 0);
+    QCOMPARE(work->text(), QStringLiteral("work"));
+    const QPoint at = editor.tableWidget_2->visualItemRect(work).center();
+    QTest::mouseClick(editor.tableWidget_2->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(editor.tableWidget_2->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(editor.tableWidget_2->rowCount(), 0);
+    QCOMPARE(knownFolders(program.jsonPath(), "a.jpg"), QStringList{folder});
+}
+
 void TestPlaces::searchWindowOpensTheFolder_data() {
-    QTest::addColumn<int>("folders"); // where a.jpg was seen
-    QTest::addColumn<int>("choice");  // the chooser's answer
-    QTest::addColumn<int>("opened");  // which folder is opened; -1: none
-    QTest::newRow("none known") << 0 << -1 << -1;
-    QTest::newRow("one: opened at once") << 1 << -1 << 0;
-    QTest::newRow("two: the one chosen") << 2 << 1 << 1;
-    QTest::newRow("two: chooser closed") << 2 << -1 << -1;
+    QTest::addColumn<bool>("inResults"); // in the results of a tag search
+    QTest::addColumn<int>("folders");    // where a.jpg was seen
+    QTest::addColumn<int>("choice");     // the chooser's answer
+    QTest::addColumn<int>("opened");     // which folder is opened; -1: none
+    for (const bool inResults : {false, true}) {
+        const char* where = inResults ? "results: " : "names: ";
+        QTest::addRow("%snone known", where) << inResults << 0 << -1 << -1;
+        QTest::addRow("%sone: opened at once", where) << inResults << 1 << -1 << 0;
+        QTest::addRow("%stwo: the one chosen", where) << inResults << 2 << 1 << 1;
+        QTest::addRow("%stwo: chooser closed", where) << inResults << 2 << -1 << -1;
+    }
 }
 
 // A double-click on a found file name opens its folder through the seam.
 void TestPlaces::searchWindowOpensTheFolder() {
+    QFETCH(bool, inResults);
     QFETCH(int, folders);
     QFETCH(int, choice);
     QFETCH(int, opened);
@@ -130,12 +181,11 @@ void TestPlaces::searchWindowOpensTheFolder() {
     search_window window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QListWidgetItem* item = window.listWidget->item(0);
-    QCOMPARE(item->text(), QStringLiteral("a.jpg"));
-    const QPoint at = window.listWidget->visualItemRect(item).center();
+    QRect cell;
+    QAbstractItemView* view = showA(window, inResults, cell);
     // A double-click is a press and release, then a second press and release.
-    QTest::mouseClick(window.listWidget->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(window.listWidget->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
 
     QCOMPARE(ui.questions.size(), folders > 1 ? 1 : 0);
     QCOMPARE(ui.notices.size(), folders == 0 ? 1 : 0);
@@ -150,6 +200,32 @@ void TestPlaces::searchWindowOpensTheFolder() {
 #ifdef Q_OS_WIN
     QVERIFY(ui.started.first().arguments.first().contains(QLatin1Char('\\')));
 #endif
+}
+
+// Resting the pointer on a file name shows the folders where it was seen.
+void TestPlaces::searchWindowToolTipShowsTheFolders() {
+    TestProgramFolder program;
+    program.writeData(kTagged);
+    QTemporaryDir parent;
+    const QString older = makeFolder(parent, "older", {"a.jpg"});
+    const QString newer = makeFolder(parent, "newer", {"a.jpg"});
+    recordPlaces(program.jsonPath(), {"a.jpg"}, older);
+    recordPlaces(program.jsonPath(), {"a.jpg"}, newer);
+    RecordingInteraction ui;
+    search_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString expected =
+        QDir::toNativeSeparators(newer) + QLatin1Char('\n') + QDir::toNativeSeparators(older);
+    for (const bool inResults : {false, true}) {
+        QRect cell;
+        QWidget* viewport = showA(window, inResults, cell)->viewport();
+        QToolTip::hideText();
+        QTRY_COMPARE(QToolTip::text(), QString()); // the last case's tooltip gone
+        QHelpEvent hover(QEvent::ToolTip, cell.center(), viewport->mapToGlobal(cell.center()));
+        QApplication::sendEvent(viewport, &hover);
+        QCOMPARE(QToolTip::text(), expected);
+    }
 }
 
 QTEST_MAIN(TestPlaces)
