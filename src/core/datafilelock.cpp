@@ -1,5 +1,6 @@
 #include "datafilelock.h"
 
+#include "jsondata.h"
 #include "jsontext.h"
 #include "storeerror.h"
 

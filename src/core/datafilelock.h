@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jsondata.h"
+#include "database.h"
 
 #include <QLockFile>
 #include <QString>

@@ -3,7 +3,7 @@
 // Checked access to the members of the database. A member that is missing or
 // of another type than the system writes fails with a StoreError that names it.
 
-#include "jsondata.h"
+#include "database.h"
 
 #include <QString>
 #include <QStringList>

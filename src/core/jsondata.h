@@ -1,12 +1,9 @@
 #pragma once
 
-#include <QString>
-#include <boost/json/value.hpp>
-#include <string>
+#include "database.h"
 
-// The parsed content of data.json. Boost.JSON objects keep their members in the
-// order read, which every write preserves.
-using Database = boost::json::value;
+#include <QString>
+#include <string>
 
 // The store of data.json. It keeps nothing between calls: every reader parses
 // the whole file, every writer replaces it whole. Failures are thrown as

@@ -1,6 +1,7 @@
 #include "operations.h"
 
 #include "dbaccess.h"
+#include "jsondata.h"
 #include "storeerror.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // Each works on a database just read; the caller serialises and writes it.
 // Failures of shape (a missing member, a non-text element) throw StoreError.
 
-#include "jsondata.h"
+#include "database.h"
 
 #include <QString>
 #include <QStringList>

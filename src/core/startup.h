@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jsondata.h"
+#include "database.h"
 
 #include <QDateTime>
 #include <QString>
