@@ -3,11 +3,11 @@
 #include "application.h"
 #include "apppaths.h"
 #include "commonhelper.h"
+#include "failure.h"
 #include "memorytuning.h"
 #include "qtchinese.h"
 #include "select_window.h"
 #include "startupcheck.h"
-#include "storeerror.h"
 
 #include <QIcon>
 
@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
     select_window window;
     try {
         app.setStyleSheet(CommonHelper::readQss(appPaths().cfgpath));
-    } catch (const StoreError&) {
+    } catch (const StyleSheetError&) {
         // Without its default style sheet the program still works, in Qt's own look.
     }
     app.setWindowIcon(QIcon(appPaths().icon_path));

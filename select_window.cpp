@@ -5,7 +5,6 @@
 #include "interaction.h"
 #include "screenfit.h"
 #include "search_window.h"
-#include "storeerror.h"
 
 select_window::select_window() : QMainWindow(nullptr) {
     setupUi(this);
@@ -22,12 +21,8 @@ void select_window::hold(std::unique_ptr<QDialog> window) {
 }
 
 void select_window::add_show() {
-    try {
-        hold(std::make_unique<add_window>());
-    } catch (const StoreError& error) {
-        interaction().notice(this,
-                             QStringLiteral("无法打开“自定义标签”窗口。\n%1").arg(error.message()));
-    }
+    // The tag window reports a list it cannot read itself, and opens regardless.
+    hold(std::make_unique<add_window>());
 }
 
 void select_window::edit_show() {

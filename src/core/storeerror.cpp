@@ -1,4 +1,3 @@
 #include "storeerror.h"
 
-StoreError::StoreError(Kind kind, QString message)
-    : kind_(kind), message_(std::move(message)), utf8_(message_.toUtf8()) {}
+StoreError::StoreError(Kind kind, QString message) : Failure(std::move(message)), kind_(kind) {}

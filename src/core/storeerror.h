@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <exception>
+#include "failure.h"
 
-// A failure of the store or of the operations on the database. The message is
-// in Chinese and names the file and the reason, ready to be shown to the user.
-class StoreError : public std::exception {
+// A failure of the store (data.json, places.json) or of the operations on the
+// database.
+class StoreError : public Failure {
 public:
     enum class Kind {
         Missing,     // data.json does not exist
@@ -24,11 +23,7 @@ public:
     StoreError(Kind kind, QString message);
 
     Kind kind() const noexcept { return kind_; }
-    const QString& message() const noexcept { return message_; }
-    const char* what() const noexcept override { return utf8_.constData(); }
 
 private:
     Kind kind_;
-    QString message_;
-    QByteArray utf8_;
 };

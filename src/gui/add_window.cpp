@@ -2,6 +2,7 @@
 
 #include "apppaths.h"
 #include "datafilelock.h"
+#include "failurenotice.h"
 #include "interaction.h"
 #include "itemviews.h"
 #include "jsondata.h"
@@ -44,29 +45,24 @@ void add_window::search() {
         QStringList names = tagNames(database);
         std::reverse(names.begin(), names.end());
         fillColumn(tableWidget, names);
-    } catch (const StoreError& error) {
+    } catch (const std::exception& error) {
         // The file stays as it is; the user learns why the list is empty.
         tableWidget->setRowCount(0);
-        interaction().notice(this, QStringLiteral("无法读取标签列表。\n%1").arg(error.message()));
+        noticeFailure(this, QStringLiteral("无法读取标签列表。"), error);
     }
 }
 
 void add_window::save() {
     const QString name = lineEdit->text();
-    const auto failed = [this](const StoreError& error) {
-        interaction().notice(this, QStringLiteral("无法保存标签。\n%1").arg(error.message()));
-    };
     AddTagResult result;
-    try {
-        // The read comes first, whatever the text.
-        changeDataFile(appPaths().json_path, [&](Database& database) {
-            result = addTag(database, name);
-            return result == AddTagResult::Added;
-        });
-    } catch (const StoreError& error) {
-        failed(error);
+    // The read comes first, whatever the text.
+    if (!reportingFailures(this, QStringLiteral("无法保存标签。"), [&] {
+            changeDataFile(appPaths().json_path, [&](Database& database) {
+                result = addTag(database, name);
+                return result == AddTagResult::Added;
+            });
+        }))
         return;
-    }
     switch (result) {
     case AddTagResult::Added:
         search();
@@ -110,7 +106,10 @@ void add_window::delete_mark() {
         const StoreError::Kind kind = error.kind();
         if (kind == StoreError::Kind::WriteFailed || kind == StoreError::Kind::Busy ||
             kind == StoreError::Kind::UnwritableNumber || kind == StoreError::Kind::TooDeep)
-            interaction().notice(this, QStringLiteral("无法删除标签。\n%1").arg(error.message()));
+            noticeFailure(this, QStringLiteral("无法删除标签。"), error);
+        return;
+    } catch (const std::exception& error) {
+        noticeFailure(this, QStringLiteral("无法删除标签。"), error);
         return;
     }
     if (deleted)
@@ -142,15 +141,13 @@ void add_window::rename_mark() {
     if (!newName)
         return;
     RenameTagResult result = RenameTagResult::Unchanged;
-    try {
-        changeDataFile(appPaths().json_path, [&](Database& database) {
-            result = renameTag(database, oldName, *newName);
-            return result == RenameTagResult::Renamed || result == RenameTagResult::Merged;
-        });
-    } catch (const StoreError& error) {
-        interaction().notice(this, QStringLiteral("无法重命名标签。\n%1").arg(error.message()));
+    if (!reportingFailures(this, QStringLiteral("无法重命名标签。"), [&] {
+            changeDataFile(appPaths().json_path, [&](Database& database) {
+                result = renameTag(database, oldName, *newName);
+                return result == RenameTagResult::Renamed || result == RenameTagResult::Merged;
+            });
+        }))
         return;
-    }
     switch (result) {
     case RenameTagResult::Renamed:
     case RenameTagResult::Merged:

@@ -2,9 +2,10 @@
 
 #include "apppaths.h"
 #include "commonhelper.h"
+#include "failure.h"
+#include "failurenotice.h"
 #include "interaction.h"
 #include "skins.h"
-#include "storeerror.h"
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -14,10 +15,8 @@ void Application::_slot_setStyle() {
     QString white;
     try {
         white = CommonHelper::readQss(appPaths().cfgpath);
-    } catch (const StoreError& error) {
-        interaction().notice(
-            activeWindow(),
-            QStringLiteral("无法读取默认皮肤，界面保持不变。\n%1").arg(error.message()));
+    } catch (const StyleSheetError& error) {
+        noticeFailure(activeWindow(), QStringLiteral("无法读取默认皮肤，界面保持不变。"), error);
         return;
     }
     const QString dark = darkStyleSheet();

@@ -2,6 +2,7 @@
 
 #include "apppaths.h"
 #include "datafilelock.h"
+#include "failurenotice.h"
 #include "filemanager.h"
 #include "interaction.h"
 #include "itemviews.h"
@@ -55,9 +56,9 @@ void edit_file_window::show_chosen() {
         // The selection text as the double-clicks that chose them would leave it.
         if (!chosen_.isEmpty())
             label_5->setText(QLatin1Char(',') + label_5->text());
-    } catch (const StoreError& error) {
+    } catch (const std::exception& error) {
         // Nothing is chosen then; the first change reads and reports again.
-        interaction().notice(this, QStringLiteral("出错啦！\n") + error.message());
+        noticeFailure(this, QStringLiteral("出错啦！"), error);
     }
 }
 
@@ -96,20 +97,17 @@ void edit_file_window::tab2_double_clicked(const QModelIndex& index) {
 void edit_file_window::writeChange(const QString& tag, bool add) {
     const QString file = label->text();
     QStringList stored;
-    try {
-        changeDataFile(appPaths().json_path, [&](Database& database) {
-            if (add)
-                addTagToFiles(database, tag, {file});
-            else
-                removeTagFromFiles(database, tag, {file});
-            stored = fileTags(database, file).value_or(QStringList());
-            return true;
-        });
-    } catch (const std::exception& error) {
-        // A StoreError's what() is its message, naming the file and the reason.
-        interaction().notice(this, QStringLiteral("出错啦！\n") + QString::fromUtf8(error.what()));
+    if (!reportingFailures(this, QStringLiteral("出错啦！"), [&] {
+            changeDataFile(appPaths().json_path, [&](Database& database) {
+                if (add)
+                    addTagToFiles(database, tag, {file});
+                else
+                    removeTagFromFiles(database, tag, {file});
+                stored = fileTags(database, file).value_or(QStringList());
+                return true;
+            });
+        }))
         return;
-    }
     if (stored != chosen_) // another program changed the list meanwhile
         setChosen(stored);
     recordPlaces(appPaths().json_path, {file}, label_4->text());

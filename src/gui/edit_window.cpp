@@ -3,6 +3,7 @@
 #include "apppaths.h"
 #include "datafilelock.h"
 #include "edit_file_window.h"
+#include "failurenotice.h"
 #include "interaction.h"
 #include "itemviews.h"
 #include "jsondata.h"
@@ -97,18 +98,13 @@ void edit_window::sign(const QString& text) {
 }
 
 void edit_window::message() {
-    try {
-        changeDataFile(appPaths().json_path, [](Database& database) {
-            updateDerivedLists(database);
-            return true;
-        });
-    } catch (const std::exception& error) {
-        // A StoreError's what() is its message; any other failure says what it can.
-        interaction().notice(
-            this,
-            QStringLiteral("保存失败，数据未更改。\n%1").arg(QString::fromUtf8(error.what())));
+    if (!reportingFailures(this, QStringLiteral("保存失败，数据未更改。"), [] {
+            changeDataFile(appPaths().json_path, [](Database& database) {
+                updateDerivedLists(database);
+                return true;
+            });
+        }))
         return;
-    }
     interaction().notice(this, QStringLiteral("数据已保存！"));
     close();
 }

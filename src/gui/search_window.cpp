@@ -3,13 +3,13 @@
 #include <QDir>
 
 #include "apppaths.h"
+#include "failurenotice.h"
 #include "filemanager.h"
 #include "interaction.h"
 #include "itemviews.h"
 #include "jsondata.h"
 #include "operations.h"
 #include "places.h"
-#include "storeerror.h"
 #include "tablefill.h"
 
 namespace {
@@ -85,34 +85,25 @@ void search_window::switchMode(Mode mode) {
 }
 
 void search_window::search_by_filename() {
-    try {
-        switchMode(Mode::FileNames);
-    } catch (const StoreError& error) {
-        interaction().notice(this, QStringLiteral("无法读取文件列表。\n%1").arg(error.message()));
-    }
+    reportingFailures(this, QStringLiteral("无法读取文件列表。"),
+                      [this] { switchMode(Mode::FileNames); });
 }
 
 void search_window::search_by_markname() {
-    try {
-        switchMode(Mode::TagNames);
-    } catch (const StoreError& error) {
-        interaction().notice(this, QStringLiteral("无法读取标签列表。\n%1").arg(error.message()));
-    }
+    reportingFailures(this, QStringLiteral("无法读取标签列表。"),
+                      [this] { switchMode(Mode::TagNames); });
 }
 
 void search_window::list1_clicked(QListWidgetItem* item) {
     const QString text = item->text();
     if (!rowTexts(listWidget_2).contains(text))
         listWidget_2->addItem(text);
-    try {
+    reportingFailures(this, QStringLiteral("无法读取该文件的标签。"), [&] {
         const Database database = JsonData::read_data();
         if (const auto tags = fileTags(database, text))
             fillColumn(tableWidget, *tags);
         tableWidget->setHorizontalHeaderLabels(resultHeader());
-    } catch (const StoreError& error) {
-        interaction().notice(this,
-                             QStringLiteral("无法读取该文件的标签。\n%1").arg(error.message()));
-    }
+    });
 }
 
 void search_window::list2_clicked(QListWidgetItem* item) {
@@ -124,13 +115,10 @@ void search_window::list2_clicked(QListWidgetItem* item) {
 
 void search_window::start_search() {
     QStringList results;
-    try {
-        const Database database = JsonData::read_data();
-        results = filesWithAllTags(database, rowTexts(listWidget_2));
-    } catch (const StoreError& error) {
-        interaction().notice(this, QStringLiteral("无法完成筛选。\n%1").arg(error.message()));
+    if (!reportingFailures(this, QStringLiteral("无法完成筛选。"), [&] {
+            results = filesWithAllTags(JsonData::read_data(), rowTexts(listWidget_2));
+        }))
         return;
-    }
     tableWidget->clear();
     tableWidget->setHorizontalHeaderLabels(resultHeader());
     if (results.isEmpty())

@@ -1,6 +1,7 @@
 #include "startupcheck.h"
 
 #include "apppaths.h"
+#include "failurenotice.h"
 #include "interaction.h"
 #include "jsondata.h"
 #include "jsontext.h"
@@ -22,8 +23,10 @@ std::optional<int> checkDataFileAtStartup(QWidget* parent) {
     } catch (const StoreError& error) {
         if (error.kind() == StoreError::Kind::WriteFailed ||
             error.kind() == StoreError::Kind::Busy) {
-            interaction().notice(parent, QStringLiteral("无法创建数据文件 %1，程序将退出。\n%2")
-                                             .arg(QDir::toNativeSeparators(path), error.message()));
+            noticeFailure(parent,
+                          QStringLiteral("无法创建数据文件 %1，程序将退出。")
+                              .arg(QDir::toNativeSeparators(path)),
+                          error);
             return kExitDataUnusable;
         }
         // Never overwrite a file that holds the user's data: ask first.
@@ -43,8 +46,7 @@ std::optional<int> checkDataFileAtStartup(QWidget* parent) {
             parent, QStringLiteral("原数据文件已移到 %1，已新建空的数据文件。").arg(aside));
         return std::nullopt;
     } catch (const StoreError& error) {
-        interaction().notice(
-            parent, QStringLiteral("无法新建数据文件，程序将退出。\n%1").arg(error.message()));
+        noticeFailure(parent, QStringLiteral("无法新建数据文件，程序将退出。"), error);
         return kExitDataUnusable;
     }
 }
