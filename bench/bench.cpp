@@ -10,6 +10,7 @@
 
 #include "add_window.h"
 #include "apppaths.h"
+#include "atomicwrite.h"
 #include "dbaccess.h"
 #include "edit_file_window.h"
 #include "edit_window.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -35,6 +37,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#ifdef QUORVEL_BENCH_SIMDJSON
+#include <simdjson.h>
+#endif
 
 namespace {
 
@@ -106,6 +111,26 @@ double storeCycle() {
         setFileTags(db, name, {QStringLiteral("tag%1").arg(++n % 7)});
         JsonData::write_data(serialise(db));
     });
+}
+
+// The floor of a change: read the file, validate and parse it with the fastest
+// reader at hand, and write the same bytes through the same durable replace.
+double floorCycle() {
+#ifdef QUORVEL_BENCH_SIMDJSON
+    const QString path = appPaths().json_path;
+    const std::string nativePath = QFile::encodeName(path).toStdString();
+    simdjson::dom::parser parser;
+    return measure([&] {
+        simdjson::padded_string text;
+        if (simdjson::padded_string::load(nativePath).get(text) ||
+            parser.parse(text).error() != simdjson::SUCCESS)
+            std::fprintf(stderr, "simdjson could not read %s\n", nativePath.c_str());
+        if (replaceFileContents(path, text.data(), text.size()))
+            std::fprintf(stderr, "the floor's write failed\n");
+    });
+#else
+    return -1;
+#endif
 }
 
 double pythonCycle() {
@@ -236,6 +261,8 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
         ms = storeCycle();
     else if (name == QLatin1String("python"))
         ms = pythonCycle();
+    else if (name == QLatin1String("floor"))
+        ms = floorCycle();
     else if (name == QLatin1String("folder"))
         ms = folderListing(extra);
     else if (name == QLatin1String("places"))
@@ -294,6 +321,87 @@ void row(const QString& what, const QString& size, const Figure& figure, const Q
     std::fflush(stdout);
 }
 
+void ratioRow(const char* what, const QString& size, double numerator, double denominator,
+              const char* goal) {
+    const QString ratio = numerator > 0 && denominator > 0
+                              ? QString::number(numerator / denominator, 'f', 3)
+                              : QStringLiteral("n/a");
+    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n", what, qPrintable(size),
+                qPrintable(ratio), "", "", goal);
+    std::fflush(stdout);
+}
+
+double timedProcess(const QString& program, const QStringList& arguments) {
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
+                     process.readAllStandardError().constData());
+        return -1;
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// `quorvel-cli set` against the same load-change-dump-write in the system's
+// Python, each timed as a whole process, in pairs (A B A B ...) on fresh copies
+// of the same file, so that drift of the machine's speed hits both alike. The
+// two must leave the same bytes.
+void cliAgainstPython(const QString& data, const QString& folder) {
+    const QString python = QStringLiteral("/usr/bin/python3");
+    const QByteArray pristine = contentsOf(data);
+    const Database db = JsonData::read_file(data);
+    const QString name = dbaccess::toQString(dbaccess::map(db, "file").begin()->key());
+    const QStringList tags = tagNames(db).mid(0, 2);
+    QDir().mkpath(folder);
+    const QString copy = folder + QStringLiteral("/data.json");
+    const auto fresh = [&] {
+        QFile::remove(copy);
+        QFile file(copy);
+        file.open(QIODevice::WriteOnly);
+        file.write(pristine);
+    };
+    const QString script = QStringLiteral("import json,sys\n"
+                                          "p,name,tags=sys.argv[1],sys.argv[2],sys.argv[3:]\n"
+                                          "with open(p,encoding='utf-8') as f: d=json.load(f)\n"
+                                          "d['file'][name]=tags\n"
+                                          "s=json.dumps(d)\n"
+                                          "with open(p,'w',encoding='utf-8') as f: f.write(s)\n");
+    std::vector<double> ours, theirs;
+    bool identical = true;
+    const bool havePython = QFileInfo::exists(python);
+    for (int pair = 0; pair < std::max(7, runs); ++pair) {
+        fresh();
+        ours.push_back(timedProcess(
+            QStringLiteral(QUORVEL_CLI),
+            QStringList{QStringLiteral("--data"), copy, QStringLiteral("set"), name} + tags));
+        const QByteArray ourBytes = contentsOf(copy);
+        if (!havePython)
+            continue;
+        fresh();
+        theirs.push_back(
+            timedProcess(python, QStringList{QStringLiteral("-c"), script, copy, name} + tags));
+        identical = identical && contentsOf(copy) == ourBytes;
+    }
+    const QString size = QStringLiteral("100000");
+    row(QStringLiteral("quorvel-cli set (whole process, paired)"), size,
+        {median(ours), ours.front(), -1}, QStringLiteral("<= 1/10 Python"));
+    if (!havePython)
+        return;
+    row(QStringLiteral("  /usr/bin/python3 set (whole process, paired)"), size,
+        {median(theirs), theirs.front(), -1}, QString());
+    ratioRow(identical ? "  ratio of the medians (same bytes)" : "  ratio (BYTES DIFFER)", size,
+             median(ours), median(theirs), "<= 0.100");
+}
+
 int drive() {
     QTemporaryDir work;
     std::printf("Medians of %d runs, each scenario in a fresh process; first = its first, cold "
@@ -321,12 +429,14 @@ int drive() {
         row(QStringLiteral("store change cycle (read, set tags, serialise, write)"), size, ours,
             full ? QStringLiteral("< 80 ms, <= 1/6 Python") : QString());
         row(QStringLiteral("  the same cycle in Python's json module"), size, python, QString());
-        if (ours.ms > 0 && python.ms > 0)
-            std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n", "  ratio of the medians",
-                        qPrintable(size), qPrintable(QString::number(ours.ms / python.ms, 'f', 3)),
-                        "", "", "<= 0.167");
+        ratioRow("  ratio of the medians", size, ours.ms, python.ms, "<= 0.167");
+        const Figure floor = inChild(QStringLiteral("floor"), folder);
+        row(QStringLiteral("  floor: read, simdjson parse, same durable write"), size, floor,
+            QString());
+        ratioRow("  cycle / floor", size, ours.ms, floor.ms, "<= 1.5");
         if (!full)
             continue;
+        cliAgainstPython(data, work.filePath(QStringLiteral("paired")));
 
         const QString entries = work.filePath(QStringLiteral("folder"));
         QDir().mkpath(entries);

@@ -9,6 +9,7 @@ packages=(
   fonts-wqy-zenhei                           # a CJK font, so the Chinese texts render
   strace                                     # tests make system calls fail with it
   qttranslations5-l10n                       # Qt's own texts in Chinese, compiled in
+  libsimdjson-dev                            # the benchmark measures the floor of a change with it
 )
 
 missing=()
