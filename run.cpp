@@ -4,7 +4,6 @@
 #include "apppaths.h"
 #include "commonhelper.h"
 #include "failure.h"
-#include "memorytuning.h"
 #include "qtchinese.h"
 #include "select_window.h"
 #include "startupcheck.h"
@@ -12,7 +11,6 @@
 #include <QIcon>
 
 int main(int argc, char* argv[]) {
-    keepFreedMemoryForReuse();
     Application app(argc, argv);
     installQtChineseTranslation();
     // The folder of the running program file itself (symbolic links resolved),

@@ -17,7 +17,6 @@
 #include "interaction.h"
 #include "jsondata.h"
 #include "jsontext.h"
-#include "memorytuning.h"
 #include "operations.h"
 #include "peakmemory.h"
 #include "places.h"
@@ -252,7 +251,6 @@ double startToMainWindow() {
 }
 
 int runScenario(const QString& name, const QString& folder, const QString& extra) {
-    keepFreedMemoryForReuse(); // as the program does at start-up
     static SilentInteraction silent;
     setInteraction(&silent);
     setAppPaths(AppPaths::forFolder(folder));

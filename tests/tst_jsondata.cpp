@@ -3,9 +3,7 @@
 
 #include "jsondata.h"
 #include "jsontext.h"
-#include "memorytuning.h"
 #include "operations.h"
-#include "processlimits.h"
 #include "startup.h"
 #include "storeerror.h"
 #include "testdata.h"
@@ -60,7 +58,6 @@ private slots:
     void delMarkFailsWithoutChange();
     void delMarkRemovesEmptiedAndEmptyFiles();
     void walkThroughTheFileLifecycle();
-    void freedMemoryIsReusedWithoutPageFaults();
 };
 
 void TestJsonData::emptyDatabaseIsExactly56Characters() {
@@ -359,30 +356,6 @@ void TestJsonData::walkThroughTheFileLifecycle() {
         change(step.operation);
         QVERIFY2(folder.readData() == QByteArray(step.file), step.what);
     }
-}
-
-void TestJsonData::freedMemoryIsReusedWithoutPageFaults() {
-    if (!freedMemoryTuningApplies() || minorPageFaults() < 0)
-        QSKIP("page faults are counted, and freed memory kept, on Linux only");
-    // Each action parses the whole file into fresh memory and writes it out
-    // through a buffer as large as the file: after the tuning, the memory
-    // freed by one action serves the next without new page faults.
-    keepFreedMemoryForReuse();
-    TestProgramFolder folder;
-    QByteArray text = "{\"mark_all\": [], \"file_all\": [], \"mark\": {}, \"file\": {";
-    for (int i = 0; i < 50000; ++i)
-        text += (i ? ", " : "") + QByteArray("\"IMG_") + QByteArray::number(i) +
-                ".jpg\": [\"\\u5de5\\u4f5c\", \"tag\"]";
-    text += "}}";
-    folder.writeData(text);
-
-    long faults = 0;
-    for (int action = 0; action < 4; ++action) {
-        const long before = minorPageFaults();
-        change([](Database& db) { setFileTags(db, QStringLiteral("IMG_1.jpg"), {}); });
-        faults = minorPageFaults() - before;
-    }
-    QVERIFY2(faults < 100, qPrintable(QStringLiteral("%1 page faults in one action").arg(faults)));
 }
 
 void TestJsonData::handEditedNumbers_data() {

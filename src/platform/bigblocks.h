@@ -7,8 +7,8 @@
 // bytes read. Each first touch of fresh memory costs a page fault, and at
 // 100,000 files there are some ten thousand 4 KB pages: on Linux these blocks
 // are therefore mapped as transparent huge pages, which fault 512 times more
-// rarely, and a freed block is kept for the next action, which then reuses it
-// without faults. Elsewhere the blocks come from the ordinary allocator.
+// rarely. A freed block goes back to the system at once. Elsewhere the blocks
+// come from the ordinary allocator.
 boost::json::memory_resource& bigBlocks();
 
 // Asks for huge pages in the memory of [address, address + size), which must

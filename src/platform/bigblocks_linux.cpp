@@ -1,46 +1,24 @@
 #include "bigblocks.h"
 
 #include <cstdint>
-#include <mutex>
 #include <new>
 #include <sys/mman.h>
-#include <vector>
 
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
-// Blocks kept for reuse, at most this much in all: a few actions' worth.
-constexpr std::size_t kKeptAtMost = std::size_t(512) << 20;
 
 std::size_t roundUp(std::size_t size) {
     return (size + kHugePage - 1) / kHugePage * kHugePage;
 }
 
+// Blocks mapped on huge-page boundaries and given back to the system when
+// freed, so that an action's memory does not outlive it.
 class HugePageBlocks final : public boost::json::memory_resource {
-    struct Block {
-        void* address;
-        std::size_t size;
-    };
-
     void* do_allocate(std::size_t bytes, std::size_t alignment) override {
         if (alignment > kHugePage)
             throw std::bad_alloc();
         const std::size_t size = roundUp(bytes);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            // The smallest kept block that is large enough.
-            auto best = kept_.end();
-            for (auto it = kept_.begin(); it != kept_.end(); ++it)
-                if (it->size >= size && (best == kept_.end() || it->size < best->size))
-                    best = it;
-            if (best != kept_.end()) {
-                void* address = best->address;
-                keptBytes_ -= best->size;
-                sizes_.push_back({address, best->size});
-                kept_.erase(best);
-                return address;
-            }
-        }
         // Map one huge page more than needed, so that the block can start on
         // a huge-page boundary, and give the rest back.
         const std::size_t mapped = size + kHugePage;
@@ -57,36 +35,16 @@ class HugePageBlocks final : public boost::json::memory_resource {
         if (tail > 0)
             munmap(aligned + size, tail);
         madvise(aligned, size, MADV_HUGEPAGE); // a hint: without it, plain pages serve
-        std::lock_guard<std::mutex> lock(mutex_);
-        sizes_.push_back({aligned, size});
         return aligned;
     }
 
-    void do_deallocate(void* address, std::size_t, std::size_t) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::size_t size = 0;
-        for (auto it = sizes_.begin(); it != sizes_.end(); ++it)
-            if (it->address == address) {
-                size = it->size;
-                sizes_.erase(it);
-                break;
-            }
-        if (keptBytes_ + size <= kKeptAtMost) {
-            kept_.push_back({address, size});
-            keptBytes_ += size;
-        } else {
-            munmap(address, size);
-        }
+    void do_deallocate(void* address, std::size_t bytes, std::size_t) override {
+        munmap(address, roundUp(bytes));
     }
 
     bool do_is_equal(const memory_resource& other) const noexcept override {
         return this == &other;
     }
-
-    std::mutex mutex_;
-    std::vector<Block> sizes_; // blocks in use, with their mapped sizes
-    std::vector<Block> kept_;  // freed blocks, ready for reuse
-    std::size_t keptBytes_ = 0;
 };
 
 } // namespace

@@ -3,7 +3,7 @@
 #include <QString>
 
 // What some tests need of the operating system beyond files and processes:
-// a limit on the size of written files, and the process's page-fault count.
+// a limit on the size of written files.
 // Where the platform has no such thing, the test is skipped with the reason.
 
 // Empty where FileSizeLimit works; otherwise why it cannot.
@@ -22,6 +22,3 @@ private:
     struct Saved;
     Saved* saved_;
 };
-
-// Minor page faults of this process so far; -1 where they are not counted.
-long minorPageFaults();

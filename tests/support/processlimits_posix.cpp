@@ -26,9 +26,3 @@ FileSizeLimit::~FileSizeLimit() {
     std::signal(SIGXFSZ, saved_->handler);
     delete saved_;
 }
-
-long minorPageFaults() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}

@@ -9,7 +9,3 @@ QString fileSizeLimitUnavailable() {
 FileSizeLimit::FileSizeLimit() : saved_(nullptr) {}
 
 FileSizeLimit::~FileSizeLimit() = default;
-
-long minorPageFaults() {
-    return -1;
-}

@@ -1,7 +1,0 @@
-#include "memorytuning.h"
-
-void keepFreedMemoryForReuse() {}
-
-bool freedMemoryTuningApplies() {
-    return false;
-}
