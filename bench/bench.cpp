@@ -4,6 +4,7 @@
 //
 //   quorvel_bench                 all scenarios, 1,000 / 10,000 / 100,000 files
 //   quorvel_bench --runs N        repetitions per scenario (default 9)
+//   quorvel_bench --million       also every action at 1,000,000 files (minutes)
 //   quorvel_bench --databases DIR take the databases from DIR (files-tags.json,
 //                                 made by make_db.py) instead of generating them:
 //                                 where python3 cannot be started, as under Wine
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #ifdef QUORVEL_BENCH_SIMDJSON
 #include <simdjson.h>
 #endif
@@ -161,12 +163,36 @@ double pythonCycle() {
     return lines[1].toDouble();
 }
 
+// What a user waits for: the window shown, exposed and painted.
+void showAndPaint(QWidget& window) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::fprintf(stderr, "a window was not exposed\n");
+    window.repaint();
+}
+
+// From the chosen folder to the painted table.
 double folderListing(const QString& folder) {
+    edit_window window;
+    showAndPaint(window);
     return measure([&] {
-        edit_window window;
         window.label_2->setText(folder);
         window.set_tab();
+        window.tableWidget->viewport()->repaint();
     });
+}
+
+double folderWindowOpening() {
+    return measure([] {
+        edit_window window;
+        showAndPaint(window);
+    });
+}
+
+// The folder window's save, which brings file_all and mark up to date.
+double folderSave() {
+    edit_window window;
+    return measure([&] { window.message(); });
 }
 
 // The part of a folder listing that records where its tagged entries are,
@@ -189,23 +215,39 @@ double searchThreeTags() {
 }
 
 double searchOpening() {
-    return measure([] { search_window window; });
+    return measure([] {
+        search_window window;
+        showAndPaint(window);
+    });
 }
 
 double tagWindowOpening() {
-    return measure([] { add_window window; });
+    return measure([] {
+        add_window window;
+        showAndPaint(window);
+    });
 }
 
 double editorOpening() {
-    return measure([] { edit_file_window window; });
+    const QString name = taggedFileName();
+    return measure([&] {
+        edit_file_window window;
+        window.label->setText(name);
+        window.show_chosen();
+        showAndPaint(window);
+    });
 }
 
 double editorDoubleClick() {
     edit_file_window window;
     window.label->setText(taggedFileName());
+    window.show_chosen();
+    showAndPaint(window);
     int row = 0;
-    return measure(
-        [&] { window.tab1_double_clicked(window.tableWidget->model()->index(row++, 0)); });
+    return measure([&] {
+        window.tab1_double_clicked(window.tableWidget->model()->index(row++, 0));
+        window.repaint();
+    });
 }
 
 // quorvel-cli as a user runs it: one process that tags 10,000 files, half of
@@ -238,16 +280,66 @@ double cliTagTenThousand() {
         [&] { JsonData::write_data(pristine.toStdString()); });
 }
 
-double startToMainWindow() {
+// Start-up with the database as it is (`fresh`: none yet, so it is created).
+double startToMainWindow(bool fresh) {
     return measure(
         [] {
             select_window window;
             checkDataFileAtStartup(&window);
-            window.show();
-            if (!QTest::qWaitForWindowExposed(&window))
-                std::fprintf(stderr, "the main window was not exposed\n");
+            showAndPaint(window);
         },
-        [] { QFile::remove(appPaths().json_path); });
+        [fresh] {
+            if (fresh)
+                QFile::remove(appPaths().json_path);
+        });
+}
+
+// `quorvel-cli set` on one file, as a whole process.
+double cliSet() {
+    const Database db = JsonData::read_data();
+    const QStringList arguments =
+        QStringList{QStringLiteral("--data"), appPaths().json_path, QStringLiteral("set"),
+                    dbaccess::toQString(dbaccess::map(db, "file").begin()->key())} +
+        tagNames(db).mid(0, 2);
+    return measure([&] {
+        QProcess cli;
+        cli.start(QStringLiteral(QUORVEL_CLI), arguments);
+        if (!cli.waitForFinished(-1) || cli.exitCode() != 0)
+            std::fprintf(stderr, "quorvel-cli failed: %s\n",
+                         cli.readAllStandardError().constData());
+    });
+}
+
+// The resident size of a window at rest after its first action and after its
+// tenth: memory an action takes must go back when it ends. Printed in the
+// place of the times.
+double idleAfterActions(const QString& folder, const QString& window) {
+    std::function<void()> action;
+    std::unique_ptr<QWidget> held;
+    if (window == QLatin1String("folder")) {
+        auto* listing = new edit_window;
+        held.reset(listing);
+        listing->label_2->setText(folder);
+        action = [listing] { listing->set_tab(); };
+    } else {
+        auto* editor = new edit_file_window;
+        held.reset(editor);
+        editor->label->setText(taggedFileName());
+        editor->show_chosen();
+        action = [editor, row = 0]() mutable {
+            editor->tab1_double_clicked(editor->tableWidget->model()->index(row++, 0));
+        };
+    }
+    const auto atRest = [] {
+        QCoreApplication::processEvents();
+        return currentMegabytesOfThisProcess();
+    };
+    action();
+    const double afterFirst = atRest();
+    for (int i = 1; i < 10; ++i)
+        action();
+    firstRunMs = atRest(); // after the tenth
+    return afterFirst;
 }
 
 int runScenario(const QString& name, const QString& folder, const QString& extra) {
@@ -278,10 +370,22 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
     else if (name == QLatin1String("cli-tag"))
         ms = cliTagTenThousand();
     else if (name == QLatin1String("start"))
-        ms = startToMainWindow();
+        ms = startToMainWindow(true);
+    else if (name == QLatin1String("start-full"))
+        ms = startToMainWindow(false);
+    else if (name == QLatin1String("folder-open"))
+        ms = folderWindowOpening();
+    else if (name == QLatin1String("folder-save"))
+        ms = folderSave();
+    else if (name == QLatin1String("cli-set"))
+        ms = cliSet();
+    else if (name == QLatin1String("idle-folder"))
+        ms = idleAfterActions(extra, QStringLiteral("folder"));
+    else if (name == QLatin1String("idle-editor"))
+        ms = idleAfterActions(extra, QStringLiteral("editor"));
     else
         return 2;
-    const double peak = name == QLatin1String("python") || name == QLatin1String("cli-tag")
+    const double peak = name == QLatin1String("python") || name.startsWith(QLatin1String("cli-"))
                             ? peakMegabytesOfChildren()
                             : peakMegabytesOfThisProcess();
     std::printf("%.2f %.2f %.1f\n", ms, firstRunMs, peak);
@@ -312,7 +416,14 @@ QString cell(double value, int precision = 1) {
     return value < 0 ? QStringLiteral("n/a") : QString::number(value, 'f', precision);
 }
 
-void row(const QString& what, const QString& size, const Figure& figure, const QString& goal) {
+// The largest peak of our own scenarios at each size, for the ratio to the
+// file's size.
+std::map<QString, double> largestPeakMb;
+
+void row(const QString& what, const QString& size, const Figure& figure, const QString& goal,
+         bool ours = true) {
+    if (ours)
+        largestPeakMb[size] = std::max(largestPeakMb[size], figure.peakMb);
     std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n", qPrintable(what), qPrintable(size),
                 qPrintable(cell(figure.ms)), qPrintable(cell(figure.firstMs)),
                 qPrintable(cell(figure.peakMb, 0)), qPrintable(goal));
@@ -400,8 +511,79 @@ void cliAgainstPython(const QString& data, const QString& folder) {
              median(ours), median(theirs), "<= 0.100");
 }
 
-int drive() {
+// A folder of `files` empty entries: half of them tagged names from the
+// database at `data`, half new ones.
+void makeEntries(const QString& entries, const QString& data, int files) {
+    QDir().mkpath(entries);
+    const QStringList tagged = recordedFileNames(JsonData::read_file(data));
+    for (int i = 0; i < files; ++i)
+        QFile(i % 2 ? entries + QLatin1Char('/') + tagged.at(i)
+                    : entries + QStringLiteral("/new_%1.jpg").arg(i))
+            .open(QIODevice::WriteOnly);
+}
+
+// What a user does with a window or the command line, timed at 100,000 files
+// and, with --million, again at 1,000,000.
+struct Action {
+    const char* scenario;
+    const char* what;
+    const char* goal;
+};
+const Action kActions[] = {
+    {"start-full", "start to main window shown, with this database", "< 300 ms"},
+    {"folder-open", "folder window: opening", "< 300 ms"},
+    {"search-open", "search window: opening, every name", "< 400 ms"},
+    {"search", "search window: tag search, three tags", "< 100 ms"},
+    {"editor-open", "file tag editor: opening, 1,000 tags", "< 150 ms"},
+    {"editor-click", "file tag editor: one double-click that writes", "< 150 ms"},
+    {"folder-save", "folder window: save", ""},
+    {"cli-set", "quorvel-cli set, one file (whole process)", ""},
+    {"cli-tag", "quorvel-cli: tag 10,000 files at once (whole process)", ""},
+};
+
+// Every action again at 1,000,000 files, with its growth from 100,000: ten
+// times the files may take at most ten times as long.
+bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k) {
+    const int files = 1000000;
+    const QString size = QString::number(files);
+    const QString folder = work.filePath(QStringLiteral("db%1").arg(files));
+    QDir().mkpath(folder);
+    const QString data = folder + QStringLiteral("/data.json");
+    if (!makeDatabase(data, files, 1000)) {
+        std::printf("cannot generate the database of 1,000,000 files\n");
+        return false;
+    }
+    const QString entries = work.filePath(QStringLiteral("folder%1").arg(files));
+    makeEntries(entries, data, files);
+    std::printf("\nAt 1,000,000 files (%d runs each); growth = median at 1,000,000 / median "
+                "at 100,000.\n\n",
+                runs);
+    const auto both = [&](const char* scenario, const char* what, const QString& extra) {
+        const Figure figure = inChild(QLatin1String(scenario), folder, extra);
+        row(QLatin1String(what), size, figure, QStringLiteral("< 1500 ms"));
+        ratioRow("  growth from 100,000", size, figure.ms, at100k[scenario].ms, "<= 10 (linear)");
+    };
+    const Figure store = inChild(QStringLiteral("store"), folder);
+    row(QStringLiteral("store change cycle (read, set tags, serialise, write)"), size, store,
+        QStringLiteral("< 1500 ms"));
+    const Figure floor = inChild(QStringLiteral("floor"), folder);
+    row(QStringLiteral("  floor: read, simdjson parse, same durable write"), size, floor,
+        QString());
+    ratioRow("  cycle / floor", size, store.ms, floor.ms, "<= 1.5");
+    both("folder", "folder window: list 1,000,000 entries", entries);
+    for (const Action& action : kActions)
+        both(action.scenario, action.what, QString());
+    const double fileMb = QFileInfo(data).size() / (1024.0 * 1024.0);
+    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n",
+                "data.json size, MB; largest peak above, MB", qPrintable(size),
+                qPrintable(cell(fileMb)), "", qPrintable(cell(largestPeakMb[size], 0)), "");
+    ratioRow("  largest peak / file size", size, largestPeakMb[size], fileMb, "<= 4");
+    return true;
+}
+
+int drive(bool million) {
     QTemporaryDir work;
+    std::map<std::string, Figure> at100k;
     std::printf("Medians of %d runs, each scenario in a fresh process; first = its first, cold "
                 "run;\npeak = peak resident memory of the scenario's process.\n\n",
                 runs);
@@ -426,7 +608,8 @@ int drive() {
         const Figure python = inChild(QStringLiteral("python"), folder);
         row(QStringLiteral("store change cycle (read, set tags, serialise, write)"), size, ours,
             full ? QStringLiteral("< 80 ms, <= 1/6 Python") : QString());
-        row(QStringLiteral("  the same cycle in Python's json module"), size, python, QString());
+        row(QStringLiteral("  the same cycle in Python's json module"), size, python, QString(),
+            false);
         ratioRow("  ratio of the medians", size, ours.ms, python.ms, "<= 0.167");
         const Figure floor = inChild(QStringLiteral("floor"), folder);
         row(QStringLiteral("  floor: read, simdjson parse, same durable write"), size, floor,
@@ -437,14 +620,9 @@ int drive() {
         cliAgainstPython(data, work.filePath(QStringLiteral("paired")));
 
         const QString entries = work.filePath(QStringLiteral("folder"));
-        QDir().mkpath(entries);
-        // Half the entries are tagged names from the database, half are new.
-        const QStringList tagged = recordedFileNames(JsonData::read_file(data));
-        for (int i = 0; i < files; ++i)
-            QFile(i % 2 ? entries + QLatin1Char('/') + tagged.at(i)
-                        : entries + QStringLiteral("/new_%1.jpg").arg(i))
-                .open(QIODevice::WriteOnly);
+        makeEntries(entries, data, files);
         const Figure listing = inChild(QStringLiteral("folder"), folder, entries);
+        at100k["folder"] = listing;
         row(QStringLiteral("folder window: list 100,000 entries"), size, listing,
             QStringLiteral("< 700 ms"));
         const Figure recording = inChild(QStringLiteral("places"), folder, entries);
@@ -456,17 +634,30 @@ int drive() {
                         qPrintable(QString::number(recording.ms / listing.ms, 'f', 3)),
                         qPrintable(QString::number(recording.firstMs / listing.firstMs, 'f', 3)),
                         "", "<= 0.100");
-        row(QStringLiteral("search window: tag search, three tags"), size,
-            inChild(QStringLiteral("search"), folder), QStringLiteral("< 100 ms"));
-        row(QStringLiteral("search window: opening, 100,000 names"), size,
-            inChild(QStringLiteral("search-open"), folder), QStringLiteral("< 400 ms"));
-        row(QStringLiteral("file tag editor: opening, 1,000 tags"), size,
-            inChild(QStringLiteral("editor-open"), folder), QStringLiteral("< 150 ms"));
-        row(QStringLiteral("file tag editor: one double-click that writes"), size,
-            inChild(QStringLiteral("editor-click"), folder), QStringLiteral("< 150 ms"));
-        row(QStringLiteral("quorvel-cli: tag 10,000 files at once (whole process)"), size,
-            inChild(QStringLiteral("cli-tag"), folder), QString());
+        for (const Action& action : kActions) {
+            const Figure figure = inChild(QLatin1String(action.scenario), folder);
+            at100k[action.scenario] = figure;
+            row(QLatin1String(action.what), size, figure, QLatin1String(action.goal));
+        }
+
+        const double fileMb = QFileInfo(data).size() / (1024.0 * 1024.0);
+        for (const char* window : {"folder", "editor"}) {
+            const Figure idle = inChild(QStringLiteral("idle-%1").arg(window), folder, entries);
+            std::printf(
+                "| %-53s | %7s | %9s | %8s | %7s | %-22s |\n",
+                qPrintable(
+                    QStringLiteral("%1 window at rest, MB after 1 / 10 actions").arg(window)),
+                qPrintable(size), qPrintable(cell(idle.ms)), qPrintable(cell(idle.firstMs)), "",
+                "10th <= 1.5x 1st");
+            ratioRow("  ratio after 10 / after 1", size, idle.firstMs, idle.ms, "<= 1.5");
+        }
+        std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n",
+                    "data.json size, MB; largest peak above, MB", qPrintable(size),
+                    qPrintable(cell(fileMb)), "", qPrintable(cell(largestPeakMb[size], 0)), "");
+        ratioRow("  largest peak / file size", size, largestPeakMb[size], fileMb, "<= 4");
     }
+    if (million && !atAMillion(work, at100k))
+        return 1;
 
     const QString manyTags = work.filePath(QStringLiteral("tags"));
     QDir().mkpath(manyTags);
@@ -497,5 +688,5 @@ int main(int argc, char* argv[]) {
     const int scenarioAt = args.indexOf(QStringLiteral("--scenario"));
     if (scenarioAt > 0 && scenarioAt + 3 < args.size())
         return runScenario(args[scenarioAt + 1], args[scenarioAt + 2], args[scenarioAt + 3]);
-    return drive();
+    return drive(args.contains(QStringLiteral("--million")));
 }

@@ -4,3 +4,5 @@
 // children; -1 where the platform does not tell.
 double peakMegabytesOfThisProcess();
 double peakMegabytesOfChildren();
+// Resident memory of this process now, in megabytes; -1 where unknown.
+double currentMegabytesOfThisProcess();

@@ -14,3 +14,10 @@ double peakMegabytesOfThisProcess() {
 double peakMegabytesOfChildren() {
     return -1;
 }
+
+double currentMegabytesOfThisProcess() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return -1;
+    return counters.WorkingSetSize / (1024.0 * 1024.0);
+}
