@@ -110,7 +110,7 @@ double storeCycle() {
     return measure([&] {
         Database db = JsonData::read_data();
         setFileTags(db, name, {QStringLiteral("tag%1").arg(++n % 7)});
-        JsonData::write_data(serialise(db));
+        JsonData::write_database(appPaths().json_path, db);
     });
 }
 

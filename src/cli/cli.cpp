@@ -117,9 +117,7 @@ public:
         return boost::json::parse(kEmptyDatabaseText);
     }
 
-    void write(const Database& database) const {
-        JsonData::write_file(dataPath_, serialise(database));
-    }
+    void write(const Database& database) const { JsonData::write_database(dataPath_, database); }
 
     // The tags of `names` that are not defined are refused; an empty name as
     // the tag definitions window refuses it.

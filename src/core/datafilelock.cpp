@@ -43,5 +43,5 @@ void changeDataFile(const QString& dataPath, const std::function<bool(Database&)
     const DataFileLock lock(dataPath);
     Database database = JsonData::read_file(dataPath);
     if (change(database))
-        JsonData::write_file(dataPath, serialise(database));
+        JsonData::write_database(dataPath, database);
 }

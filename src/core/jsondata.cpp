@@ -5,6 +5,7 @@
 #include "bigmemory.h"
 #include "dbaccess.h"
 #include "duplicatemembers.h"
+#include "jsontext.h"
 #include "storeerror.h"
 #include "utf8.h"
 
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <boost/json/stream_parser.hpp>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -33,7 +35,8 @@ QString describeJsonError(const boost::system::error_code& code) {
 
 } // namespace
 
-// The largest file that is read: the bytes are held in one QByteArray.
+// The largest file that is read: offsets in it are ints, and a text that fails
+// to parse is held in one QByteArray to say where.
 constexpr qint64 kLargestFile = std::numeric_limits<int>::max() - 4096;
 
 Database JsonData::read_file(const QString& path) {
@@ -56,30 +59,7 @@ Database JsonData::read_file(const QString& path) {
         throw StoreError(StoreError::Kind::Unreadable,
                          QStringLiteral("无法打开文件 %1：%2")
                              .arg(QDir::toNativeSeparators(path), file.errorString()));
-    // One byte more than the size tells whether the file grew meanwhile.
-    const qint64 expected = file.size();
-    const BigBuffer buffer(static_cast<std::size_t>(expected) + 1);
-    const qint64 length = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
-    QByteArray bytes =
-        QByteArray::fromRawData(buffer.data(), static_cast<int>(std::max<qint64>(length, 0)));
-    if (length > expected) // it grew: the rest is read too
-        bytes = bytes + file.read(kLargestFile - length);
-    if (bytes.size() >= kLargestFile)
-        throw StoreError(StoreError::Kind::TooLarge,
-                         QStringLiteral("文件 %1 太大，无法处理：最多约 2 GB。")
-                             .arg(QDir::toNativeSeparators(path)));
-    const bool readFailed = length < 0 || file.error() != QFileDevice::NoError;
-    const QString readError = file.errorString();
-    file.close();
     const QString shownPath = QDir::toNativeSeparators(path);
-    if (readFailed)
-        throw StoreError(StoreError::Kind::Unreadable,
-                         QStringLiteral("无法读取文件 %1：%2").arg(shownPath, readError));
-    if (bytes.startsWith("\xef\xbb\xbf"))
-        throw StoreError(
-            StoreError::Kind::BadEncoding,
-            QStringLiteral("文件 %1 以字节顺序标记（BOM）开头，不是纯 UTF-8 的 JSON 文本。")
-                .arg(shownPath));
 
     // The whole database lives in one arena, which makes parsing and dropping
     // it cheaper. (The constructor's resource would only be the parser's
@@ -87,32 +67,74 @@ Database JsonData::read_file(const QString& path) {
     boost::json::parse_options options;
     options.max_depth = kDeepestNesting;
     boost::json::stream_parser parser({}, options);
-    parser.reset(databaseStorage(static_cast<std::size_t>(bytes.size())));
+    parser.reset(databaseStorage(static_cast<std::size_t>(file.size())));
+
+    // The text is parsed as it is read, a piece at a time: the whole file is
+    // never held beside the database made from it. A file that grows
+    // meanwhile is read to its end.
+    constexpr qint64 kPiece = qint64(4) << 20;
+    const std::unique_ptr<char[]> piece(new char[kPiece]);
     boost::system::error_code error;
-    const std::size_t consumed = parser.write(bytes.constData(), bytes.size(), error);
+    qint64 total = 0;
+    std::size_t consumed = 0;
+    bool readFailed = false;
+    while (!error) {
+        const qint64 length = file.read(piece.get(), kPiece);
+        if (length < 0 || file.error() != QFileDevice::NoError) {
+            readFailed = true;
+            break;
+        }
+        if (length == 0)
+            break;
+        if (total == 0 &&
+            QByteArray::fromRawData(piece.get(), int(length)).startsWith("\xef\xbb\xbf"))
+            throw StoreError(
+                StoreError::Kind::BadEncoding,
+                QStringLiteral("文件 %1 以字节顺序标记（BOM）开头，不是纯 UTF-8 的 JSON 文本。")
+                    .arg(shownPath));
+        total += length;
+        if (total >= kLargestFile)
+            throw StoreError(
+                StoreError::Kind::TooLarge,
+                QStringLiteral("文件 %1 太大，无法处理：最多约 2 GB。").arg(shownPath));
+        consumed += parser.write(piece.get(), static_cast<std::size_t>(length), error);
+    }
+    const QString readError = file.errorString();
+    file.close();
+    if (readFailed)
+        throw StoreError(StoreError::Kind::Unreadable,
+                         QStringLiteral("无法读取文件 %1：%2").arg(shownPath, readError));
     if (!error)
         parser.finish(error);
+    if (!error)
+        return parser.release();
+
+    // Only a text that fails is held whole, to say where and why.
+    QFile again(path);
+    again.open(QIODevice::ReadOnly);
+    const QByteArray bytes = again.read(total);
     if (error == boost::json::error::too_deep)
         throw StoreError(StoreError::Kind::TooDeep,
                          QStringLiteral("文件 %1 嵌套太深（%2：超过 %3 层），无法处理。")
-                             .arg(shownPath, textPosition(bytes, consumed))
+                             .arg(shownPath, textPosition(bytes, int(consumed)))
                              .arg(kDeepestNesting));
-    if (error) {
-        const int badByte = firstInvalidUtf8(bytes);
-        if (badByte >= 0 && badByte <= static_cast<int>(consumed) + 4)
-            throw StoreError(StoreError::Kind::BadEncoding,
-                             QStringLiteral("文件 %1 不是有效的 UTF-8 文本（%2）。")
-                                 .arg(shownPath, textPosition(bytes, badByte)));
-        throw StoreError(
-            StoreError::Kind::Malformed,
-            QStringLiteral("文件 %1 不是有效的 JSON（%2：%3）。")
-                .arg(shownPath, textPosition(bytes, consumed), describeJsonError(error)));
-    }
-    return parser.release();
+    const int badByte = firstInvalidUtf8(bytes);
+    if (badByte >= 0 && badByte <= static_cast<int>(consumed) + 4)
+        throw StoreError(StoreError::Kind::BadEncoding,
+                         QStringLiteral("文件 %1 不是有效的 UTF-8 文本（%2）。")
+                             .arg(shownPath, textPosition(bytes, badByte)));
+    throw StoreError(
+        StoreError::Kind::Malformed,
+        QStringLiteral("文件 %1 不是有效的 JSON（%2：%3）。")
+            .arg(shownPath, textPosition(bytes, int(consumed)), describeJsonError(error)));
 }
 
 void JsonData::write_file(const QString& path, const std::string& text) {
-    const ReplaceFailure failure = replaceFileContents(path, text.data(), text.size());
+    writeBytes(path, text.data(), text.size());
+}
+
+void JsonData::writeBytes(const QString& path, const char* data, std::size_t size) {
+    const ReplaceFailure failure = replaceFileContents(path, data, size);
     if (!failure)
         return;
     const QString shown = QDir::toNativeSeparators(path);
@@ -126,8 +148,7 @@ void JsonData::write_file(const QString& path, const std::string& text) {
         message = QStringLiteral("无法写入 %1：它不是普通文件。").arg(shown);
         break;
     case Step::TooLarge:
-        message =
-            QStringLiteral("无法写入文件 %1：内容太大（%2 字节）。").arg(shown).arg(text.size());
+        message = QStringLiteral("无法写入文件 %1：内容太大（%2 字节）。").arg(shown).arg(size);
         break;
     case Step::CreateTemporary:
         message = QStringLiteral("无法写入文件 %1：无法在它所在的文件夹中创建临时文件（%2）。")
@@ -162,6 +183,13 @@ void JsonData::write_file(const QString& path, const std::string& text) {
     if (failure.step != Step::FlushFolder)
         message += QStringLiteral("\n文件保持原样。");
     throw StoreError(StoreError::Kind::WriteFailed, message);
+}
+
+void JsonData::write_database(const QString& path, const Database& database) {
+    // The file being replaced tells how long the new text will about be.
+    const JsonText text =
+        jsonText(database, static_cast<std::size_t>(std::max<qint64>(QFileInfo(path).size(), 0)));
+    writeBytes(path, text.data(), text.size());
 }
 
 Database JsonData::read_data() {

@@ -3,6 +3,7 @@
 #include "database.h"
 
 #include <QString>
+#include <cstddef>
 #include <string>
 
 // The store of data.json. It keeps nothing between calls: every reader parses
@@ -26,4 +27,9 @@ public:
     // The same reading and writing on any path.
     static Database read_file(const QString& path);
     static void write_file(const QString& path, const std::string& text);
+    // Writes `database` in the text form to `path`, as write_file does.
+    static void write_database(const QString& path, const Database& database);
+
+private:
+    static void writeBytes(const QString& path, const char* data, std::size_t size);
 };

@@ -10,8 +10,55 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+namespace jsontext_detail {
+
+// The text under construction. Strings are written through a raw pointer into
+// room made beforehand, which keeps the per-character work to a table look-up.
+class Output {
+public:
+    explicit Output(JsonText& text, std::size_t expectedSize) : text_(text) {
+        // A change seldom makes the text much longer than it was.
+        grow(std::max(std::size_t(1) << 20, expectedSize + expectedSize / 16 + (64 << 10)));
+    }
+
+    // Room for `size` more bytes; returns where they go.
+    char* room(std::size_t size) {
+        if (text_.capacity_ - text_.size_ < size)
+            grow(std::max(text_.capacity_ * 2, text_.size_ + size));
+        return text_.data_ + text_.size_;
+    }
+    void advanceTo(const char* end) { text_.size_ = static_cast<std::size_t>(end - text_.data_); }
+    void append(const char* data, std::size_t size) {
+        std::memcpy(room(size), data, size);
+        text_.size_ += size;
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    void push_back(char c) { append(&c, 1); }
+
+private:
+    // A text as large as data.json takes thousands of fresh pages: they come
+    // from the big blocks, as huge pages where there are any, and are not
+    // filled before they are written.
+    void grow(std::size_t size) {
+        char* bigger = static_cast<char*>(bigBlocks().allocate(size));
+        if (text_.size_)
+            std::memcpy(bigger, text_.data_, text_.size_);
+        if (text_.data_)
+            bigBlocks().deallocate(text_.data_, text_.capacity_);
+        text_.data_ = bigger;
+        text_.capacity_ = size;
+    }
+
+    JsonText& text_;
+};
+
+} // namespace jsontext_detail
 
 namespace {
+
+using jsontext_detail::Output;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -24,46 +71,6 @@ constexpr std::array<bool, 256> makePlainTable() {
     return table;
 }
 constexpr std::array<bool, 256> kPlain = makePlainTable();
-
-// The text under construction. Strings are written through a raw pointer into
-// room made beforehand, which keeps the per-character work to a table look-up.
-class Output {
-public:
-    Output() { grow(std::size_t(1) << 20); }
-
-    // Room for `size` more bytes; returns where they go.
-    char* room(std::size_t size) {
-        if (text_.size() - used_ < size)
-            grow(std::max(text_.size() * 2, used_ + size));
-        return text_.data() + used_;
-    }
-    void advanceTo(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
-    void append(const char* data, std::size_t size) {
-        std::memcpy(room(size), data, size);
-        used_ += size;
-    }
-    void append(std::string_view text) { append(text.data(), text.size()); }
-    void push_back(char c) { append(&c, 1); }
-    std::string take() {
-        text_.resize(used_);
-        return std::move(text_);
-    }
-
-private:
-    // A text as large as data.json takes thousands of fresh pages: the new
-    // buffer asks for huge pages before anything touches it.
-    void grow(std::size_t size) {
-        std::string bigger;
-        bigger.reserve(size);
-        adviseHugePages(bigger.data(), size);
-        bigger.resize(size);
-        std::memcpy(bigger.data(), text_.data(), used_);
-        text_.swap(bigger);
-    }
-
-    std::string text_;
-    std::size_t used_ = 0;
-};
 
 char* writeEscape(char* out, unsigned unit) {
     out[0] = '\\';
@@ -305,8 +312,23 @@ void appendValue(Output& out, const boost::json::value& value, std::size_t depth
 
 } // namespace
 
-std::string serialise(const boost::json::value& value) {
-    Output out;
+JsonText::~JsonText() {
+    if (data_)
+        bigBlocks().deallocate(data_, capacity_);
+}
+
+JsonText::JsonText(JsonText&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+JsonText jsonText(const boost::json::value& value, std::size_t expectedSize) {
+    JsonText text;
+    Output out(text, expectedSize);
     appendValue(out, value);
-    return out.take();
+    return text;
+}
+
+std::string serialise(const boost::json::value& value) {
+    const JsonText text = jsonText(value, 0);
+    return std::string(text.data(), text.size());
 }

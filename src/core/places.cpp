@@ -26,11 +26,11 @@ QString toQString(boost::json::string_view text) {
 // does, since a first listing adds tens of thousands of names. An unusable file
 // is moved aside (only with the lock held, since that changes the folder),
 // never written over.
-boost::json::object readRecord(const QString& path, bool locked) {
+boost::json::value readRecord(const QString& path, bool locked) {
     try {
         boost::json::value value = JsonData::read_file(path);
         if (value.is_object())
-            return std::move(value.get_object());
+            return value;
     } catch (const StoreError& error) {
         if (error.kind() == StoreError::Kind::Missing)
             return boost::json::object(databaseStorage(0));
@@ -59,8 +59,8 @@ bool putFirst(boost::json::object& record, const std::string& name, const std::s
     return true;
 }
 
-void writeRecord(const QString& path, const boost::json::object& record) {
-    JsonData::write_file(path, serialise(boost::json::value(record)));
+void writeRecord(const QString& path, const boost::json::value& record) {
+    JsonData::write_database(path, record);
 }
 
 } // namespace
@@ -79,7 +79,8 @@ void recordPlaces(const QString& dataPath, const QStringList& names, const QStri
         if (!locked)
             lock.emplace(dataPath, 1000);
         const QString path = placesPathFor(dataPath);
-        boost::json::object record = readRecord(path, true);
+        boost::json::value recordValue = readRecord(path, true);
+        boost::json::object& record = recordValue.get_object();
         const std::string where = QDir::cleanPath(folder).toStdString();
         bool changed = false;
         // One growth up front rather than a rehash at every doubling.
@@ -87,7 +88,7 @@ void recordPlaces(const QString& dataPath, const QStringList& names, const QStri
         for (const QString& name : names)
             changed = putFirst(record, name.toStdString(), where) || changed;
         if (changed)
-            writeRecord(path, record);
+            writeRecord(path, recordValue);
     } catch (const StoreError&) {
         // A record that cannot be kept leaves the action as it was.
     }
@@ -113,7 +114,8 @@ QStringList existingFolders(const boost::json::value* list, const QString& name)
 
 QList<QStringList> knownFoldersOf(const QString& dataPath, const QStringList& names) {
     const QString path = placesPathFor(dataPath);
-    const boost::json::object record = readRecord(path, false);
+    const boost::json::value recordValue = readRecord(path, false);
+    const boost::json::object& record = recordValue.get_object();
     QList<QStringList> found;
     QStringList stale; // names with folders where they are gone
     for (const QString& name : names) {
@@ -127,7 +129,8 @@ QList<QStringList> knownFoldersOf(const QString& dataPath, const QStringList& na
     try {
         // Pruned on the record as it is now: another writer may have recorded meanwhile.
         DataFileLock lock(dataPath);
-        boost::json::object latest = readRecord(path, true);
+        boost::json::value latestValue = readRecord(path, true);
+        boost::json::object& latest = latestValue.get_object();
         for (const QString& name : stale) {
             const std::string key = name.toStdString();
             const QStringList kept = existingFolders(latest.if_contains(jsonView(key)), name);
@@ -140,7 +143,7 @@ QList<QStringList> knownFoldersOf(const QString& dataPath, const QStringList& na
                 folders.emplace_back(jsonView(folder.toStdString()));
             latest[jsonView(key)] = std::move(folders);
         }
-        writeRecord(path, latest);
+        writeRecord(path, latestValue);
     } catch (const StoreError&) {
     }
     return found;
