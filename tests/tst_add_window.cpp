@@ -7,6 +7,7 @@
 #include "select_window.h"
 #include "storeerror.h"
 #include "testdata.h"
+#include "views.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -42,8 +43,8 @@ void saveTyped(add_window& window, const QString& text) {
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
 }
 
-void clickRow(add_window& window, int row) {
-    emit window.tableWidget->clicked(window.tableWidget->model()->index(row, 0));
+bool clickRow(add_window& window, int row) {
+    return clickCell(window.tableWidget, window.tableWidget->model()->index(row, 0));
 }
 
 void pressDelete(add_window& window) {
@@ -119,7 +120,7 @@ void Test::listsNewestFirstAndKeepsDefinitionOrder() {
     RecordingInteraction recorder;
     add_window window;
     saveTyped(window, QStringLiteral("a"));
-    clickRow(window, 0);
+    QVERIFY(clickRow(window, 0));
     saveTyped(window, QStringLiteral("b"));
     saveTyped(window, QStringLiteral("c"));
 
@@ -239,7 +240,7 @@ void Test::deleteActsOnClickedTagAfterListShifted() {
     folder.writeData(kSample);
     RecordingInteraction recorder;
     add_window window;
-    clickRow(window, 1); // photo
+    QVERIFY(clickRow(window, 1)); // photo
     QCOMPARE(window.label_5->text(), QStringLiteral("photo"));
     saveTyped(window, QStringLiteral("new")); // photo moves to row 2
     QCOMPARE(window.tableWidget->item(1, 0)->text(), QStringLiteral("travel"));
@@ -259,7 +260,7 @@ void Test::deleteTwiceSecondChangesNothing() {
     folder.writeData(kSample);
     RecordingInteraction recorder;
     add_window window;
-    clickRow(window, 0); // travel
+    QVERIFY(clickRow(window, 0)); // travel
     pressDelete(window);
     QCOMPARE(rows(window.tableWidget), (QStringList{"photo", "work"}));
 
@@ -282,7 +283,7 @@ void Test::deleteAnsweredNoChangesNothing() {
     RecordingInteraction recorder;
     recorder.answerYes = false;
     add_window window;
-    clickRow(window, 2); // work
+    QVERIFY(clickRow(window, 2)); // work
     pressDelete(window);
 
     QCOMPARE(recorder.questions, QStringList{kDeleteQuestion});
@@ -297,7 +298,7 @@ void Test::deleteDropsFilesLeftWithoutTags() {
                      R"("file": {"only-x": ["x"], "both": ["x", "y"], "untagged": []}})");
     RecordingInteraction recorder;
     add_window window;
-    clickRow(window, 1); // x
+    QVERIFY(clickRow(window, 1)); // x
     pressDelete(window);
 
     QCOMPARE(folder.readData(), QByteArray(R"({"mark_all": ["y"], "file_all": ["only-x", "both"], )"
@@ -421,7 +422,7 @@ void Test::saveAndDeleteOnUnusableFile() {
     folder.writeData(kSample);
     RecordingInteraction recorder;
     add_window window;
-    clickRow(window, 0);
+    QVERIFY(clickRow(window, 0));
 
     const QByteArray broken = R"({"mark_all": [)";
     folder.writeData(broken);
@@ -487,7 +488,7 @@ void Test::failedWritesAreReported() {
     RecordingInteraction recorder;
     add_window window;
     const QStringList before = rows(window.tableWidget);
-    clickRow(window, 0);
+    QVERIFY(clickRow(window, 0));
 
     {
         FileSizeLimit limit;

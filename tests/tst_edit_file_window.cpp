@@ -8,6 +8,7 @@
 #include "recordinginteraction.h"
 #include "storeerror.h"
 #include "testdata.h"
+#include "views.h"
 
 #include <QSignalSpy>
 #include <QSpacerItem>
@@ -57,16 +58,9 @@ QStringList column(const QTableWidget* table) {
     return texts;
 }
 
-// Double-clicks the cell of column 0 that shows `text`; false when none does.
+// Double-clicks the cell that shows `text`; false when none does.
 bool doubleClick(QTableWidget* table, const QString& text) {
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* item = table->item(row, 0);
-        if (item && item->text() == text) {
-            emit table->doubleClicked(table->model()->index(row, 0));
-            return true;
-        }
-    }
-    return false;
+    return doubleClickCell(table, cellWithText(table, text));
 }
 
 // The tags stored for the file; a marker when it is not a key of `file`.

@@ -2,6 +2,7 @@
 #include "edit_window.h"
 #include "recordinginteraction.h"
 #include "testdata.h"
+#include "views.h"
 
 #include "apppaths.h"
 
@@ -135,8 +136,8 @@ void chooseFolder(edit_window& window, RecordingInteraction& recorder, const QSt
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
 }
 
-void clickCell(edit_window& window, int row, int column) {
-    emit window.tableWidget->clicked(window.tableWidget->model()->index(row, column));
+bool clickAt(edit_window& window, int row, int column) {
+    return clickCell(window.tableWidget, window.tableWidget->model()->index(row, column));
 }
 
 } // namespace
@@ -403,18 +404,18 @@ void Test::clickChoosesCellText() {
     edit_window window;
     chooseFolder(window, recorder, folder.path());
 
-    clickCell(window, 0, 0);
+    QVERIFY(clickAt(window, 0, 0));
     QCOMPARE(window.label_8->text(), QStringLiteral("t"));
     const QString second = window.tableWidget->item(1, 1)->text();
-    clickCell(window, 1, 1);
+    QVERIFY(clickAt(window, 1, 1));
     QCOMPARE(window.label_8->text(), second);
     // Row 2 of column 0 holds no item: the choice stays.
     QVERIFY(!window.tableWidget->item(2, 0));
-    clickCell(window, 2, 0);
+    QVERIFY(clickAt(window, 2, 0));
     QCOMPARE(window.label_8->text(), second);
     // A cancelled choice empties the cells but not the chosen entry.
     chooseFolder(window, recorder, QString());
-    clickCell(window, 0, 1);
+    QVERIFY(clickAt(window, 0, 1));
     QCOMPARE(window.label_8->text(), second);
 }
 
@@ -570,7 +571,7 @@ void Test::editWithoutTagListKeepsEditorBefore() {
     RecordingInteraction recorder;
     edit_window window;
     chooseFolder(window, recorder, folder.path());
-    clickCell(window, 0, 1);
+    QVERIFY(clickAt(window, 0, 1));
     QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
     QPointer<edit_file_window> before = window.form.get();
     QVERIFY(before && before->isVisible());
@@ -618,7 +619,7 @@ void Test::namesShowAsText() {
     QCOMPARE(window.label_2->text(), folder);
     QVERIFY(showsLiterally(window.label_2));
 
-    clickCell(window, 0, 1);
+    QVERIFY(clickAt(window, 0, 1));
     QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
     QVERIFY(window.form);
     QCOMPARE(window.form->label->text(), QStringLiteral("<h1>big.txt"));
@@ -664,7 +665,7 @@ void Test::editOpensEditorForChosenEntry() {
     auto window = std::make_unique<edit_window>();
     chooseFolder(*window, recorder, folder.path());
     QCOMPARE(window->tableWidget->item(0, 1)->text(), QStringLiteral("a.txt"));
-    clickCell(*window, 0, 1);
+    QVERIFY(clickAt(*window, 0, 1));
     QTest::mouseClick(window->pushButton_2, Qt::LeftButton);
 
     QVERIFY(recorder.notices.isEmpty());
@@ -679,7 +680,8 @@ void Test::editOpensEditorForChosenEntry() {
     // The editor's OK lists the folder again: a.txt, new to file, goes last
     // in the tagged column.
     program.writeData(databaseWithFiles({"x.doc", "a.txt"}));
-    emit editor->Signal(QStringLiteral("1"));
+    QTest::mouseClick(editor->pushButton_2, Qt::LeftButton);
+    QCOMPARE(recorder.notices, QStringList{QStringLiteral("保存完毕！")});
     QCOMPARE(columnTexts(window->tableWidget, 0), (QStringList{"x.doc", "a.txt"}));
     QCOMPARE(columnTexts(window->tableWidget, 1), QStringList());
 

@@ -5,6 +5,7 @@
 #include "select_window.h"
 #include "storeerror.h"
 #include "testdata.h"
+#include "views.h"
 
 #include <QFile>
 #include <QtTest>
@@ -60,19 +61,11 @@ QStringList emptyRows(int count) {
 
 // Clicks the first row of the left list with this text; false when it is not listed.
 bool clickLeft(search_window& window, const QString& text) {
-    const auto found = window.listWidget->findItems(text, Qt::MatchExactly);
-    if (found.isEmpty())
-        return false;
-    emit window.listWidget->itemClicked(found.first());
-    return true;
+    return clickCell(window.listWidget, cellWithText(window.listWidget, text));
 }
 
 bool doubleClickChosen(search_window& window, const QString& text) {
-    const auto found = window.listWidget_2->findItems(text, Qt::MatchExactly);
-    if (found.isEmpty())
-        return false;
-    emit window.listWidget_2->itemDoubleClicked(found.first());
-    return true;
+    return doubleClickCell(window.listWidget_2, cellWithText(window.listWidget_2, text));
 }
 
 void press(QPushButton* button) {

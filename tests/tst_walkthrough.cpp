@@ -8,6 +8,7 @@
 #include "search_window.h"
 #include "select_window.h"
 #include "testdata.h"
+#include "views.h"
 
 #include <QAbstractItemView>
 #include <QtTest>
@@ -20,14 +21,6 @@ QStringList column(const QTableWidget* table, int column) {
         if (const QTableWidgetItem* item = table->item(row, column))
             texts << item->text();
     return texts;
-}
-
-QModelIndex cellWithText(const QTableWidget* table, const QString& text) {
-    for (int row = 0; row < table->rowCount(); ++row)
-        for (int col = 0; col < table->columnCount(); ++col)
-            if (const QTableWidgetItem* item = table->item(row, col); item && item->text() == text)
-                return table->model()->index(row, col);
-    return {};
 }
 
 } // namespace
@@ -69,14 +62,14 @@ void TestWalkthrough::tagAFileAndFindItAgain() {
     QCOMPARE(column(files->tableWidget, 1).size(), 2);
 
     // Choose report.docx, edit it, double-click work, OK.
-    emit files->tableWidget->clicked(
-        cellWithText(files->tableWidget, QStringLiteral("report.docx")));
+    QVERIFY(clickCell(files->tableWidget,
+                      cellWithText(files->tableWidget, QStringLiteral("report.docx"))));
     QTest::mouseClick(files->pushButton_2, Qt::LeftButton);
     edit_file_window* editor = files->form.get();
     QVERIFY(editor && editor->isVisible());
     QCOMPARE(editor->label->text(), QStringLiteral("report.docx"));
-    emit editor->tableWidget->doubleClicked(
-        cellWithText(editor->tableWidget, QStringLiteral("work")));
+    QVERIFY(doubleClickCell(editor->tableWidget,
+                            cellWithText(editor->tableWidget, QStringLiteral("work"))));
     QCOMPARE(folder.readData(),
              QByteArray(R"({"mark_all": ["work"], "file_all": [], )"
                         R"("mark": {"work": []}, "file": {"report.docx": ["work"]}})"));
@@ -98,7 +91,8 @@ void TestWalkthrough::tagAFileAndFindItAgain() {
     QVERIFY(search);
     QCOMPARE(search->listWidget->item(0)->text(), QStringLiteral("report.docx"));
     QTest::mouseClick(search->pushButton_2, Qt::LeftButton);
-    emit search->listWidget->itemClicked(search->listWidget->item(0));
+    QVERIFY(clickCell(search->listWidget, search->listWidget->model()->index(0, 0)));
+    QCOMPARE(search->listWidget_2->count(), 1);
     QTest::mouseClick(search->pushButton_3, Qt::LeftButton);
     QCOMPARE(column(search->tableWidget, 0), QStringList{QStringLiteral("report.docx")});
 
