@@ -448,9 +448,7 @@ private slots:
                 QVERIFY(clickCell(window.listWidget, cellWithText(window.listWidget, tag)));
             }
             QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
-            QStringList listed;
-            for (int row = 0; row < window.tableWidget->rowCount(); ++row)
-                listed.append(window.tableWidget->item(row, 0)->text());
+            QStringList listed = texts(window.tableWidget);
             if (listed == QStringList{QStringLiteral("未搜索到满足要求的文件！")})
                 listed.clear();
 

@@ -4,6 +4,21 @@
 #include <QtTest>
 #include <optional>
 
+const QString kNoItem = QStringLiteral("<no item>");
+
+QStringList texts(const QAbstractItemView* view, int column, Gaps gaps) {
+    const QAbstractItemModel* model = view->model();
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+        const QVariant text = model->index(row, column, view->rootIndex()).data();
+        if (text.isValid())
+            shown << text.toString();
+        else if (gaps == Gaps::Shown)
+            shown << kNoItem;
+    }
+    return shown;
+}
+
 QModelIndex cellWithText(const QAbstractItemView* view, const QString& text) {
     const QAbstractItemModel* model = view->model();
     for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)

@@ -1,9 +1,21 @@
 #pragma once
 
+// Lists and tables in tests: what they show, and clicks on their cells.
+
 #include <QModelIndex>
-#include <QString>
+#include <QStringList>
 
 class QAbstractItemView;
+
+// A cell that holds nothing, as texts() shows it.
+extern const QString kNoItem;
+
+enum class Gaps { Shown, Skipped };
+
+// What `column` of a list or table shows, row by row, read from its model. A
+// cell that holds nothing reads as kNoItem, so that a gap shows; with
+// Gaps::Skipped it is left out, for columns that are filled only in part.
+QStringList texts(const QAbstractItemView* view, int column = 0, Gaps gaps = Gaps::Shown);
 
 // The first cell, row by row, that shows `text`; invalid when none does.
 QModelIndex cellWithText(const QAbstractItemView* view, const QString& text);
