@@ -88,6 +88,8 @@ private slots:
     void deleteAnsweredNoChangesNothing();
     void deleteDropsFilesLeftWithoutTags();
     void returnInLineEditSaves();
+    void keyboardMovesWithoutChoosing_data();
+    void keyboardMovesWithoutChoosing();
     void keypadEnterSavesWhereverFocusIs();
     void lowerSaveOnlyConfirmsAndCloses();
     void closeButtonWritesNothing();
@@ -304,6 +306,38 @@ void TestTagWindow::returnInLineEditSaves() {
     // "删除" never takes the focus away from the line edit.
     pressDelete(tags.window);
     QCOMPARE(QApplication::focusWidget(), tags.window.lineEdit);
+}
+
+void TestTagWindow::keyboardMovesWithoutChoosing_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("row"); // where they lead from the first row
+    // kSample lists three tags in one column: Home and End stay in the row.
+    QTest::newRow("Down") << QKeySequence(Qt::Key_Down) << 1;
+    QTest::newRow("Down, Down, Up") << QKeySequence(Qt::Key_Down, Qt::Key_Down, Qt::Key_Up) << 1;
+    QTest::newRow("Ctrl+End") << QKeySequence(Qt::CTRL | Qt::Key_End) << 2;
+    QTest::newRow("PageDown") << QKeySequence(Qt::Key_PageDown) << 2;
+    QTest::newRow("Down, End, Home") << QKeySequence(Qt::Key_Down, Qt::Key_End, Qt::Key_Home) << 1;
+}
+
+// The keys that move in the list choose no tag; Return chooses the one they
+// led to, as a click does, and presses no button.
+void TestTagWindow::keyboardMovesWithoutChoosing() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, row);
+    OpenTagWindow tags(kSample);
+    QTableWidget* table = tags.window.tableWidget;
+    QVERIFY(focusView(table));
+    QCOMPARE(table->currentIndex().row(), 0);
+
+    QTest::keySequence(table, keys);
+    QCOMPARE(table->currentIndex().row(), row);
+    QCOMPARE(tags.window.label_5->text(), QString());
+    QCOMPARE(tags.recorder.everything(), QStringList());
+
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(tags.window.label_5->text(), table->item(row, 0)->text());
+    QCOMPARE(tags.recorder.everything(), QStringList());
+    QCOMPARE(tags.folder.readData(), kSample);
 }
 
 void TestTagWindow::keypadEnterSavesWhereverFocusIs() {

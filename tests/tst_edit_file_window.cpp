@@ -83,6 +83,8 @@ private slots:
     void constructionFailure();
 
     void doubleClickRun();
+    void keyboardMovesWithoutChoosing_data();
+    void keyboardMovesWithoutChoosing();
     void choicesKeepTheStoredList_data();
     void choicesKeepTheStoredList();
     void namesKeptWhole_data();
@@ -331,6 +333,58 @@ void TestFileTagEditor::doubleClickRun() {
     // The last tag removed: the file stays a key of `file`, with no tags.
     QCOMPARE(opened.folder.readData(), dataWith({"A", "B"}, {{kFile, {}}}));
     QCOMPARE(texts(opened.editor->tableWidget), QStringList({"A", "B"}));
+}
+
+void TestFileTagEditor::keyboardMovesWithoutChoosing_data() {
+    QTest::addColumn<bool>("onTheRight");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("row"); // where they lead from the first row
+    // Four tags in one column: Home and End stay in the row.
+    for (const bool right : {false, true}) {
+        const char* side = right ? "right" : "left";
+        QTest::addRow("%s, Down", side) << right << QKeySequence(Qt::Key_Down) << 1;
+        QTest::addRow("%s, Down, Down, Up", side)
+            << right << QKeySequence(Qt::Key_Down, Qt::Key_Down, Qt::Key_Up) << 1;
+        QTest::addRow("%s, Ctrl+End", side) << right << QKeySequence(Qt::CTRL | Qt::Key_End) << 3;
+        QTest::addRow("%s, PageDown", side) << right << QKeySequence(Qt::Key_PageDown) << 3;
+        QTest::addRow("%s, Down, End, Home", side)
+            << right << QKeySequence(Qt::Key_Down, Qt::Key_End, Qt::Key_Home) << 1;
+    }
+}
+
+// The keys that move in either table change no choice; Return adds or
+// removes the tag they led to, as a double-click does, and presses no button.
+void TestFileTagEditor::keyboardMovesWithoutChoosing() {
+    QFETCH(bool, onTheRight);
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, row);
+    const QStringList abcd{"A", "B", "C", "D"};
+    // On the right all four are chosen, or none.
+    const QStringList stored = onTheRight ? abcd : QStringList();
+    OpenEditor opened(dataWith(abcd, {{kFile, stored}}));
+    QTableWidget* table = onTheRight ? opened.editor->tableWidget_2 : opened.editor->tableWidget;
+    const QByteArray data = opened.folder.readData();
+    const QString selection = opened.editor->label_5->text();
+    QVERIFY(focusView(table));
+    QCOMPARE(table->currentIndex().row(), 0);
+
+    QTest::keySequence(table, keys);
+    QCOMPARE(table->currentIndex().row(), row);
+    QCOMPARE(opened.editor->chosenTags(), stored);
+    QCOMPARE(opened.editor->label_5->text(), selection);
+    QCOMPARE(opened.ui.everything(), QStringList());
+    QCOMPARE(opened.folder.readData(), data);
+
+    QTest::keyClick(table, Qt::Key_Return);
+    QStringList expected = stored;
+    if (onTheRight)
+        expected.removeOne(abcd[row]);
+    else
+        expected << abcd[row];
+    QCOMPARE(opened.editor->chosenTags(), expected);
+    QCOMPARE(storedTags(opened.folder), expected);
+    QCOMPARE(opened.ui.everything(), QStringList());
+    QVERIFY(opened.editor->isVisible());
 }
 
 void TestFileTagEditor::choicesKeepTheStoredList_data() {

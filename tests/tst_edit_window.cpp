@@ -165,6 +165,8 @@ private slots:
     void unreadableDatabaseKeepsRowsEmpty();
 
     void clickChoosesCellText();
+    void keyboardMovesWithoutChoosing_data();
+    void keyboardMovesWithoutChoosing();
     void signListsAgainOnlyForOne_data();
     void signListsAgainOnlyForOne();
 
@@ -412,6 +414,45 @@ void TestFolderWindow::clickChoosesCellText() {
     chooseFolder(listed.window, listed.recorder, QString());
     QVERIFY(clickAt(listed.window, 0, 1));
     QCOMPARE(listed.window.label_8->text(), second);
+}
+
+void TestFolderWindow::keyboardMovesWithoutChoosing_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("row"); // where they lead from the first cell
+    QTest::addColumn<int>("column");
+    // Four untagged entries: the right column is filled, the left one empty.
+    QTest::newRow("Right") << QKeySequence(Qt::Key_Right) << 0 << 1;
+    QTest::newRow("End, Down") << QKeySequence(Qt::Key_End, Qt::Key_Down) << 1 << 1;
+    QTest::newRow("End, Down, Down, Up")
+        << QKeySequence(Qt::Key_End, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up) << 1 << 1;
+    QTest::newRow("Ctrl+End") << QKeySequence(Qt::CTRL | Qt::Key_End) << 3 << 1;
+    QTest::newRow("End, PageDown") << QKeySequence(Qt::Key_End, Qt::Key_PageDown) << 3 << 1;
+    QTest::newRow("Ctrl+End, Home, End")
+        << QKeySequence(Qt::CTRL | Qt::Key_End, Qt::Key_Home, Qt::Key_End) << 3 << 1;
+}
+
+// The keys that move in the table choose no entry; Return chooses the one
+// they led to, as a click does, and presses no button.
+void TestFolderWindow::keyboardMovesWithoutChoosing() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    ListedFolder listed({}, {"a", "b", "c", "d"});
+    QTableWidget* table = listed.window.tableWidget;
+    const QStringList shown = listed.recorder.everything(); // the folder chooser
+    QVERIFY(focusView(table));
+    QCOMPARE(table->currentIndex(), table->model()->index(0, 0));
+
+    QTest::keySequence(table, keys);
+    QCOMPARE(table->currentIndex(), table->model()->index(row, column));
+    QCOMPARE(listed.window.label_8->text(), QString());
+    QCOMPARE(listed.recorder.everything(), shown);
+
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(listed.window.label_8->text(), table->item(row, column)->text());
+    QCOMPARE(listed.recorder.everything(), shown);
+    QVERIFY(!listed.window.form); // no editor
+    QCOMPARE(listed.program.readData(), databaseWithFiles({}));
 }
 
 void TestFolderWindow::signListsAgainOnlyForOne_data() {

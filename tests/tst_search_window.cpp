@@ -311,6 +311,57 @@ private slots:
         QCOMPARE(window.listWidget_2->count(), 0);
     }
 
+    void keyboardMovesWithoutChoosing_data() {
+        QTest::addColumn<QString>("list"); // the left list in either mode, or the chosen one
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<int>("row"); // where they lead from the first row
+        // Five recorded names, six tags, four chosen tags.
+        const std::pair<const char*, int> lists[] = {{"files", 4}, {"tags", 5}, {"chosen", 3}};
+        for (const auto& [list, last] : lists) {
+            QTest::addRow("%s, Down", list) << list << QKeySequence(Qt::Key_Down) << 1;
+            QTest::addRow("%s, Down, Down, Up", list)
+                << list << QKeySequence(Qt::Key_Down, Qt::Key_Down, Qt::Key_Up) << 1;
+            QTest::addRow("%s, End", list) << list << QKeySequence(Qt::Key_End) << last;
+            QTest::addRow("%s, PageDown", list) << list << QKeySequence(Qt::Key_PageDown) << last;
+            QTest::addRow("%s, End, Home", list)
+                << list << QKeySequence(Qt::Key_End, Qt::Key_Home) << 0;
+        }
+    }
+
+    // The keys that move in a list choose nothing, open nothing and show
+    // nothing; Return does what a click does (a double-click in the chosen
+    // list) on the row they led to, and presses no button.
+    void keyboardMovesWithoutChoosing() {
+        QFETCH(QString, list);
+        QFETCH(QKeySequence, keys);
+        QFETCH(int, row);
+        search_window window;
+        if (list == "tags")
+            press(window.pushButton_2);
+        else if (list == "chosen")
+            QVERIFY(chooseTags(window, {"D", "C", "B", "A"}));
+        QListWidget* view = list == "chosen" ? window.listWidget_2 : window.listWidget;
+        QStringList chosen = texts(window.listWidget_2);
+        const QStringList results = texts(window.tableWidget);
+        QVERIFY(focusView(view));
+        QCOMPARE(view->currentRow(), 0);
+
+        QTest::keySequence(view, keys);
+        QCOMPARE(view->currentRow(), row);
+        QCOMPARE(texts(window.listWidget_2), chosen);
+        QCOMPARE(texts(window.tableWidget), results);
+        QCOMPARE(boxes->everything(), QStringList());
+
+        const QString text = view->item(row)->text();
+        QTest::keyClick(view, Qt::Key_Return);
+        if (list == "chosen")
+            chosen.removeOne(text);
+        else
+            chosen = QStringList{text};
+        QCOMPARE(texts(window.listWidget_2), chosen);
+        QCOMPARE(boxes->everything(), QStringList());
+    }
+
     void search_data() {
         QTest::addColumn<QStringList>("chosen");
         QTest::addColumn<QStringList>("results");

@@ -51,6 +51,16 @@ std::optional<QPoint> reach(QAbstractItemView* view, const QModelIndex& index) {
 
 } // namespace
 
+bool focusView(QAbstractItemView* view) {
+    QWidget* window = view->window();
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window) || !view->isVisible())
+        return false;
+    view->setFocus(Qt::TabFocusReason);
+    return view->hasFocus();
+}
+
 bool clickCell(QAbstractItemView* view, const QModelIndex& index) {
     const std::optional<QPoint> at = reach(view, index);
     if (!at)

@@ -25,3 +25,8 @@ QModelIndex cellWithText(const QAbstractItemView* view, const QString& text);
 // when that cannot be done, so that a test says so instead of clicking beside.
 bool clickCell(QAbstractItemView* view, const QModelIndex& index);
 bool doubleClickCell(QAbstractItemView* view, const QModelIndex& index);
+
+// Gives `view` the keyboard focus as Tab does, in its window shown and
+// active; a view with no current cell then takes the first. False when the
+// focus cannot be given.
+bool focusView(QAbstractItemView* view);
