@@ -7,6 +7,7 @@
 #include "select_window.h"
 #include "storeerror.h"
 #include "testdata.h"
+#include "views.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -28,22 +29,13 @@ public:
     QStringList titles;
 };
 
-QStringList rows(const QTableWidget* table) {
-    QStringList texts;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* item = table->item(row, 0);
-        texts.append(item ? item->text() : QStringLiteral("<none>"));
-    }
-    return texts;
-}
-
 void saveTyped(add_window& window, const QString& text) {
     window.lineEdit->setText(text);
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
 }
 
-void clickRow(add_window& window, int row) {
-    emit window.tableWidget->clicked(window.tableWidget->model()->index(row, 0));
+bool clickRow(add_window& window, int row) {
+    return clickCell(window.tableWidget, window.tableWidget->model()->index(row, 0));
 }
 
 void pressDelete(add_window& window) {
@@ -67,9 +59,17 @@ const QByteArray kSample =
     "  \"mark\": {\"work\": [\"report.docx\"], \"photo\": [], \"travel\": []},\n"
     "  \"file\": {\"report.docx\": [\"work\"]}\n}";
 
+// A tag window opened on data.json holding `data`, its boxes recorded.
+struct OpenTagWindow {
+    explicit OpenTagWindow(const QByteArray& data) : folder(data) {}
+    TestProgramFolder folder;
+    RecordingInteraction recorder;
+    add_window window;
+};
+
 } // namespace
 
-class Test : public QObject {
+class TestTagWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -88,6 +88,8 @@ private slots:
     void deleteAnsweredNoChangesNothing();
     void deleteDropsFilesLeftWithoutTags();
     void returnInLineEditSaves();
+    void keyboardMovesWithoutChoosing_data();
+    void keyboardMovesWithoutChoosing();
     void keypadEnterSavesWhereverFocusIs();
     void lowerSaveOnlyConfirmsAndCloses();
     void closeButtonWritesNothing();
@@ -100,7 +102,7 @@ private slots:
     void mainWindowOpensIt();
 };
 
-void Test::opensOnMissingFileAsEmptyDatabase() {
+void TestTagWindow::opensOnMissingFileAsEmptyDatabase() {
     TestProgramFolder folder;
     RecordingInteraction recorder;
     add_window window;
@@ -113,29 +115,27 @@ void Test::opensOnMissingFileAsEmptyDatabase() {
     QCOMPARE(window.tableWidget->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
-void Test::listsNewestFirstAndKeepsDefinitionOrder() {
-    TestProgramFolder folder;
-    folder.writeData(kEmptyDatabaseText);
-    RecordingInteraction recorder;
-    add_window window;
-    saveTyped(window, QStringLiteral("a"));
-    clickRow(window, 0);
-    saveTyped(window, QStringLiteral("b"));
-    saveTyped(window, QStringLiteral("c"));
+void TestTagWindow::listsNewestFirstAndKeepsDefinitionOrder() {
+    OpenTagWindow tags(kEmptyDatabaseText);
+    saveTyped(tags.window, QStringLiteral("a"));
+    QVERIFY(clickRow(tags.window, 0));
+    saveTyped(tags.window, QStringLiteral("b"));
+    saveTyped(tags.window, QStringLiteral("c"));
 
-    QCOMPARE(rows(window.tableWidget), (QStringList{"c", "b", "a"}));
-    QCOMPARE(folder.readData(), QByteArray(R"({"mark_all": ["a", "b", "c"], "file_all": [], )"
-                                           R"("mark": {"a": [], "b": [], "c": []}, "file": {}})"));
-    QVERIFY(window.lineEdit->text().isEmpty());
-    QCOMPARE(window.label_5->text(), QStringLiteral("a"));
-    QVERIFY(recorder.notices.isEmpty());
+    QCOMPARE(texts(tags.window.tableWidget), (QStringList{"c", "b", "a"}));
+    QCOMPARE(tags.folder.readData(),
+             QByteArray(R"({"mark_all": ["a", "b", "c"], "file_all": [], )"
+                        R"("mark": {"a": [], "b": [], "c": []}, "file": {}})"));
+    QVERIFY(tags.window.lineEdit->text().isEmpty());
+    QCOMPARE(tags.window.label_5->text(), QStringLiteral("a"));
+    QVERIFY(tags.recorder.notices.isEmpty());
 
     // A window opened later reads the same order.
     add_window second;
-    QCOMPARE(rows(second.tableWidget), (QStringList{"c", "b", "a"}));
+    QCOMPARE(texts(second.tableWidget), (QStringList{"c", "b", "a"}));
 }
 
-void Test::refusals_data() {
+void TestTagWindow::refusals_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("notice");
     QTest::addColumn<QString>("lineEditAfter");
@@ -151,29 +151,28 @@ void Test::refusals_data() {
     QTest::newRow("empty") << "" << QStringLiteral("请输入标签！") << "";
 }
 
-void Test::refusals() {
+void TestTagWindow::refusals() {
     QFETCH(QString, typed);
     QFETCH(QString, notice);
     QFETCH(QString, lineEditAfter);
 
-    TestProgramFolder folder;
-    folder.writeData(kSample);
-    RecordingInteraction recorder;
-    add_window window;
-    const QStringList before = rows(window.tableWidget);
+    OpenTagWindow tags(kSample);
+    const QStringList before = texts(tags.window.tableWidget);
 
     QString lineEditDuringNotice = QStringLiteral("<no notice>");
-    recorder.onNotice = [&](const QString&) { lineEditDuringNotice = window.lineEdit->text(); };
-    saveTyped(window, typed);
+    tags.recorder.onNotice = [&](const QString&) {
+        lineEditDuringNotice = tags.window.lineEdit->text();
+    };
+    saveTyped(tags.window, typed);
 
-    QCOMPARE(recorder.notices, QStringList{notice});
+    QCOMPARE(tags.recorder.notices, QStringList{notice});
     QCOMPARE(lineEditDuringNotice, typed); // cleared only after the notice
-    QCOMPARE(window.lineEdit->text(), lineEditAfter);
-    QCOMPARE(folder.readData(), kSample);
-    QCOMPARE(rows(window.tableWidget), before);
+    QCOMPARE(tags.window.lineEdit->text(), lineEditAfter);
+    QCOMPARE(tags.folder.readData(), kSample);
+    QCOMPARE(texts(tags.window.tableWidget), before);
 }
 
-void Test::acceptedNames_data() {
+void TestTagWindow::acceptedNames_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("stored");
 
@@ -184,43 +183,38 @@ void Test::acceptedNames_data() {
     QTest::newRow("tab") << "a\tb" << QByteArray(R"("a\tb")");
 }
 
-void Test::acceptedNames() {
+void TestTagWindow::acceptedNames() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, stored);
 
-    TestProgramFolder folder;
-    folder.writeData(R"({"mark_all": ["work"], "file_all": [], "mark": {"work": []}, "file": {}})");
-    RecordingInteraction recorder;
-    add_window window;
-    saveTyped(window, typed);
+    OpenTagWindow tags(
+        R"({"mark_all": ["work"], "file_all": [], "mark": {"work": []}, "file": {}})");
+    saveTyped(tags.window, typed);
 
-    QVERIFY2(recorder.notices.isEmpty(), qPrintable(recorder.notices.join('|')));
-    QCOMPARE(rows(window.tableWidget), (QStringList{typed, "work"}));
-    QCOMPARE(folder.readData(), R"({"mark_all": ["work", )" + stored +
-                                    R"(], "file_all": [], "mark": {"work": [], )" + stored +
-                                    R"(: []}, "file": {}})");
-    QVERIFY(window.lineEdit->text().isEmpty());
+    QVERIFY2(tags.recorder.notices.isEmpty(), qPrintable(tags.recorder.notices.join('|')));
+    QCOMPARE(texts(tags.window.tableWidget), (QStringList{typed, "work"}));
+    QCOMPARE(tags.folder.readData(), R"({"mark_all": ["work", )" + stored +
+                                         R"(], "file_all": [], "mark": {"work": [], )" + stored +
+                                         R"(: []}, "file": {}})");
+    QVERIFY(tags.window.lineEdit->text().isEmpty());
 }
 
-void Test::addingEmptiesEveryMarkList() {
-    TestProgramFolder folder;
-    folder.writeData(
+void TestTagWindow::addingEmptiesEveryMarkList() {
+    OpenTagWindow tags(
         R"({"mark_all": ["work", "photo"], "file_all": ["report.docx", "beach.jpg", "old.txt"], )"
         R"("mark": {"work": ["report.docx", "beach.jpg"], "photo": ["beach.jpg"]}, )"
         R"("file": {"report.docx": ["work"], "beach.jpg": ["photo", "work"]}})");
-    RecordingInteraction recorder;
-    add_window window;
-    saveTyped(window, QStringLiteral("travel"));
+    saveTyped(tags.window, QStringLiteral("travel"));
 
-    QCOMPARE(folder.readData(),
+    QCOMPARE(tags.folder.readData(),
              QByteArray(R"({"mark_all": ["work", "photo", "travel"], )"
                         R"("file_all": ["report.docx", "beach.jpg", "old.txt"], )"
                         R"("mark": {"work": [], "photo": [], "travel": []}, )"
                         R"("file": {"report.docx": ["work"], "beach.jpg": ["photo", "work"]}})"));
-    QCOMPARE(rows(window.tableWidget), (QStringList{"travel", "photo", "work"}));
+    QCOMPARE(texts(tags.window.tableWidget), (QStringList{"travel", "photo", "work"}));
 }
 
-void Test::deleteWithNothingClickedAsksAndWritesNothing() {
+void TestTagWindow::deleteWithNothingClickedAsksAndWritesNothing() {
     TestProgramFolder folder;
     folder.writeData(kSample);
     TitledRecorder recorder;
@@ -231,163 +225,172 @@ void Test::deleteWithNothingClickedAsksAndWritesNothing() {
     QCOMPARE(recorder.titles, QStringList{QStringLiteral("警告！")});
     QVERIFY(recorder.notices.isEmpty());
     QCOMPARE(folder.readData(), kSample);
-    QCOMPARE(rows(window.tableWidget), (QStringList{"travel", "photo", "work"}));
+    QCOMPARE(texts(window.tableWidget), (QStringList{"travel", "photo", "work"}));
 }
 
-void Test::deleteActsOnClickedTagAfterListShifted() {
-    TestProgramFolder folder;
-    folder.writeData(kSample);
-    RecordingInteraction recorder;
-    add_window window;
-    clickRow(window, 1); // photo
-    QCOMPARE(window.label_5->text(), QStringLiteral("photo"));
-    saveTyped(window, QStringLiteral("new")); // photo moves to row 2
-    QCOMPARE(window.tableWidget->item(1, 0)->text(), QStringLiteral("travel"));
-    pressDelete(window);
+void TestTagWindow::deleteActsOnClickedTagAfterListShifted() {
+    OpenTagWindow tags(kSample);
+    QVERIFY(clickRow(tags.window, 1)); // photo
+    QCOMPARE(tags.window.label_5->text(), QStringLiteral("photo"));
+    saveTyped(tags.window, QStringLiteral("new")); // photo moves to row 2
+    QCOMPARE(tags.window.tableWidget->item(1, 0)->text(), QStringLiteral("travel"));
+    pressDelete(tags.window);
 
-    QCOMPARE(rows(window.tableWidget), (QStringList{"new", "travel", "work"}));
-    QCOMPARE(folder.readData(), QByteArray(R"({"mark_all": ["work", "travel", "new"], )"
-                                           R"("file_all": ["report.docx"], )"
-                                           R"("mark": {"work": [], "travel": [], "new": []}, )"
-                                           R"("file": {"report.docx": ["work"]}})"));
-    QCOMPARE(window.label_5->text(), QStringLiteral("photo"));
-    QVERIFY(recorder.notices.isEmpty());
+    QCOMPARE(texts(tags.window.tableWidget), (QStringList{"new", "travel", "work"}));
+    QCOMPARE(tags.folder.readData(), QByteArray(R"({"mark_all": ["work", "travel", "new"], )"
+                                                R"("file_all": ["report.docx"], )"
+                                                R"("mark": {"work": [], "travel": [], "new": []}, )"
+                                                R"("file": {"report.docx": ["work"]}})"));
+    QCOMPARE(tags.window.label_5->text(), QStringLiteral("photo"));
+    QVERIFY(tags.recorder.notices.isEmpty());
 }
 
-void Test::deleteTwiceSecondChangesNothing() {
-    TestProgramFolder folder;
-    folder.writeData(kSample);
-    RecordingInteraction recorder;
-    add_window window;
-    clickRow(window, 0); // travel
-    pressDelete(window);
-    QCOMPARE(rows(window.tableWidget), (QStringList{"photo", "work"}));
+void TestTagWindow::deleteTwiceSecondChangesNothing() {
+    OpenTagWindow tags(kSample);
+    QVERIFY(clickRow(tags.window, 0)); // travel
+    pressDelete(tags.window);
+    QCOMPARE(texts(tags.window.tableWidget), (QStringList{"photo", "work"}));
 
     // Same content, other layout: a second write would show.
-    const QByteArray afterFirst = folder.readData();
+    const QByteArray afterFirst = tags.folder.readData();
     const QByteArray spaced = afterFirst + "\n";
-    folder.writeData(spaced);
-    pressDelete(window);
+    tags.folder.writeData(spaced);
+    pressDelete(tags.window);
 
-    QCOMPARE(recorder.questions.size(), 2);
-    QVERIFY(recorder.notices.isEmpty());
-    QCOMPARE(folder.readData(), spaced);
-    QCOMPARE(rows(window.tableWidget), (QStringList{"photo", "work"}));
-    QCOMPARE(window.label_5->text(), QStringLiteral("travel"));
+    QCOMPARE(tags.recorder.questions.size(), 2);
+    QVERIFY(tags.recorder.notices.isEmpty());
+    QCOMPARE(tags.folder.readData(), spaced);
+    QCOMPARE(texts(tags.window.tableWidget), (QStringList{"photo", "work"}));
+    QCOMPARE(tags.window.label_5->text(), QStringLiteral("travel"));
 }
 
-void Test::deleteAnsweredNoChangesNothing() {
-    TestProgramFolder folder;
-    folder.writeData(kSample);
-    RecordingInteraction recorder;
-    recorder.answerYes = false;
-    add_window window;
-    clickRow(window, 2); // work
-    pressDelete(window);
+void TestTagWindow::deleteAnsweredNoChangesNothing() {
+    OpenTagWindow tags(kSample);
+    tags.recorder.answerYes = false;
+    QVERIFY(clickRow(tags.window, 2)); // work
+    pressDelete(tags.window);
 
-    QCOMPARE(recorder.questions, QStringList{kDeleteQuestion});
-    QCOMPARE(folder.readData(), kSample);
-    QCOMPARE(rows(window.tableWidget), (QStringList{"travel", "photo", "work"}));
+    QCOMPARE(tags.recorder.questions, QStringList{kDeleteQuestion});
+    QCOMPARE(tags.folder.readData(), kSample);
+    QCOMPARE(texts(tags.window.tableWidget), (QStringList{"travel", "photo", "work"}));
 }
 
-void Test::deleteDropsFilesLeftWithoutTags() {
-    TestProgramFolder folder;
-    folder.writeData(R"({"mark_all": ["x", "y"], "file_all": ["only-x", "both"], )"
-                     R"("mark": {"x": ["only-x", "both"], "y": ["both"]}, )"
-                     R"("file": {"only-x": ["x"], "both": ["x", "y"], "untagged": []}})");
-    RecordingInteraction recorder;
-    add_window window;
-    clickRow(window, 1); // x
-    pressDelete(window);
+void TestTagWindow::deleteDropsFilesLeftWithoutTags() {
+    OpenTagWindow tags(R"({"mark_all": ["x", "y"], "file_all": ["only-x", "both"], )"
+                       R"("mark": {"x": ["only-x", "both"], "y": ["both"]}, )"
+                       R"("file": {"only-x": ["x"], "both": ["x", "y"], "untagged": []}})");
+    QVERIFY(clickRow(tags.window, 1)); // x
+    pressDelete(tags.window);
 
-    QCOMPARE(folder.readData(), QByteArray(R"({"mark_all": ["y"], "file_all": ["only-x", "both"], )"
-                                           R"("mark": {"y": ["both"]}, "file": {"both": ["y"]}})"));
-    QCOMPARE(rows(window.tableWidget), QStringList{"y"});
+    QCOMPARE(tags.folder.readData(),
+             QByteArray(R"({"mark_all": ["y"], "file_all": ["only-x", "both"], )"
+                        R"("mark": {"y": ["both"]}, "file": {"both": ["y"]}})"));
+    QCOMPARE(texts(tags.window.tableWidget), QStringList{"y"});
 }
 
-void Test::returnInLineEditSaves() {
-    TestProgramFolder folder;
-    folder.writeData(kEmptyDatabaseText);
-    RecordingInteraction recorder;
-    add_window window;
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QCOMPARE(QApplication::focusWidget(), window.lineEdit);
-    QVERIFY(window.pushButton->isDefault());
+void TestTagWindow::returnInLineEditSaves() {
+    OpenTagWindow tags(kEmptyDatabaseText);
+    tags.window.show();
+    tags.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&tags.window));
+    QVERIFY(QTest::qWaitForWindowActive(&tags.window));
+    QCOMPARE(QApplication::focusWidget(), tags.window.lineEdit);
+    QVERIFY(tags.window.pushButton->isDefault());
 
-    QTest::keyClicks(window.lineEdit, QStringLiteral("typed"));
-    QTest::keyClick(window.lineEdit, Qt::Key_Return);
-    QTRY_COMPARE(rows(window.tableWidget), QStringList{"typed"});
-    QVERIFY(window.lineEdit->text().isEmpty());
-    QVERIFY(recorder.notices.isEmpty());
+    QTest::keyClicks(tags.window.lineEdit, QStringLiteral("typed"));
+    QTest::keyClick(tags.window.lineEdit, Qt::Key_Return);
+    QTRY_COMPARE(texts(tags.window.tableWidget), QStringList{"typed"});
+    QVERIFY(tags.window.lineEdit->text().isEmpty());
+    QVERIFY(tags.recorder.notices.isEmpty());
 
     // "删除" never takes the focus away from the line edit.
-    pressDelete(window);
-    QCOMPARE(QApplication::focusWidget(), window.lineEdit);
+    pressDelete(tags.window);
+    QCOMPARE(QApplication::focusWidget(), tags.window.lineEdit);
 }
 
-void Test::keypadEnterSavesWhereverFocusIs() {
-    TestProgramFolder folder;
-    folder.writeData(kEmptyDatabaseText);
-    RecordingInteraction recorder;
-    add_window window;
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+void TestTagWindow::keyboardMovesWithoutChoosing_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("row"); // where they lead from the first row
+    // kSample lists three tags in one column: Home and End stay in the row.
+    QTest::newRow("Down") << QKeySequence(Qt::Key_Down) << 1;
+    QTest::newRow("Down, Down, Up") << QKeySequence(Qt::Key_Down, Qt::Key_Down, Qt::Key_Up) << 1;
+    QTest::newRow("Ctrl+End") << QKeySequence(Qt::CTRL | Qt::Key_End) << 2;
+    QTest::newRow("PageDown") << QKeySequence(Qt::Key_PageDown) << 2;
+    QTest::newRow("Down, End, Home") << QKeySequence(Qt::Key_Down, Qt::Key_End, Qt::Key_Home) << 1;
+}
 
-    window.lineEdit->setText(QStringLiteral("in-edit"));
-    QTest::keyClick(window.lineEdit, Qt::Key_Enter, Qt::KeypadModifier);
-    QTRY_COMPARE(rows(window.tableWidget), QStringList{"in-edit"});
+// The keys that move in the list choose no tag; Return chooses the one they
+// led to, as a click does, and presses no button.
+void TestTagWindow::keyboardMovesWithoutChoosing() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, row);
+    OpenTagWindow tags(kSample);
+    QTableWidget* table = tags.window.tableWidget;
+    QVERIFY(focusView(table));
+    QCOMPARE(table->currentIndex().row(), 0);
+
+    QTest::keySequence(table, keys);
+    QCOMPARE(table->currentIndex().row(), row);
+    QCOMPARE(tags.window.label_5->text(), QString());
+    QCOMPARE(tags.recorder.everything(), QStringList());
+
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(tags.window.label_5->text(), table->item(row, 0)->text());
+    QCOMPARE(tags.recorder.everything(), QStringList());
+    QCOMPARE(tags.folder.readData(), kSample);
+}
+
+void TestTagWindow::keypadEnterSavesWhereverFocusIs() {
+    OpenTagWindow tags(kEmptyDatabaseText);
+    tags.window.show();
+    tags.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&tags.window));
+    QVERIFY(QTest::qWaitForWindowActive(&tags.window));
+
+    tags.window.lineEdit->setText(QStringLiteral("in-edit"));
+    QTest::keyClick(tags.window.lineEdit, Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_COMPARE(texts(tags.window.tableWidget), QStringList{"in-edit"});
 
     // Even on "关闭", which would otherwise take Enter as the focused default button.
-    window.pushButton_3->setFocus();
-    QCOMPARE(QApplication::focusWidget(), window.pushButton_3);
-    window.lineEdit->setText(QStringLiteral("on-close"));
-    QTest::keyClick(window.pushButton_3, Qt::Key_Enter, Qt::KeypadModifier);
-    QTRY_COMPARE(rows(window.tableWidget), (QStringList{"on-close", "in-edit"}));
-    QVERIFY(window.isVisible());
-    QCOMPARE(folder.readData(), QByteArray(R"({"mark_all": ["in-edit", "on-close"], )"
-                                           R"("file_all": [], )"
-                                           R"("mark": {"in-edit": [], "on-close": []}, )"
-                                           R"("file": {}})"));
-    QVERIFY(recorder.notices.isEmpty());
+    tags.window.pushButton_3->setFocus();
+    QCOMPARE(QApplication::focusWidget(), tags.window.pushButton_3);
+    tags.window.lineEdit->setText(QStringLiteral("on-close"));
+    QTest::keyClick(tags.window.pushButton_3, Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_COMPARE(texts(tags.window.tableWidget), (QStringList{"on-close", "in-edit"}));
+    QVERIFY(tags.window.isVisible());
+    QCOMPARE(tags.folder.readData(), QByteArray(R"({"mark_all": ["in-edit", "on-close"], )"
+                                                R"("file_all": [], )"
+                                                R"("mark": {"in-edit": [], "on-close": []}, )"
+                                                R"("file": {}})"));
+    QVERIFY(tags.recorder.notices.isEmpty());
 }
 
-void Test::lowerSaveOnlyConfirmsAndCloses() {
-    TestProgramFolder folder;
-    folder.writeData(kSample);
-    RecordingInteraction recorder;
-    add_window window;
-    window.show();
+void TestTagWindow::lowerSaveOnlyConfirmsAndCloses() {
+    OpenTagWindow tags(kSample);
+    tags.window.show();
     bool visibleDuringNotice = false;
-    recorder.onNotice = [&](const QString&) { visibleDuringNotice = window.isVisible(); };
-    window.lineEdit->setText(QStringLiteral("not-added"));
-    QTest::mouseClick(window.pushButton_4, Qt::LeftButton);
+    tags.recorder.onNotice = [&](const QString&) { visibleDuringNotice = tags.window.isVisible(); };
+    tags.window.lineEdit->setText(QStringLiteral("not-added"));
+    QTest::mouseClick(tags.window.pushButton_4, Qt::LeftButton);
 
-    QCOMPARE(recorder.notices, QStringList{QStringLiteral("保存完成！")});
+    QCOMPARE(tags.recorder.notices, QStringList{QStringLiteral("保存完成！")});
     QVERIFY(visibleDuringNotice);
-    QVERIFY(!window.isVisible());
-    QCOMPARE(folder.readData(), kSample);
+    QVERIFY(!tags.window.isVisible());
+    QCOMPARE(tags.folder.readData(), kSample);
 }
 
-void Test::closeButtonWritesNothing() {
-    TestProgramFolder folder;
-    folder.writeData(kSample);
-    RecordingInteraction recorder;
-    add_window window;
-    window.show();
-    window.lineEdit->setText(QStringLiteral("not-added"));
-    QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
+void TestTagWindow::closeButtonWritesNothing() {
+    OpenTagWindow tags(kSample);
+    tags.window.show();
+    tags.window.lineEdit->setText(QStringLiteral("not-added"));
+    QTest::mouseClick(tags.window.pushButton_3, Qt::LeftButton);
 
-    QVERIFY(!window.isVisible());
-    QVERIFY(recorder.notices.isEmpty());
-    QCOMPARE(folder.readData(), kSample);
+    QVERIFY(!tags.window.isVisible());
+    QVERIFY(tags.recorder.notices.isEmpty());
+    QCOMPARE(tags.folder.readData(), kSample);
 }
 
-void Test::unusableFileIsReportedAndKept_data() {
+void TestTagWindow::unusableFileIsReportedAndKept_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("cut short") << QByteArray(R"({"mark_all": [)");
     QTest::newRow("no mark_all") << QByteArray(R"({"file_all": [], "mark": {}, "file": {}})");
@@ -398,59 +401,54 @@ void Test::unusableFileIsReportedAndKept_data() {
     QTest::newRow("empty file") << QByteArray();
 }
 
-void Test::unusableFileIsReportedAndKept() {
+void TestTagWindow::unusableFileIsReportedAndKept() {
     QFETCH(QByteArray, content);
 
-    TestProgramFolder folder;
-    folder.writeData(content);
-    RecordingInteraction recorder;
-    add_window window;
+    OpenTagWindow tags(content);
 
-    QCOMPARE(recorder.notices.size(), 1);
-    QVERIFY2(recorder.notices[0].contains(QStringLiteral("data.json")),
-             qPrintable(recorder.notices[0]));
+    QCOMPARE(tags.recorder.notices.size(), 1);
+    QVERIFY2(tags.recorder.notices[0].contains(QStringLiteral("data.json")),
+             qPrintable(tags.recorder.notices[0]));
     const QString reason = readFailure();
     if (!reason.isEmpty()) // a bad shape is found past the read
-        QVERIFY2(recorder.notices[0].contains(reason), qPrintable(recorder.notices[0]));
-    QCOMPARE(window.tableWidget->rowCount(), 0);
-    QCOMPARE(folder.readData(), content);
+        QVERIFY2(tags.recorder.notices[0].contains(reason), qPrintable(tags.recorder.notices[0]));
+    QCOMPARE(tags.window.tableWidget->rowCount(), 0);
+    QCOMPARE(tags.folder.readData(), content);
 }
 
-void Test::saveAndDeleteOnUnusableFile() {
-    TestProgramFolder folder;
-    folder.writeData(kSample);
-    RecordingInteraction recorder;
-    add_window window;
-    clickRow(window, 0);
+void TestTagWindow::saveAndDeleteOnUnusableFile() {
+    OpenTagWindow tags(kSample);
+    QVERIFY(clickRow(tags.window, 0));
 
     const QByteArray broken = R"({"mark_all": [)";
-    folder.writeData(broken);
-    saveTyped(window, QStringLiteral("typed"));
-    QCOMPARE(recorder.notices.size(), 1);
-    QVERIFY2(recorder.notices[0].contains(readFailure()), qPrintable(recorder.notices[0]));
-    QCOMPARE(window.lineEdit->text(), QStringLiteral("typed"));
-    QCOMPARE(folder.readData(), broken);
+    tags.folder.writeData(broken);
+    saveTyped(tags.window, QStringLiteral("typed"));
+    QCOMPARE(tags.recorder.notices.size(), 1);
+    QVERIFY2(tags.recorder.notices[0].contains(readFailure()),
+             qPrintable(tags.recorder.notices[0]));
+    QCOMPARE(tags.window.lineEdit->text(), QStringLiteral("typed"));
+    QCOMPARE(tags.folder.readData(), broken);
 
     // The read comes before the text is tested: an empty text meets the failure too.
-    saveTyped(window, QString());
-    QCOMPARE(recorder.notices.size(), 2);
-    QVERIFY(!recorder.notices[1].contains(QStringLiteral("请输入标签！")));
+    saveTyped(tags.window, QString());
+    QCOMPARE(tags.recorder.notices.size(), 2);
+    QVERIFY(!tags.recorder.notices[1].contains(QStringLiteral("请输入标签！")));
 
     // A deletion stays silent when it cannot read.
-    pressDelete(window);
-    QCOMPARE(recorder.questions.size(), 1);
-    QCOMPARE(recorder.notices.size(), 2);
-    QCOMPARE(folder.readData(), broken);
-    QCOMPARE(rows(window.tableWidget), (QStringList{"travel", "photo", "work"}));
+    pressDelete(tags.window);
+    QCOMPARE(tags.recorder.questions.size(), 1);
+    QCOMPARE(tags.recorder.notices.size(), 2);
+    QCOMPARE(tags.folder.readData(), broken);
+    QCOMPARE(texts(tags.window.tableWidget), (QStringList{"travel", "photo", "work"}));
 
     // A missing file is not created by a save.
-    folder.removeData();
-    saveTyped(window, QStringLiteral("typed"));
-    QCOMPARE(recorder.notices.size(), 3);
-    QVERIFY(!QFile::exists(folder.jsonPath()));
+    tags.folder.removeData();
+    saveTyped(tags.window, QStringLiteral("typed"));
+    QCOMPARE(tags.recorder.notices.size(), 3);
+    QVERIFY(!QFile::exists(tags.folder.jsonPath()));
 }
 
-void Test::missingFileThatCannotBeCreated() {
+void TestTagWindow::missingFileThatCannotBeCreated() {
     TestProgramFolder folder;
     setAppPaths(AppPaths::forFolder(folder.filePath(QStringLiteral("absent"))));
     RecordingInteraction recorder;
@@ -462,14 +460,14 @@ void Test::missingFileThatCannotBeCreated() {
     QCOMPARE(window.tableWidget->rowCount(), 0);
 }
 
-void Test::failedWritesAreReported_data() {
+void TestTagWindow::failedWritesAreReported_data() {
     QTest::addColumn<int>("tagCount");
     // Below the file's write buffer the text reaches the disk only at commit.
     QTest::newRow("small database") << 3;
     QTest::newRow("large database") << 3000;
 }
 
-void Test::failedWritesAreReported() {
+void TestTagWindow::failedWritesAreReported() {
     if (!fileSizeLimitUnavailable().isEmpty())
         QSKIP(qPrintable(fileSizeLimitUnavailable()));
     QFETCH(int, tagCount);
@@ -482,37 +480,34 @@ void Test::failedWritesAreReported() {
     }
     const QByteArray content = "{\"mark_all\": [" + names + "], \"file_all\": [], \"mark\": {" +
                                marks + "}, \"file\": {}}";
-    TestProgramFolder folder;
-    folder.writeData(content);
-    RecordingInteraction recorder;
-    add_window window;
-    const QStringList before = rows(window.tableWidget);
-    clickRow(window, 0);
+    OpenTagWindow tags(content);
+    const QStringList before = texts(tags.window.tableWidget);
+    QVERIFY(clickRow(tags.window, 0));
 
     {
         FileSizeLimit limit;
-        saveTyped(window, QStringLiteral("typed"));
+        saveTyped(tags.window, QStringLiteral("typed"));
     }
-    QCOMPARE(folder.readData(), content);
-    QCOMPARE(recorder.notices.size(), 1);
-    QVERIFY2(recorder.notices[0].contains(QStringLiteral("data.json")),
-             qPrintable(recorder.notices[0]));
-    QCOMPARE(window.lineEdit->text(), QStringLiteral("typed"));
-    QCOMPARE(rows(window.tableWidget), before);
+    QCOMPARE(tags.folder.readData(), content);
+    QCOMPARE(tags.recorder.notices.size(), 1);
+    QVERIFY2(tags.recorder.notices[0].contains(QStringLiteral("data.json")),
+             qPrintable(tags.recorder.notices[0]));
+    QCOMPARE(tags.window.lineEdit->text(), QStringLiteral("typed"));
+    QCOMPARE(texts(tags.window.tableWidget), before);
 
     {
         FileSizeLimit limit;
-        pressDelete(window);
+        pressDelete(tags.window);
     }
-    QCOMPARE(folder.readData(), content);
-    QCOMPARE(recorder.notices.size(), 2);
-    QVERIFY2(recorder.notices[1].contains(QStringLiteral("data.json")),
-             qPrintable(recorder.notices[1]));
-    QCOMPARE(rows(window.tableWidget), before);
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"data.json"});
+    QCOMPARE(tags.folder.readData(), content);
+    QCOMPARE(tags.recorder.notices.size(), 2);
+    QVERIFY2(tags.recorder.notices[1].contains(QStringLiteral("data.json")),
+             qPrintable(tags.recorder.notices[1]));
+    QCOMPARE(texts(tags.window.tableWidget), before);
+    QCOMPARE(QDir(tags.folder.path()).entryList(QDir::Files), QStringList{"data.json"});
 }
 
-void Test::mainWindowOpensIt() {
+void TestTagWindow::mainWindowOpensIt() {
     TestProgramFolder folder;
     folder.writeData(kSample);
     RecordingInteraction recorder;
@@ -523,11 +518,11 @@ void Test::mainWindowOpensIt() {
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QVERIFY(!window->parent());
-    QCOMPARE(rows(window->tableWidget), (QStringList{"travel", "photo", "work"}));
+    QCOMPARE(texts(window->tableWidget), (QStringList{"travel", "photo", "work"}));
     QVERIFY(recorder.notices.isEmpty());
 }
 
-void Test::renameFromTheContextMenu_data() {
+void TestTagWindow::renameFromTheContextMenu_data() {
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QStringList>("answers"); // empty: the text box is cancelled
     QTest::addColumn<QStringList>("notices");
@@ -554,23 +549,21 @@ void Test::renameFromTheContextMenu_data() {
 
 // A right click on a tag offers "重命名"; the new name is asked for and the
 // tag renamed, or merged, everywhere in one write.
-void Test::renameFromTheContextMenu() {
+void TestTagWindow::renameFromTheContextMenu() {
     QFETCH(QString, tag);
     QFETCH(QStringList, answers);
     QFETCH(QStringList, notices);
     QFETCH(QStringList, listed);
     QFETCH(QByteArray, expected);
-    TestProgramFolder folder;
-    folder.writeData(kSample);
-    RecordingInteraction recorder;
-    recorder.textAnswers = answers;
-    add_window window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QList<QTableWidgetItem*> found = window.tableWidget->findItems(tag, Qt::MatchExactly);
+    OpenTagWindow tags(kSample);
+    tags.recorder.textAnswers = answers;
+    tags.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tags.window));
+    const QList<QTableWidgetItem*> found =
+        tags.window.tableWidget->findItems(tag, Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
-    const QRect cell = window.tableWidget->visualItemRect(found.first());
-    QWidget* viewport = window.tableWidget->viewport();
+    const QRect cell = tags.window.tableWidget->visualItemRect(found.first());
+    QWidget* viewport = tags.window.tableWidget->viewport();
 
     QString offered;
     QTimer::singleShot(0, [&] { // the menu runs its own loop: answer it as a person would
@@ -586,11 +579,11 @@ void Test::renameFromTheContextMenu() {
     QApplication::sendEvent(viewport, &event);
 
     QCOMPARE(offered, QStringLiteral("重命名"));
-    QCOMPARE(recorder.textPrompts, QStringList{tag});
-    QCOMPARE(recorder.notices, notices);
-    QCOMPARE(rows(window.tableWidget), listed);
-    QCOMPARE(folder.readData(), expected.isEmpty() ? kSample : expected);
+    QCOMPARE(tags.recorder.textPrompts, QStringList{tag});
+    QCOMPARE(tags.recorder.notices, notices);
+    QCOMPARE(texts(tags.window.tableWidget), listed);
+    QCOMPARE(tags.folder.readData(), expected.isEmpty() ? kSample : expected);
 }
 
-QTEST_MAIN(Test)
+QTEST_MAIN(TestTagWindow)
 #include "tst_add_window.moc"

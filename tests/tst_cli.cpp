@@ -3,6 +3,7 @@
 #include "recordinginteraction.h"
 #include "search_window.h"
 #include "testdata.h"
+#include "views.h"
 
 #include <QFile>
 #include <QProcess>
@@ -443,14 +444,11 @@ private slots:
             search_window window;
             QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
             for (const QString& tag : chosen) {
-                const auto found = window.listWidget->findItems(tag, Qt::MatchExactly);
-                QCOMPARE(found.size(), 1);
-                emit window.listWidget->itemClicked(found.first());
+                QCOMPARE(window.listWidget->findItems(tag, Qt::MatchExactly).size(), 1);
+                QVERIFY(clickCell(window.listWidget, cellWithText(window.listWidget, tag)));
             }
             QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
-            QStringList listed;
-            for (int row = 0; row < window.tableWidget->rowCount(); ++row)
-                listed.append(window.tableWidget->item(row, 0)->text());
+            QStringList listed = texts(window.tableWidget);
             if (listed == QStringList{QStringLiteral("未搜索到满足要求的文件！")})
                 listed.clear();
 

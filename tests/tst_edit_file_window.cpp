@@ -8,6 +8,7 @@
 #include "recordinginteraction.h"
 #include "storeerror.h"
 #include "testdata.h"
+#include "views.h"
 
 #include <QSignalSpy>
 #include <QSpacerItem>
@@ -48,25 +49,19 @@ std::unique_ptr<edit_file_window> openEditor(const QString& fileName = kFile,
     return editor;
 }
 
-QStringList column(const QTableWidget* table) {
-    QStringList texts;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* item = table->item(row, 0);
-        texts.append(item ? item->text() : QStringLiteral("<no item>"));
-    }
-    return texts;
-}
+// An editor for kFile in `folderPath`, opened on data.json holding `data`, its
+// boxes recorded.
+struct OpenEditor {
+    explicit OpenEditor(const QByteArray& data, const QString& folderPath = kFolder)
+        : folder(data), editor(openEditor(kFile, folderPath)) {}
+    TestProgramFolder folder;
+    RecordingInteraction ui;
+    std::unique_ptr<edit_file_window> editor;
+};
 
-// Double-clicks the cell of column 0 that shows `text`; false when none does.
+// Double-clicks the cell that shows `text`; false when none does.
 bool doubleClick(QTableWidget* table, const QString& text) {
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* item = table->item(row, 0);
-        if (item && item->text() == text) {
-            emit table->doubleClicked(table->model()->index(row, 0));
-            return true;
-        }
-    }
-    return false;
+    return doubleClickCell(table, cellWithText(table, text));
 }
 
 // The tags stored for the file; a marker when it is not a key of `file`.
@@ -77,7 +72,7 @@ QStringList storedTags(const TestProgramFolder& folder, const QString& fileName 
 
 } // namespace
 
-class Test : public QObject {
+class TestFileTagEditor : public QObject {
     Q_OBJECT
 
 private slots:
@@ -88,6 +83,8 @@ private slots:
     void constructionFailure();
 
     void doubleClickRun();
+    void keyboardMovesWithoutChoosing_data();
+    void keyboardMovesWithoutChoosing();
     void choicesKeepTheStoredList_data();
     void choicesKeepTheStoredList();
     void namesKeptWhole_data();
@@ -106,12 +103,9 @@ private slots:
     void fileManagerCommandIsOneArgument();
 };
 
-void Test::form() {
-    TestProgramFolder folder;
-    folder.writeData(dataWith({}));
-    RecordingInteraction ui;
-    auto editor = openEditor();
-    edit_file_window& w = *editor;
+void TestFileTagEditor::form() {
+    OpenEditor opened(dataWith({}));
+    edit_file_window& w = *opened.editor;
 
     QCOMPARE(w.objectName(), QStringLiteral("Dialog"));
     QCOMPARE(w.windowTitle(), QStringLiteral("编辑文件标签"));
@@ -223,10 +217,10 @@ void Test::form() {
         QVERIFY(!holder->isVisible());
     }
     QCOMPARE(w.label_5->text(), QString());
-    QVERIFY(ui.notices.isEmpty());
+    QVERIFY(opened.ui.notices.isEmpty());
 }
 
-void Test::opensWithAllTagsAndItsOwn_data() {
+void TestFileTagEditor::opensWithAllTagsAndItsOwn_data() {
     QTest::addColumn<QStringList>("tags");
     QTest::newRow("no tags") << QStringList();
     QTest::newRow("tags in stored order")
@@ -235,22 +229,19 @@ void Test::opensWithAllTagsAndItsOwn_data() {
 
 // The left side lists mark_all; the right side starts with the file's stored
 // tags, in stored order.
-void Test::opensWithAllTagsAndItsOwn() {
+void TestFileTagEditor::opensWithAllTagsAndItsOwn() {
     QFETCH(QStringList, tags);
-    TestProgramFolder folder;
-    folder.writeData(dataWith(tags, {{kFile, tags}}));
-    RecordingInteraction ui;
-    auto editor = openEditor();
+    OpenEditor opened(dataWith(tags, {{kFile, tags}}));
 
-    QCOMPARE(column(editor->tableWidget), tags);
+    QCOMPARE(texts(opened.editor->tableWidget), tags);
     for (int row = 0; row < tags.size(); ++row)
-        QCOMPARE(editor->tableWidget->item(row, 0)->textAlignment(), int(Qt::AlignCenter));
-    QCOMPARE(column(editor->tableWidget_2), tags);
-    QCOMPARE(editor->chosenTags(), tags);
-    QVERIFY(ui.notices.isEmpty());
+        QCOMPARE(opened.editor->tableWidget->item(row, 0)->textAlignment(), int(Qt::AlignCenter));
+    QCOMPARE(texts(opened.editor->tableWidget_2), tags);
+    QCOMPARE(opened.editor->chosenTags(), tags);
+    QVERIFY(opened.ui.notices.isEmpty());
 }
 
-void Test::constructionFailure_data() {
+void TestFileTagEditor::constructionFailure_data() {
     QTest::addColumn<QByteArray>("data"); // empty: no data.json
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("notices");
@@ -262,7 +253,7 @@ void Test::constructionFailure_data() {
                                  << int(StoreError::Kind::BadShape) << QStringList();
 }
 
-void Test::constructionFailure() {
+void TestFileTagEditor::constructionFailure() {
     QFETCH(QByteArray, data);
     QFETCH(int, kind);
     QFETCH(QStringList, notices);
@@ -287,11 +278,8 @@ void Test::constructionFailure() {
 }
 
 // The run of double-clicks on A and B in a fresh editor, step by step.
-void Test::doubleClickRun() {
-    TestProgramFolder folder;
-    folder.writeData(dataWith({"A", "B"}));
-    RecordingInteraction ui;
-    auto editor = openEditor();
+void TestFileTagEditor::doubleClickRun() {
+    OpenEditor opened(dataWith({"A", "B"}));
 
     enum Side { Left, Right };
     struct Step {
@@ -317,33 +305,89 @@ void Test::doubleClickRun() {
                                   .arg(number)
                                   .arg(step.tag)
                                   .arg(step.side == Left ? "left" : "right");
-        const QByteArray before = folder.readData();
-        ui.notices.clear();
+        const QByteArray before = opened.folder.readData();
+        opened.ui.notices.clear();
 
-        QTableWidget* table = step.side == Left ? editor->tableWidget : editor->tableWidget_2;
+        QTableWidget* table =
+            step.side == Left ? opened.editor->tableWidget : opened.editor->tableWidget_2;
         QVERIFY2(doubleClick(table, step.tag), qPrintable(where));
 
         const QStringList notices =
             step.notice ? QStringList{QString::fromUtf8(step.notice)} : QStringList();
-        QVERIFY2(ui.notices == notices, qPrintable(where + ": " + ui.notices.join('|')));
-        QVERIFY2(column(editor->tableWidget_2) == step.rows,
-                 qPrintable(where + ": right table " + column(editor->tableWidget_2).join('|')));
-        QVERIFY2(editor->chosenTags() == step.rows, qPrintable(where));
-        QVERIFY2(editor->label_5->text() == step.text,
-                 qPrintable(where + ": selection text " + editor->label_5->text()));
+        QVERIFY2(opened.ui.notices == notices,
+                 qPrintable(where + ": " + opened.ui.notices.join('|')));
+        QVERIFY2(
+            texts(opened.editor->tableWidget_2) == step.rows,
+            qPrintable(where + ": right table " + texts(opened.editor->tableWidget_2).join('|')));
+        QVERIFY2(opened.editor->chosenTags() == step.rows, qPrintable(where));
+        QVERIFY2(opened.editor->label_5->text() == step.text,
+                 qPrintable(where + ": selection text " + opened.editor->label_5->text()));
         if (step.notice) {
-            QVERIFY2(folder.readData() == before, qPrintable(where + ": data.json was written"));
+            QVERIFY2(opened.folder.readData() == before,
+                     qPrintable(where + ": data.json was written"));
         } else {
-            const QStringList stored = storedTags(folder);
+            const QStringList stored = storedTags(opened.folder);
             QVERIFY2(stored == step.rows, qPrintable(where + ": stored " + stored.join('|')));
         }
     }
     // The last tag removed: the file stays a key of `file`, with no tags.
-    QCOMPARE(folder.readData(), dataWith({"A", "B"}, {{kFile, {}}}));
-    QCOMPARE(column(editor->tableWidget), QStringList({"A", "B"}));
+    QCOMPARE(opened.folder.readData(), dataWith({"A", "B"}, {{kFile, {}}}));
+    QCOMPARE(texts(opened.editor->tableWidget), QStringList({"A", "B"}));
 }
 
-void Test::choicesKeepTheStoredList_data() {
+void TestFileTagEditor::keyboardMovesWithoutChoosing_data() {
+    QTest::addColumn<bool>("onTheRight");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("row"); // where they lead from the first row
+    // Four tags in one column: Home and End stay in the row.
+    for (const bool right : {false, true}) {
+        const char* side = right ? "right" : "left";
+        QTest::addRow("%s, Down", side) << right << QKeySequence(Qt::Key_Down) << 1;
+        QTest::addRow("%s, Down, Down, Up", side)
+            << right << QKeySequence(Qt::Key_Down, Qt::Key_Down, Qt::Key_Up) << 1;
+        QTest::addRow("%s, Ctrl+End", side) << right << QKeySequence(Qt::CTRL | Qt::Key_End) << 3;
+        QTest::addRow("%s, PageDown", side) << right << QKeySequence(Qt::Key_PageDown) << 3;
+        QTest::addRow("%s, Down, End, Home", side)
+            << right << QKeySequence(Qt::Key_Down, Qt::Key_End, Qt::Key_Home) << 1;
+    }
+}
+
+// The keys that move in either table change no choice; Return adds or
+// removes the tag they led to, as a double-click does, and presses no button.
+void TestFileTagEditor::keyboardMovesWithoutChoosing() {
+    QFETCH(bool, onTheRight);
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, row);
+    const QStringList abcd{"A", "B", "C", "D"};
+    // On the right all four are chosen, or none.
+    const QStringList stored = onTheRight ? abcd : QStringList();
+    OpenEditor opened(dataWith(abcd, {{kFile, stored}}));
+    QTableWidget* table = onTheRight ? opened.editor->tableWidget_2 : opened.editor->tableWidget;
+    const QByteArray data = opened.folder.readData();
+    const QString selection = opened.editor->label_5->text();
+    QVERIFY(focusView(table));
+    QCOMPARE(table->currentIndex().row(), 0);
+
+    QTest::keySequence(table, keys);
+    QCOMPARE(table->currentIndex().row(), row);
+    QCOMPARE(opened.editor->chosenTags(), stored);
+    QCOMPARE(opened.editor->label_5->text(), selection);
+    QCOMPARE(opened.ui.everything(), QStringList());
+    QCOMPARE(opened.folder.readData(), data);
+
+    QTest::keyClick(table, Qt::Key_Return);
+    QStringList expected = stored;
+    if (onTheRight)
+        expected.removeOne(abcd[row]);
+    else
+        expected << abcd[row];
+    QCOMPARE(opened.editor->chosenTags(), expected);
+    QCOMPARE(storedTags(opened.folder), expected);
+    QCOMPARE(opened.ui.everything(), QStringList());
+    QVERIFY(opened.editor->isVisible());
+}
+
+void TestFileTagEditor::choicesKeepTheStoredList_data() {
     QTest::addColumn<QByteArray>("atOpening");
     QTest::addColumn<QByteArray>("beforeClick"); // empty: unchanged since opening
     QTest::addColumn<QStringList>("shownAtOpening");
@@ -379,7 +423,7 @@ void Test::choicesKeepTheStoredList_data() {
 
 // The editor opens with the file's stored tags chosen, and each double-click
 // changes only its own tag in the list as stored at that moment.
-void Test::choicesKeepTheStoredList() {
+void TestFileTagEditor::choicesKeepTheStoredList() {
     QFETCH(QByteArray, atOpening);
     QFETCH(QByteArray, beforeClick);
     QFETCH(QStringList, shownAtOpening);
@@ -387,22 +431,20 @@ void Test::choicesKeepTheStoredList() {
     QFETCH(QString, tag);
     QFETCH(QStringList, shownAfter);
     QFETCH(QByteArray, expected);
-    TestProgramFolder folder;
-    folder.writeData(atOpening);
-    RecordingInteraction ui;
-    auto editor = openEditor();
-    QCOMPARE(column(editor->tableWidget_2), shownAtOpening);
-    QCOMPARE(editor->chosenTags(), shownAtOpening);
+    OpenEditor opened(atOpening);
+    QCOMPARE(texts(opened.editor->tableWidget_2), shownAtOpening);
+    QCOMPARE(opened.editor->chosenTags(), shownAtOpening);
     if (!beforeClick.isEmpty())
-        folder.writeData(beforeClick);
+        opened.folder.writeData(beforeClick);
 
-    QVERIFY(doubleClick(onTheRight ? editor->tableWidget_2 : editor->tableWidget, tag));
-    QCOMPARE(ui.notices, QStringList());
-    QCOMPARE(column(editor->tableWidget_2), shownAfter);
-    QCOMPARE(folder.readData(), expected);
+    QVERIFY(
+        doubleClick(onTheRight ? opened.editor->tableWidget_2 : opened.editor->tableWidget, tag));
+    QCOMPARE(opened.ui.notices, QStringList());
+    QCOMPARE(texts(opened.editor->tableWidget_2), shownAfter);
+    QCOMPARE(opened.folder.readData(), expected);
 }
 
-void Test::namesKeptWhole_data() {
+void TestFileTagEditor::namesKeptWhole_data() {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::newRow("prefix") << "ab"
@@ -417,38 +459,35 @@ void Test::namesKeptWhole_data() {
 }
 
 // A name is chosen, compared, stored and removed whole, whatever it holds.
-void Test::namesKeptWhole() {
+void TestFileTagEditor::namesKeptWhole() {
     QFETCH(QString, first);
     QFETCH(QString, second);
-    TestProgramFolder folder;
-    folder.writeData(dataWith({first, second}));
-    RecordingInteraction ui;
-    auto editor = openEditor();
+    OpenEditor opened(dataWith({first, second}));
 
-    QVERIFY(doubleClick(editor->tableWidget, first));
-    QVERIFY(doubleClick(editor->tableWidget, second));
-    QCOMPARE(ui.notices, QStringList());
-    QCOMPARE(column(editor->tableWidget_2), QStringList({first, second}));
-    QCOMPARE(storedTags(folder), QStringList({first, second}));
+    QVERIFY(doubleClick(opened.editor->tableWidget, first));
+    QVERIFY(doubleClick(opened.editor->tableWidget, second));
+    QCOMPARE(opened.ui.notices, QStringList());
+    QCOMPARE(texts(opened.editor->tableWidget_2), QStringList({first, second}));
+    QCOMPARE(storedTags(opened.folder), QStringList({first, second}));
 
-    const QByteArray before = folder.readData();
-    QVERIFY(doubleClick(editor->tableWidget, first));
-    QCOMPARE(ui.notices, QStringList{QStringLiteral("已经选择过该标签啦！")});
-    QCOMPARE(folder.readData(), before);
+    const QByteArray before = opened.folder.readData();
+    QVERIFY(doubleClick(opened.editor->tableWidget, first));
+    QCOMPARE(opened.ui.notices, QStringList{QStringLiteral("已经选择过该标签啦！")});
+    QCOMPARE(opened.folder.readData(), before);
 
-    QVERIFY(doubleClick(editor->tableWidget_2, first));
-    QCOMPARE(column(editor->tableWidget_2), QStringList{second});
-    QCOMPARE(storedTags(folder), QStringList({second}));
-    QVERIFY(doubleClick(editor->tableWidget, first));
-    QCOMPARE(storedTags(folder), QStringList({second, first}));
-    QVERIFY(doubleClick(editor->tableWidget_2, second));
-    QVERIFY(doubleClick(editor->tableWidget_2, first));
-    QCOMPARE(editor->tableWidget_2->rowCount(), 0);
-    QCOMPARE(storedTags(folder), QStringList(QStringList()));
-    QCOMPARE(ui.notices.size(), 1);
+    QVERIFY(doubleClick(opened.editor->tableWidget_2, first));
+    QCOMPARE(texts(opened.editor->tableWidget_2), QStringList{second});
+    QCOMPARE(storedTags(opened.folder), QStringList({second}));
+    QVERIFY(doubleClick(opened.editor->tableWidget, first));
+    QCOMPARE(storedTags(opened.folder), QStringList({second, first}));
+    QVERIFY(doubleClick(opened.editor->tableWidget_2, second));
+    QVERIFY(doubleClick(opened.editor->tableWidget_2, first));
+    QCOMPARE(opened.editor->tableWidget_2->rowCount(), 0);
+    QCOMPARE(storedTags(opened.folder), QStringList(QStringList()));
+    QCOMPARE(opened.ui.notices.size(), 1);
 }
 
-void Test::failedWriteKeepsTheView_data() {
+void TestFileTagEditor::failedWriteKeepsTheView_data() {
     QTest::addColumn<QByteArray>("broken"); // empty: data.json removed
     QTest::addColumn<bool>("removing");
     QTest::newRow("missing, adding") << QByteArray() << false;
@@ -458,76 +497,67 @@ void Test::failedWriteKeepsTheView_data() {
 }
 
 // The view keeps the change, the notice gives the reason, nothing is written.
-void Test::failedWriteKeepsTheView() {
+void TestFileTagEditor::failedWriteKeepsTheView() {
     QFETCH(QByteArray, broken);
     QFETCH(bool, removing);
-    TestProgramFolder folder;
-    folder.writeData(dataWith({"A", "B"}));
-    RecordingInteraction ui;
-    auto editor = openEditor();
+    OpenEditor opened(dataWith({"A", "B"}));
     if (removing)
-        QVERIFY(doubleClick(editor->tableWidget, "A"));
+        QVERIFY(doubleClick(opened.editor->tableWidget, "A"));
     if (broken.isEmpty())
-        folder.removeData();
+        opened.folder.removeData();
     else
-        folder.writeData(broken);
+        opened.folder.writeData(broken);
 
     if (removing)
-        QVERIFY(doubleClick(editor->tableWidget_2, "A"));
+        QVERIFY(doubleClick(opened.editor->tableWidget_2, "A"));
     else
-        QVERIFY(doubleClick(editor->tableWidget, "A"));
+        QVERIFY(doubleClick(opened.editor->tableWidget, "A"));
 
-    QCOMPARE(ui.notices.size(), 1);
+    QCOMPARE(opened.ui.notices.size(), 1);
     const QString error = QStringLiteral("出错啦！\n");
-    QVERIFY2(ui.notices.first().startsWith(error), qPrintable(ui.notices.first()));
-    QVERIFY2(ui.notices.first().size() > error.size(), "the notice gives no reason");
+    QVERIFY2(opened.ui.notices.first().startsWith(error), qPrintable(opened.ui.notices.first()));
+    QVERIFY2(opened.ui.notices.first().size() > error.size(), "the notice gives no reason");
     const QStringList expected = removing ? QStringList() : QStringList{"A"};
-    QCOMPARE(column(editor->tableWidget_2), expected);
-    QCOMPARE(editor->chosenTags(), expected);
+    QCOMPARE(texts(opened.editor->tableWidget_2), expected);
+    QCOMPARE(opened.editor->chosenTags(), expected);
     if (broken.isEmpty())
-        QVERIFY(!QFile::exists(folder.jsonPath()));
+        QVERIFY(!QFile::exists(opened.folder.jsonPath()));
     else
-        QCOMPARE(folder.readData(), broken);
+        QCOMPARE(opened.folder.readData(), broken);
 }
 
-void Test::okSignalsBeforeItsNotice() {
-    TestProgramFolder folder;
-    folder.writeData(dataWith({"A"}));
-    RecordingInteraction ui;
-    auto editor = openEditor();
-    QSignalSpy spy(editor.get(), &edit_file_window::Signal);
+void TestFileTagEditor::okSignalsBeforeItsNotice() {
+    OpenEditor opened(dataWith({"A"}));
+    QSignalSpy spy(opened.editor.get(), &edit_file_window::Signal);
     int signalsAtNotice = -1;
-    ui.onNotice = [&](const QString&) { signalsAtNotice = spy.count(); };
-    editor->show();
+    opened.ui.onNotice = [&](const QString&) { signalsAtNotice = spy.count(); };
+    opened.editor->show();
 
-    QTest::mouseClick(editor->pushButton_2, Qt::LeftButton);
+    QTest::mouseClick(opened.editor->pushButton_2, Qt::LeftButton);
 
-    QCOMPARE(ui.notices, QStringList{QStringLiteral("保存完毕！")});
+    QCOMPARE(opened.ui.notices, QStringList{QStringLiteral("保存完毕！")});
     QCOMPARE(signalsAtNotice, 1);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toString(), QStringLiteral("1"));
-    QVERIFY(!editor->isVisible());
-    QCOMPARE(folder.readData(), dataWith({"A"}));
+    QVERIFY(!opened.editor->isVisible());
+    QCOMPARE(opened.folder.readData(), dataWith({"A"}));
 }
 
-void Test::cancelKeepsWritesAndSignalsNothing() {
-    TestProgramFolder folder;
-    folder.writeData(dataWith({"A", "B"}));
-    RecordingInteraction ui;
-    auto editor = openEditor();
-    QSignalSpy spy(editor.get(), &edit_file_window::Signal);
-    editor->show();
-    QVERIFY(doubleClick(editor->tableWidget, "B"));
+void TestFileTagEditor::cancelKeepsWritesAndSignalsNothing() {
+    OpenEditor opened(dataWith({"A", "B"}));
+    QSignalSpy spy(opened.editor.get(), &edit_file_window::Signal);
+    opened.editor->show();
+    QVERIFY(doubleClick(opened.editor->tableWidget, "B"));
 
-    QTest::mouseClick(editor->pushButton_3, Qt::LeftButton);
+    QTest::mouseClick(opened.editor->pushButton_3, Qt::LeftButton);
 
-    QVERIFY(!editor->isVisible());
+    QVERIFY(!opened.editor->isVisible());
     QCOMPARE(spy.count(), 0);
-    QCOMPARE(ui.notices, QStringList());
-    QCOMPARE(folder.readData(), dataWith({"A", "B"}, {{kFile, {"B"}}}));
+    QCOMPARE(opened.ui.notices, QStringList());
+    QCOMPARE(opened.folder.readData(), dataWith({"A", "B"}, {{kFile, {"B"}}}));
 }
 
-void Test::openFolder_data() {
+void TestFileTagEditor::openFolder_data() {
     QTest::addColumn<QString>("path");
     QTest::newRow("drive path") << kFolder;
     QTest::newRow("leading dash") << "-rf /";
@@ -536,30 +566,27 @@ void Test::openFolder_data() {
 }
 
 // "打开文件位置" starts at most one program, with the folder as one argument.
-void Test::openFolder() {
+void TestFileTagEditor::openFolder() {
     QFETCH(QString, path);
-    TestProgramFolder folder;
-    folder.writeData(dataWith({"A"}));
-    RecordingInteraction ui;
-    auto editor = openEditor(kFile, path);
+    OpenEditor opened(dataWith({"A"}), path);
     const FileManagerCommand expected = fileManagerCommand(path);
 
-    QTest::mouseClick(editor->pushButton, Qt::LeftButton);
+    QTest::mouseClick(opened.editor->pushButton, Qt::LeftButton);
 
     if (expected.program.isEmpty()) {
-        QCOMPARE(ui.started.size(), 0);
+        QCOMPARE(opened.ui.started.size(), 0);
     } else {
-        QCOMPARE(ui.started.size(), 1);
-        QCOMPARE(ui.started.first().program, expected.program);
-        QCOMPARE(ui.started.first().arguments, expected.arguments);
+        QCOMPARE(opened.ui.started.size(), 1);
+        QCOMPARE(opened.ui.started.first().program, expected.program);
+        QCOMPARE(opened.ui.started.first().arguments, expected.arguments);
         // The folder is one argument; explorer.exe gets none for an empty path.
-        QCOMPARE(ui.started.first().arguments.size(), path.isEmpty() ? 0 : 1);
+        QCOMPARE(opened.ui.started.first().arguments.size(), path.isEmpty() ? 0 : 1);
     }
-    QCOMPARE(ui.notices, QStringList());
-    QCOMPARE(folder.readData(), dataWith({"A"}));
+    QCOMPARE(opened.ui.notices, QStringList());
+    QCOMPARE(opened.folder.readData(), dataWith({"A"}));
 }
 
-void Test::fileManagerStartedForReal_data() {
+void TestFileTagEditor::fileManagerStartedForReal_data() {
     QTest::addColumn<QString>("path");
 #ifdef Q_OS_WIN
     QTest::newRow("drive path") << "C:/Users/me/Docs";
@@ -573,7 +600,7 @@ void Test::fileManagerStartedForReal_data() {
 
 // The real seam starts the real program: what arrives is the folder as one
 // argument (backslashes on Windows), whatever the path holds.
-void Test::fileManagerStartedForReal() {
+void TestFileTagEditor::fileManagerStartedForReal() {
     QFETCH(QString, path);
     TestProgramFolder folder;
     folder.writeData(dataWith({"A"}));
@@ -601,7 +628,7 @@ void Test::fileManagerStartedForReal() {
 #endif
 }
 
-void Test::fileManagerCommandIsOneArgument_data() {
+void TestFileTagEditor::fileManagerCommandIsOneArgument_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("windows");
     QTest::addColumn<QString>("program");       // empty: nothing started
@@ -620,7 +647,7 @@ void Test::fileManagerCommandIsOneArgument_data() {
     QTest::newRow("other empty") << "" << false << "" << QStringList();
 }
 
-void Test::fileManagerCommandIsOneArgument() {
+void TestFileTagEditor::fileManagerCommandIsOneArgument() {
     QFETCH(QString, path);
     QFETCH(bool, windows);
     QFETCH(QString, program);
@@ -640,5 +667,5 @@ void Test::fileManagerCommandIsOneArgument() {
     QCOMPARE(QUrl(url).toLocalFile(), path);
 }
 
-QTEST_MAIN(Test)
+QTEST_MAIN(TestFileTagEditor)
 #include "tst_edit_file_window.moc"

@@ -2,6 +2,7 @@
 #include "edit_window.h"
 #include "recordinginteraction.h"
 #include "testdata.h"
+#include "views.h"
 
 #include "apppaths.h"
 
@@ -95,14 +96,6 @@ QByteArray databaseWithFiles(const QStringList& keys) {
         .toUtf8();
 }
 
-QStringList columnTexts(const QTableWidget* table, int column) {
-    QStringList texts;
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (const QTableWidgetItem* item = table->item(row, column))
-            texts << item->text();
-    return texts;
-}
-
 // Texts must fill a column from row 0 with no gap.
 int filledRows(const QTableWidget* table, int column) {
     int row = 0;
@@ -135,13 +128,26 @@ void chooseFolder(edit_window& window, RecordingInteraction& recorder, const QSt
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
 }
 
-void clickCell(edit_window& window, int row, int column) {
-    emit window.tableWidget->clicked(window.tableWidget->model()->index(row, column));
+bool clickAt(edit_window& window, int row, int column) {
+    return clickCell(window.tableWidget, window.tableWidget->model()->index(row, column));
 }
+
+// A folder window listing a folder of `entries`, on a database whose `file`
+// holds `fileKeys`; its boxes recorded.
+struct ListedFolder {
+    ListedFolder(const QStringList& fileKeys, const QStringList& entries)
+        : program(databaseWithFiles(fileKeys)), folder(entries) {
+        chooseFolder(window, recorder, folder.path());
+    }
+    TestProgramFolder program;
+    EntryFolder folder;
+    RecordingInteraction recorder;
+    edit_window window;
+};
 
 } // namespace
 
-class Test : public QObject {
+class TestFolderWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -159,6 +165,8 @@ private slots:
     void unreadableDatabaseKeepsRowsEmpty();
 
     void clickChoosesCellText();
+    void keyboardMovesWithoutChoosing_data();
+    void keyboardMovesWithoutChoosing();
     void signListsAgainOnlyForOne_data();
     void signListsAgainOnlyForOne();
 
@@ -175,7 +183,7 @@ private slots:
     void editOpensEditorForChosenEntry();
 };
 
-void Test::startsEmptyWithHeadersAndReadOnlyTable() {
+void TestFolderWindow::startsEmptyWithHeadersAndReadOnlyTable() {
     TestProgramFolder program;
     RecordingInteraction recorder;
     edit_window window;
@@ -198,7 +206,7 @@ void Test::startsEmptyWithHeadersAndReadOnlyTable() {
     QVERIFY(recorder.notices.isEmpty());
 }
 
-void Test::formKeepsItsOrderAndLayout() {
+void TestFolderWindow::formKeepsItsOrderAndLayout() {
     TestProgramFolder program;
     edit_window window;
 
@@ -237,7 +245,7 @@ void Test::formKeepsItsOrderAndLayout() {
     QCOMPARE(window.pushButton->text(), QStringLiteral("选择文件夹"));
 }
 
-void Test::listsTaggedAndUntagged_data() {
+void TestFolderWindow::listsTaggedAndUntagged_data() {
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QStringList>("fileKeys");
     QTest::addColumn<QStringList>("tagged"); // in the order of `file`
@@ -263,42 +271,37 @@ void Test::listsTaggedAndUntagged_data() {
                                   << QStringList{};
 }
 
-void Test::listsTaggedAndUntagged() {
+void TestFolderWindow::listsTaggedAndUntagged() {
     QFETCH(QStringList, entries);
     QFETCH(QStringList, fileKeys);
     QFETCH(QStringList, tagged);
     QFETCH(QStringList, untagged);
 
-    TestProgramFolder program;
-    program.writeData(databaseWithFiles(fileKeys));
-    const QByteArray before = program.readData();
-    EntryFolder folder(entries);
-    RecordingInteraction recorder;
-    edit_window window;
-    chooseFolder(window, recorder, folder.path());
+    const QByteArray before = databaseWithFiles(fileKeys);
+    ListedFolder listed(fileKeys, entries);
 
-    QCOMPARE(window.label_2->text(), folder.path());
-    QCOMPARE(window.tableWidget->rowCount(), entries.size());
-    QCOMPARE(headerTexts(window.tableWidget), kHeaders);
-    QCOMPARE(columnTexts(window.tableWidget, 0), tagged);
-    QCOMPARE(filledRows(window.tableWidget, 0), tagged.size());
+    QCOMPARE(listed.window.label_2->text(), listed.folder.path());
+    QCOMPARE(listed.window.tableWidget->rowCount(), entries.size());
+    QCOMPARE(headerTexts(listed.window.tableWidget), kHeaders);
+    QCOMPARE(texts(listed.window.tableWidget, 0, Gaps::Skipped), tagged);
+    QCOMPARE(filledRows(listed.window.tableWidget, 0), tagged.size());
     // Untagged entries keep the order in which the file system lists them.
     QStringList untaggedInListingOrder;
-    for (const QString& name : folder.listing())
+    for (const QString& name : listed.folder.listing())
         if (untagged.contains(name))
             untaggedInListingOrder << name;
     QCOMPARE(untaggedInListingOrder.size(), untagged.size());
-    QCOMPARE(columnTexts(window.tableWidget, 1), untaggedInListingOrder);
-    QCOMPARE(filledRows(window.tableWidget, 1), untagged.size());
-    for (int row = 0; row < window.tableWidget->rowCount(); ++row)
+    QCOMPARE(texts(listed.window.tableWidget, 1, Gaps::Skipped), untaggedInListingOrder);
+    QCOMPARE(filledRows(listed.window.tableWidget, 1), untagged.size());
+    for (int row = 0; row < listed.window.tableWidget->rowCount(); ++row)
         for (int column = 0; column < 2; ++column)
-            if (const QTableWidgetItem* item = window.tableWidget->item(row, column))
+            if (const QTableWidgetItem* item = listed.window.tableWidget->item(row, column))
                 QCOMPARE(item->textAlignment(), int(Qt::AlignCenter));
-    QVERIFY(recorder.notices.isEmpty());
-    QCOMPARE(program.readData(), before); // listing never writes
+    QVERIFY(listed.recorder.notices.isEmpty());
+    QCOMPARE(listed.program.readData(), before); // listing never writes
 }
 
-void Test::tagsFromAnotherFolderCount() {
+void TestFolderWindow::tagsFromAnotherFolderCount() {
     // One file name stands for every entry of that name, whichever folder it
     // was tagged in.
     TestProgramFolder program;
@@ -309,13 +312,13 @@ void Test::tagsFromAnotherFolderCount() {
     edit_window window;
 
     chooseFolder(window, recorder, first.path());
-    QCOMPARE(columnTexts(window.tableWidget, 0), QStringList{"notes.txt"});
+    QCOMPARE(texts(window.tableWidget, 0, Gaps::Skipped), QStringList{"notes.txt"});
     chooseFolder(window, recorder, second.path());
-    QCOMPARE(columnTexts(window.tableWidget, 0), QStringList{"notes.txt"});
-    QCOMPARE(columnTexts(window.tableWidget, 1), QStringList{"b"});
+    QCOMPARE(texts(window.tableWidget, 0, Gaps::Skipped), QStringList{"notes.txt"});
+    QCOMPARE(texts(window.tableWidget, 1, Gaps::Skipped), QStringList{"b"});
 }
 
-void Test::chooserStartsAtProgramFolderThenLastChoice() {
+void TestFolderWindow::chooserStartsAtProgramFolderThenLastChoice() {
     TestProgramFolder program;
     program.writeData(databaseWithFiles({}));
     EntryFolder first({"one"});
@@ -331,16 +334,16 @@ void Test::chooserStartsAtProgramFolderThenLastChoice() {
              (QStringList{appPaths().curpath, first.path(), second.path(), appPaths().curpath}));
     QCOMPARE(recorder.folderCaptions, QVector<QString>(4, QStringLiteral("选取文件夹")).toList());
     QCOMPARE(window.label_2->text(), first.path());
-    QCOMPARE(columnTexts(window.tableWidget, 1), QStringList{"one"});
+    QCOMPARE(texts(window.tableWidget, 1, Gaps::Skipped), QStringList{"one"});
 }
 
-void Test::unlistableFolderEmptiesCellsKeepsRowCount_data() {
+void TestFolderWindow::unlistableFolderEmptiesCellsKeepsRowCount_data() {
     QTest::addColumn<bool>("cancel"); // else the folder vanishes before the editor's OK
     QTest::newRow("cancelled choice") << true;
     QTest::newRow("folder removed") << false;
 }
 
-void Test::unlistableFolderEmptiesCellsKeepsRowCount() {
+void TestFolderWindow::unlistableFolderEmptiesCellsKeepsRowCount() {
     QFETCH(bool, cancel);
 
     TestProgramFolder program;
@@ -367,7 +370,7 @@ void Test::unlistableFolderEmptiesCellsKeepsRowCount() {
     QVERIFY(recorder.notices.isEmpty());
 }
 
-void Test::unreadableDatabaseKeepsRowsEmpty_data() {
+void TestFolderWindow::unreadableDatabaseKeepsRowsEmpty_data() {
     QTest::addColumn<QByteArray>("data"); // empty: no data.json at all
     QTest::newRow("missing") << QByteArray();
     QTest::newRow("malformed") << QByteArray("{\"file\": ");
@@ -375,7 +378,7 @@ void Test::unreadableDatabaseKeepsRowsEmpty_data() {
         << QByteArray("{\"mark_all\": [], \"file_all\": [], \"mark\": {}}");
 }
 
-void Test::unreadableDatabaseKeepsRowsEmpty() {
+void TestFolderWindow::unreadableDatabaseKeepsRowsEmpty() {
     QFETCH(QByteArray, data);
 
     TestProgramFolder program;
@@ -395,30 +398,64 @@ void Test::unreadableDatabaseKeepsRowsEmpty() {
     QCOMPARE(program.readData(), data);
 }
 
-void Test::clickChoosesCellText() {
-    TestProgramFolder program;
-    program.writeData(databaseWithFiles({"t"}));
-    EntryFolder folder({"t", "u", "v"});
-    RecordingInteraction recorder;
-    edit_window window;
-    chooseFolder(window, recorder, folder.path());
+void TestFolderWindow::clickChoosesCellText() {
+    ListedFolder listed({"t"}, {"t", "u", "v"});
 
-    clickCell(window, 0, 0);
-    QCOMPARE(window.label_8->text(), QStringLiteral("t"));
-    const QString second = window.tableWidget->item(1, 1)->text();
-    clickCell(window, 1, 1);
-    QCOMPARE(window.label_8->text(), second);
+    QVERIFY(clickAt(listed.window, 0, 0));
+    QCOMPARE(listed.window.label_8->text(), QStringLiteral("t"));
+    const QString second = listed.window.tableWidget->item(1, 1)->text();
+    QVERIFY(clickAt(listed.window, 1, 1));
+    QCOMPARE(listed.window.label_8->text(), second);
     // Row 2 of column 0 holds no item: the choice stays.
-    QVERIFY(!window.tableWidget->item(2, 0));
-    clickCell(window, 2, 0);
-    QCOMPARE(window.label_8->text(), second);
+    QVERIFY(!listed.window.tableWidget->item(2, 0));
+    QVERIFY(clickAt(listed.window, 2, 0));
+    QCOMPARE(listed.window.label_8->text(), second);
     // A cancelled choice empties the cells but not the chosen entry.
-    chooseFolder(window, recorder, QString());
-    clickCell(window, 0, 1);
-    QCOMPARE(window.label_8->text(), second);
+    chooseFolder(listed.window, listed.recorder, QString());
+    QVERIFY(clickAt(listed.window, 0, 1));
+    QCOMPARE(listed.window.label_8->text(), second);
 }
 
-void Test::signListsAgainOnlyForOne_data() {
+void TestFolderWindow::keyboardMovesWithoutChoosing_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("row"); // where they lead from the first cell
+    QTest::addColumn<int>("column");
+    // Four untagged entries: the right column is filled, the left one empty.
+    QTest::newRow("Right") << QKeySequence(Qt::Key_Right) << 0 << 1;
+    QTest::newRow("End, Down") << QKeySequence(Qt::Key_End, Qt::Key_Down) << 1 << 1;
+    QTest::newRow("End, Down, Down, Up")
+        << QKeySequence(Qt::Key_End, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up) << 1 << 1;
+    QTest::newRow("Ctrl+End") << QKeySequence(Qt::CTRL | Qt::Key_End) << 3 << 1;
+    QTest::newRow("End, PageDown") << QKeySequence(Qt::Key_End, Qt::Key_PageDown) << 3 << 1;
+    QTest::newRow("Ctrl+End, Home, End")
+        << QKeySequence(Qt::CTRL | Qt::Key_End, Qt::Key_Home, Qt::Key_End) << 3 << 1;
+}
+
+// The keys that move in the table choose no entry; Return chooses the one
+// they led to, as a click does, and presses no button.
+void TestFolderWindow::keyboardMovesWithoutChoosing() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    ListedFolder listed({}, {"a", "b", "c", "d"});
+    QTableWidget* table = listed.window.tableWidget;
+    const QStringList shown = listed.recorder.everything(); // the folder chooser
+    QVERIFY(focusView(table));
+    QCOMPARE(table->currentIndex(), table->model()->index(0, 0));
+
+    QTest::keySequence(table, keys);
+    QCOMPARE(table->currentIndex(), table->model()->index(row, column));
+    QCOMPARE(listed.window.label_8->text(), QString());
+    QCOMPARE(listed.recorder.everything(), shown);
+
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(listed.window.label_8->text(), table->item(row, column)->text());
+    QCOMPARE(listed.recorder.everything(), shown);
+    QVERIFY(!listed.window.form); // no editor
+    QCOMPARE(listed.program.readData(), databaseWithFiles({}));
+}
+
+void TestFolderWindow::signListsAgainOnlyForOne_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("lists");
     QTest::newRow("1") << QStringLiteral("1") << true;
@@ -428,31 +465,27 @@ void Test::signListsAgainOnlyForOne_data() {
     QTest::newRow("11") << QStringLiteral("11") << false;
 }
 
-void Test::signListsAgainOnlyForOne() {
+void TestFolderWindow::signListsAgainOnlyForOne() {
     QFETCH(QString, text);
     QFETCH(bool, lists);
 
-    TestProgramFolder program;
-    program.writeData(databaseWithFiles({}));
-    EntryFolder folder({"a", "b"});
-    RecordingInteraction recorder;
-    edit_window window;
-    chooseFolder(window, recorder, folder.path());
-    QCOMPARE(columnTexts(window.tableWidget, 0), QStringList());
+    ListedFolder listed({}, {"a", "b"});
+    QCOMPARE(texts(listed.window.tableWidget, 0, Gaps::Skipped), QStringList());
 
     // b got tags in the editor meanwhile.
-    program.writeData(databaseWithFiles({"b"}));
-    window.sign(text);
+    listed.program.writeData(databaseWithFiles({"b"}));
+    listed.window.sign(text);
 
-    QCOMPARE(columnTexts(window.tableWidget, 0), lists ? QStringList{"b"} : QStringList{});
-    const QStringList untagged = columnTexts(window.tableWidget, 1);
+    QCOMPARE(texts(listed.window.tableWidget, 0, Gaps::Skipped),
+             lists ? QStringList{"b"} : QStringList{});
+    const QStringList untagged = texts(listed.window.tableWidget, 1, Gaps::Skipped);
     if (lists)
         QCOMPARE(untagged, QStringList{"a"});
     else
         QCOMPARE(QSet<QString>(untagged.begin(), untagged.end()), (QSet<QString>{"a", "b"}));
 }
 
-void Test::saveUpdatesDerivedListsOnceAndCloses() {
+void TestFolderWindow::saveUpdatesDerivedListsOnceAndCloses() {
     TestProgramFolder program;
     // Hand-edited layout, a name already recorded, a tag that mark lacks, a
     // file with no tags left and a non-ASCII name.
@@ -478,7 +511,7 @@ void Test::saveUpdatesDerivedListsOnceAndCloses() {
     }
 }
 
-void Test::saveFailureIsToldAndLeavesFileWhole_data() {
+void TestFolderWindow::saveFailureIsToldAndLeavesFileWhole_data() {
     QTest::addColumn<QByteArray>("data"); // empty: no data.json at all
     QTest::addColumn<QString>("reasonPart");
     QTest::newRow("missing") << QByteArray() << QStringLiteral("data.json");
@@ -493,7 +526,7 @@ void Test::saveFailureIsToldAndLeavesFileWhole_data() {
                                  << QStringLiteral("file_all");
 }
 
-void Test::saveFailureIsToldAndLeavesFileWhole() {
+void TestFolderWindow::saveFailureIsToldAndLeavesFileWhole() {
     QFETCH(QByteArray, data);
     QFETCH(QString, reasonPart);
 
@@ -518,7 +551,7 @@ void Test::saveFailureIsToldAndLeavesFileWhole() {
     QCOMPARE(QFile::exists(program.jsonPath()), !data.isEmpty());
 }
 
-void Test::saveFailsWhenFolderIsReadOnly() {
+void TestFolderWindow::saveFailsWhenFolderIsReadOnly() {
     TestProgramFolder program;
     const QByteArray data = databaseWithFiles({"a"});
     program.writeData(data);
@@ -539,7 +572,7 @@ void Test::saveFailsWhenFolderIsReadOnly() {
     QCOMPARE(program.readData(), data);
 }
 
-void Test::editWithoutEntryAsksForOne() {
+void TestFolderWindow::editWithoutEntryAsksForOne() {
     TestProgramFolder program;
     program.writeData(databaseWithFiles({}));
     const QByteArray before = program.readData();
@@ -554,45 +587,40 @@ void Test::editWithoutEntryAsksForOne() {
     QCOMPARE(program.readData(), before);
 }
 
-void Test::editWithoutTagListKeepsEditorBefore_data() {
+void TestFolderWindow::editWithoutTagListKeepsEditorBefore_data() {
     QTest::addColumn<QByteArray>("data"); // empty: no data.json at all
     QTest::newRow("missing") << QByteArray();
     QTest::newRow("malformed") << QByteArray("[");
     QTest::newRow("no mark_all") << QByteArray("{\"file_all\": [], \"mark\": {}, \"file\": {}}");
 }
 
-void Test::editWithoutTagListKeepsEditorBefore() {
+void TestFolderWindow::editWithoutTagListKeepsEditorBefore() {
     QFETCH(QByteArray, data);
 
-    TestProgramFolder program;
-    program.writeData(databaseWithFiles({}));
-    EntryFolder folder({"a"});
-    RecordingInteraction recorder;
-    edit_window window;
-    chooseFolder(window, recorder, folder.path());
-    clickCell(window, 0, 1);
-    QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
-    QPointer<edit_file_window> before = window.form.get();
+    ListedFolder listed({}, {"a"});
+    QVERIFY(clickAt(listed.window, 0, 1));
+    QTest::mouseClick(listed.window.pushButton_2, Qt::LeftButton);
+    QPointer<edit_file_window> before = listed.window.form.get();
     QVERIFY(before && before->isVisible());
 
     if (data.isEmpty())
-        program.removeData();
+        listed.program.removeData();
     else
-        program.writeData(data);
-    recorder.notices.clear();
-    QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
+        listed.program.writeData(data);
+    listed.recorder.notices.clear();
+    QTest::mouseClick(listed.window.pushButton_2, Qt::LeftButton);
 
-    QVERIFY(!recorder.notices.isEmpty());
-    QCOMPARE(recorder.notices.last(), kNoEditor);
-    QCOMPARE(window.form.get(), before.data());
+    QVERIFY(!listed.recorder.notices.isEmpty());
+    QCOMPARE(listed.recorder.notices.last(), kNoEditor);
+    QCOMPARE(listed.window.form.get(), before.data());
     QVERIFY(before->isVisible());
 
     // Also when no entry is chosen: the editor is built first.
     edit_window fresh;
-    recorder.notices.clear();
+    listed.recorder.notices.clear();
     QTest::mouseClick(fresh.pushButton_2, Qt::LeftButton);
-    QCOMPARE(recorder.notices.last(), kNoEditor);
-    QVERIFY(!recorder.notices.contains(kNoEntry));
+    QCOMPARE(listed.recorder.notices.last(), kNoEditor);
+    QVERIFY(!listed.recorder.notices.contains(kNoEntry));
     QVERIFY(!fresh.form);
 }
 
@@ -602,7 +630,7 @@ bool showsLiterally(const QLabel* label) {
 }
 
 // A folder or file name that looks like markup shows as the text it is.
-void Test::namesShowAsText() {
+void TestFolderWindow::namesShowAsText() {
 #ifdef Q_OS_WIN
     QSKIP("Windows file and folder names cannot hold '<' or '>'");
 #endif
@@ -618,7 +646,7 @@ void Test::namesShowAsText() {
     QCOMPARE(window.label_2->text(), folder);
     QVERIFY(showsLiterally(window.label_2));
 
-    clickCell(window, 0, 1);
+    QVERIFY(clickAt(window, 0, 1));
     QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
     QVERIFY(window.form);
     QCOMPARE(window.form->label->text(), QStringLiteral("<h1>big.txt"));
@@ -627,7 +655,7 @@ void Test::namesShowAsText() {
 
 // A name cut short in its cell shows in full as a tooltip; one that fits
 // needs none.
-void Test::longNamesShowInFullAsToolTips() {
+void TestFolderWindow::longNamesShowInFullAsToolTips() {
     TestProgramFolder program;
     program.writeData(databaseWithFiles({}));
     const QString longName = QString(150, QLatin1Char('x')) + QStringLiteral("_报告.docx");
@@ -656,7 +684,7 @@ void Test::longNamesShowInFullAsToolTips() {
     QCOMPARE(QToolTip::text(), longName);
 }
 
-void Test::editOpensEditorForChosenEntry() {
+void TestFolderWindow::editOpensEditorForChosenEntry() {
     TestProgramFolder program;
     program.writeData(databaseWithFiles({"x.doc"}));
     EntryFolder folder({"a.txt", "x.doc"});
@@ -664,7 +692,7 @@ void Test::editOpensEditorForChosenEntry() {
     auto window = std::make_unique<edit_window>();
     chooseFolder(*window, recorder, folder.path());
     QCOMPARE(window->tableWidget->item(0, 1)->text(), QStringLiteral("a.txt"));
-    clickCell(*window, 0, 1);
+    QVERIFY(clickAt(*window, 0, 1));
     QTest::mouseClick(window->pushButton_2, Qt::LeftButton);
 
     QVERIFY(recorder.notices.isEmpty());
@@ -679,9 +707,10 @@ void Test::editOpensEditorForChosenEntry() {
     // The editor's OK lists the folder again: a.txt, new to file, goes last
     // in the tagged column.
     program.writeData(databaseWithFiles({"x.doc", "a.txt"}));
-    emit editor->Signal(QStringLiteral("1"));
-    QCOMPARE(columnTexts(window->tableWidget, 0), (QStringList{"x.doc", "a.txt"}));
-    QCOMPARE(columnTexts(window->tableWidget, 1), QStringList());
+    QTest::mouseClick(editor->pushButton_2, Qt::LeftButton);
+    QCOMPARE(recorder.notices, QStringList{QStringLiteral("保存完毕！")});
+    QCOMPARE(texts(window->tableWidget, 0, Gaps::Skipped), (QStringList{"x.doc", "a.txt"}));
+    QCOMPARE(texts(window->tableWidget, 1, Gaps::Skipped), QStringList());
 
     // A second press replaces the editor, which closes.
     QTest::mouseClick(window->pushButton_2, Qt::LeftButton);
@@ -697,5 +726,5 @@ void Test::editOpensEditorForChosenEntry() {
     QVERIFY(!editor);
 }
 
-QTEST_MAIN(Test)
+QTEST_MAIN(TestFolderWindow)
 #include "tst_edit_window.moc"

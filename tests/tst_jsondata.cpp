@@ -120,24 +120,29 @@ void TestJsonData::textForm() {
 
 void TestJsonData::roundTripMatchesPython_data() {
     QTest::addColumn<QString>("script"); // writes the input file to sys.argv[1]
+    QTest::addColumn<bool>("generated"); // by the database generator beside the repository
     const QString makeDb = QStringLiteral(MAKE_DB_SCRIPT);
     QTest::newRow("generated, 1,000 files")
         << QStringLiteral("import runpy,sys; sys.argv=[%1, '1000', '50', sys.argv[1]]; "
                           "runpy.run_path(%1, run_name='__main__')")
-               .arg(QStringLiteral("'%1'").arg(makeDb));
-    QTest::newRow("hand-made names") << QStringLiteral(
-        "import json,sys\n"
-        "names=['ctl\\x01\\x1f\\x7f', 'q\"uote', 'back\\\\slash', 'emoji\\U0001F600', "
-        "'full\\u3000width', 'a, b', 'k: v', '\\u6807\\u7b7e', 'tab\\there', '']\n"
-        "db={'mark_all': names, 'file_all': names, 'mark': {n: names for n in names}, "
-        "'file': {n: [n] for n in names}, 'extra': {'n': [1, 2.5, None, True]}}\n"
-        "open(sys.argv[1], 'w', encoding='utf-8').write(json.dumps(db, ensure_ascii=False, "
-        "indent=2))\n");
+               .arg(QStringLiteral("'%1'").arg(makeDb))
+        << true;
+    QTest::newRow("hand-made names")
+        << QStringLiteral(
+               "import json,sys\n"
+               "names=['ctl\\x01\\x1f\\x7f', 'q\"uote', 'back\\\\slash', 'emoji\\U0001F600', "
+               "'full\\u3000width', 'a, b', 'k: v', '\\u6807\\u7b7e', 'tab\\there', '']\n"
+               "db={'mark_all': names, 'file_all': names, 'mark': {n: names for n in names}, "
+               "'file': {n: [n] for n in names}, 'extra': {'n': [1, 2.5, None, True]}}\n"
+               "open(sys.argv[1], 'w', encoding='utf-8').write(json.dumps(db, ensure_ascii=False, "
+               "indent=2))\n")
+        << false;
 }
 
 void TestJsonData::roundTripMatchesPython() {
     QFETCH(QString, script);
-    if (!QFile::exists(QStringLiteral(MAKE_DB_SCRIPT)))
+    QFETCH(bool, generated);
+    if (generated && !QFile::exists(QStringLiteral(MAKE_DB_SCRIPT)))
         QSKIP("the database generator is not beside the repository");
     if (!pythonAvailable())
         QSKIP("python3 is not available");

@@ -5,6 +5,7 @@
 #include "select_window.h"
 #include "storeerror.h"
 #include "testdata.h"
+#include "views.h"
 
 #include <QFile>
 #include <QtTest>
@@ -26,24 +27,6 @@ const QByteArray kEmpty = R"({"mark_all": [], "file_all": [], "mark": {}, "file"
 const QStringList kTags{"A", "B", "C", "D", "工作", "alpha.doc"};
 const QStringList kRecorded{"alpha.doc", "ghost.txt", "zeta.doc", "alpha.doc", "empty.txt"};
 const QString kNoResult = QStringLiteral("未搜索到满足要求的文件！");
-const QString kNoItem = QStringLiteral("<no item>");
-
-QStringList listTexts(const QListWidget* list) {
-    QStringList texts;
-    for (int row = 0; row < list->count(); ++row)
-        texts.append(list->item(row)->text());
-    return texts;
-}
-
-// One text per row; kNoItem for a row without an item (an emptied row).
-QStringList tableTexts(const QTableWidget* table) {
-    QStringList texts;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* item = table->item(row, 0);
-        texts.append(item ? item->text() : kNoItem);
-    }
-    return texts;
-}
 
 QString headerText(const QTableWidget* table) {
     const QTableWidgetItem* item = table->horizontalHeaderItem(0);
@@ -60,19 +43,11 @@ QStringList emptyRows(int count) {
 
 // Clicks the first row of the left list with this text; false when it is not listed.
 bool clickLeft(search_window& window, const QString& text) {
-    const auto found = window.listWidget->findItems(text, Qt::MatchExactly);
-    if (found.isEmpty())
-        return false;
-    emit window.listWidget->itemClicked(found.first());
-    return true;
+    return clickCell(window.listWidget, cellWithText(window.listWidget, text));
 }
 
 bool doubleClickChosen(search_window& window, const QString& text) {
-    const auto found = window.listWidget_2->findItems(text, Qt::MatchExactly);
-    if (found.isEmpty())
-        return false;
-    emit window.listWidget_2->itemDoubleClicked(found.first());
-    return true;
+    return doubleClickCell(window.listWidget_2, cellWithText(window.listWidget_2, text));
 }
 
 void press(QPushButton* button) {
@@ -103,11 +78,12 @@ const QStringList kTagModeWidgets{"listWidget_2", "line_2", "label_2", "pushButt
 
 } // namespace
 
-class Test : public QObject {
+class TestSearchWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestProgramFolder> folder;
     QByteArray written; // what data.json must still hold; null: no file
+    std::unique_ptr<RecordingInteraction> boxes;
 
     void writeData(const QByteArray& bytes) {
         written = bytes;
@@ -121,10 +97,12 @@ private slots:
     void init() {
         folder = std::make_unique<TestProgramFolder>();
         writeData(kData);
+        boxes = std::make_unique<RecordingInteraction>();
     }
 
     // The window only reads: data.json is never written, whatever happened.
     void cleanup() {
+        boxes.reset(); // first: the real boxes are back even when a check below fails
         QCOMPARE(QFile::exists(folder->jsonPath()), !written.isNull());
         QCOMPARE(folder->readData(), written.isNull() ? QByteArray() : written);
         folder.reset();
@@ -224,7 +202,6 @@ private slots:
 
     void modes() {
         QFETCH(QStringList, presses);
-        RecordingInteraction boxes;
         search_window window;
         for (const QString& mode : presses)
             press(mode == "tags" ? window.pushButton_2 : window.pushButton);
@@ -233,15 +210,14 @@ private slots:
         QTEST(window.label->text(), "leftLabel");
         QTEST(window.label_2->text(), "chosenLabel");
         QTEST(tagModeOnly(window), "hidden");
-        QTEST(listTexts(window.listWidget), "left");
+        QTEST(texts(window.listWidget), "left");
         QCOMPARE(window.tableWidget->rowCount(), 0);
         QVERIFY(window.listWidget_2->count() == 0);
-        QVERIFY(boxes.notices.isEmpty());
+        QVERIFY(boxes->notices.isEmpty());
     }
 
     void emptyDatabase() {
         writeData(kEmpty);
-        RecordingInteraction boxes;
         search_window window;
         QCOMPARE(window.label_3->text(), QStringLiteral("文件名筛选模式"));
         QCOMPARE(window.listWidget->count(), 0);
@@ -250,9 +226,9 @@ private slots:
         press(window.pushButton_2);
         QCOMPARE(window.listWidget->count(), 0);
         press(window.pushButton_3);
-        QCOMPARE(tableTexts(window.tableWidget), QStringList{kNoResult});
+        QCOMPARE(texts(window.tableWidget), QStringList{kNoResult});
         QCOMPARE(window.tableWidget->item(0, 0)->textAlignment(), int(Qt::AlignCenter));
-        QVERIFY(boxes.notices.isEmpty());
+        QVERIFY(boxes->notices.isEmpty());
     }
 
     // A click on a recorded name shows that file's tags, and nothing new when
@@ -282,37 +258,36 @@ private slots:
 
     void fileNameClicks() {
         QFETCH(QStringList, clicks);
-        RecordingInteraction boxes;
         search_window window;
         for (const QString& name : clicks)
             QVERIFY(clickLeft(window, name));
-        QTEST(tableTexts(window.tableWidget), "table");
+        QTEST(texts(window.tableWidget), "table");
         for (int row = 0; row < window.tableWidget->rowCount(); ++row)
             QCOMPARE(window.tableWidget->item(row, 0)->textAlignment(), int(Qt::AlignCenter));
         // The hidden chosen list collects the clicked names.
-        QTEST(listTexts(window.listWidget_2), "chosen");
+        QTEST(texts(window.listWidget_2), "chosen");
         QCOMPARE(headerText(window.tableWidget), QStringLiteral("搜索结果"));
-        QVERIFY(boxes.notices.isEmpty());
+        QVERIFY(boxes->notices.isEmpty());
     }
 
     void tagClickFillsTableWhenTagIsAFileName() {
         search_window window;
         QVERIFY(chooseTags(window, {"C", "alpha.doc"}));
-        QCOMPARE(listTexts(window.listWidget_2), (QStringList{"C", "alpha.doc"}));
-        QCOMPARE(tableTexts(window.tableWidget), QStringList{"A"});
+        QCOMPARE(texts(window.listWidget_2), (QStringList{"C", "alpha.doc"}));
+        QCOMPARE(texts(window.tableWidget), QStringList{"A"});
     }
 
     void chosenListOrder() {
         search_window window;
         QVERIFY(chooseTags(window, {"A", "B", "A", "C", "B"}));
-        QCOMPARE(listTexts(window.listWidget_2), (QStringList{"A", "B", "C"}));
+        QCOMPARE(texts(window.listWidget_2), (QStringList{"A", "B", "C"}));
         QVERIFY(doubleClickChosen(window, "A"));
-        QCOMPARE(listTexts(window.listWidget_2), (QStringList{"B", "C"}));
+        QCOMPARE(texts(window.listWidget_2), (QStringList{"B", "C"}));
         QVERIFY(clickLeft(window, "A"));
-        QCOMPARE(listTexts(window.listWidget_2), (QStringList{"B", "C", "A"}));
+        QCOMPARE(texts(window.listWidget_2), (QStringList{"B", "C", "A"}));
         QVERIFY(doubleClickChosen(window, "C"));
         QVERIFY(doubleClickChosen(window, "A"));
-        QCOMPARE(listTexts(window.listWidget_2), (QStringList{"B"}));
+        QCOMPARE(texts(window.listWidget_2), (QStringList{"B"}));
         QVERIFY(doubleClickChosen(window, "B"));
         QCOMPARE(window.listWidget_2->count(), 0);
     }
@@ -326,7 +301,7 @@ private slots:
         press(window.pushButton_2);
         const QRect tagB = window.listWidget->visualItemRect(window.listWidget->item(1));
         QTest::mouseClick(window.listWidget->viewport(), Qt::LeftButton, {}, tagB.center());
-        QCOMPARE(listTexts(window.listWidget_2), QStringList{"B"});
+        QCOMPARE(texts(window.listWidget_2), QStringList{"B"});
         const QRect chosenB = window.listWidget_2->visualItemRect(window.listWidget_2->item(0));
         // What a real double-click delivers: a click, then a double-click and a release.
         QWidget* chosen = window.listWidget_2->viewport();
@@ -334,6 +309,57 @@ private slots:
         QTest::mouseDClick(chosen, Qt::LeftButton, {}, chosenB.center());
         QTest::mouseRelease(chosen, Qt::LeftButton, {}, chosenB.center());
         QCOMPARE(window.listWidget_2->count(), 0);
+    }
+
+    void keyboardMovesWithoutChoosing_data() {
+        QTest::addColumn<QString>("list"); // the left list in either mode, or the chosen one
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<int>("row"); // where they lead from the first row
+        // Five recorded names, six tags, four chosen tags.
+        const std::pair<const char*, int> lists[] = {{"files", 4}, {"tags", 5}, {"chosen", 3}};
+        for (const auto& [list, last] : lists) {
+            QTest::addRow("%s, Down", list) << list << QKeySequence(Qt::Key_Down) << 1;
+            QTest::addRow("%s, Down, Down, Up", list)
+                << list << QKeySequence(Qt::Key_Down, Qt::Key_Down, Qt::Key_Up) << 1;
+            QTest::addRow("%s, End", list) << list << QKeySequence(Qt::Key_End) << last;
+            QTest::addRow("%s, PageDown", list) << list << QKeySequence(Qt::Key_PageDown) << last;
+            QTest::addRow("%s, End, Home", list)
+                << list << QKeySequence(Qt::Key_End, Qt::Key_Home) << 0;
+        }
+    }
+
+    // The keys that move in a list choose nothing, open nothing and show
+    // nothing; Return does what a click does (a double-click in the chosen
+    // list) on the row they led to, and presses no button.
+    void keyboardMovesWithoutChoosing() {
+        QFETCH(QString, list);
+        QFETCH(QKeySequence, keys);
+        QFETCH(int, row);
+        search_window window;
+        if (list == "tags")
+            press(window.pushButton_2);
+        else if (list == "chosen")
+            QVERIFY(chooseTags(window, {"D", "C", "B", "A"}));
+        QListWidget* view = list == "chosen" ? window.listWidget_2 : window.listWidget;
+        QStringList chosen = texts(window.listWidget_2);
+        const QStringList results = texts(window.tableWidget);
+        QVERIFY(focusView(view));
+        QCOMPARE(view->currentRow(), 0);
+
+        QTest::keySequence(view, keys);
+        QCOMPARE(view->currentRow(), row);
+        QCOMPARE(texts(window.listWidget_2), chosen);
+        QCOMPARE(texts(window.tableWidget), results);
+        QCOMPARE(boxes->everything(), QStringList());
+
+        const QString text = view->item(row)->text();
+        QTest::keyClick(view, Qt::Key_Return);
+        if (list == "chosen")
+            chosen.removeOne(text);
+        else
+            chosen = QStringList{text};
+        QCOMPARE(texts(window.listWidget_2), chosen);
+        QCOMPARE(boxes->everything(), QStringList());
     }
 
     void search_data() {
@@ -358,16 +384,15 @@ private slots:
 
     void search() {
         QFETCH(QStringList, chosen);
-        RecordingInteraction boxes;
         search_window window;
         QVERIFY(chooseTags(window, chosen));
         press(window.pushButton_3);
-        QTEST(tableTexts(window.tableWidget), "results");
+        QTEST(texts(window.tableWidget), "results");
         for (int row = 0; row < window.tableWidget->rowCount(); ++row)
             QCOMPARE(window.tableWidget->item(row, 0)->textAlignment(), int(Qt::AlignCenter));
         QCOMPARE(headerText(window.tableWidget), QStringLiteral("搜索结果"));
-        QCOMPARE(listTexts(window.listWidget_2), chosen);
-        QVERIFY(boxes.notices.isEmpty());
+        QCOMPARE(texts(window.listWidget_2), chosen);
+        QVERIFY(boxes->notices.isEmpty());
     }
 
     // The left list is a snapshot; a search reads data.json afresh.
@@ -375,22 +400,22 @@ private slots:
         search_window window;
         QVERIFY(chooseTags(window, {"C"}));
         press(window.pushButton_3);
-        QCOMPARE(tableTexts(window.tableWidget), QStringList{"zeta.doc"});
+        QCOMPARE(texts(window.tableWidget), QStringList{"zeta.doc"});
 
         // C deleted in another window.
         writeData(R"({"mark_all": ["A", "B"], "file_all": [], "mark": {"A": [], "B": []},
                       "file": {"zeta.doc": ["B", "A"]}})");
         press(window.pushButton_3);
-        QCOMPARE(tableTexts(window.tableWidget), QStringList{kNoResult});
-        QCOMPARE(listTexts(window.listWidget), kTags);
+        QCOMPARE(texts(window.tableWidget), QStringList{kNoResult});
+        QCOMPARE(texts(window.listWidget), kTags);
     }
 
     void recordedOnlyAfterSave() {
         search_window window;
-        QVERIFY(!listTexts(window.listWidget).contains("mid.png"));
+        QVERIFY(!texts(window.listWidget).contains("mid.png"));
         QVERIFY(chooseTags(window, {"工作"}));
         press(window.pushButton_3);
-        QCOMPARE(tableTexts(window.tableWidget), QStringList{"mid.png"});
+        QCOMPARE(texts(window.tableWidget), QStringList{"mid.png"});
     }
 
     // Clearing keeps the row count: empty, numbered rows.
@@ -414,13 +439,13 @@ private slots:
         press(how == "clear"  ? window.pushButton_4
               : how == "tags" ? window.pushButton_2
                               : window.pushButton);
-        QCOMPARE(tableTexts(window.tableWidget), emptyRows(5));
+        QCOMPARE(texts(window.tableWidget), emptyRows(5));
         QCOMPARE(window.tableWidget->verticalHeader()->count(), 5);
         QCOMPARE(headerText(window.tableWidget), kNoItem);
         QCOMPARE(window.listWidget_2->count(), 0);
         QTEST(window.label_3->text(), "modeLabel");
         if (how == "clear")
-            QCOMPARE(listTexts(window.listWidget), QStringList{"t"});
+            QCOMPARE(texts(window.listWidget), QStringList{"t"});
     }
 
     // The button of the mode shown reads data.json again and empties the chosen list.
@@ -437,14 +462,14 @@ private slots:
         search_window window;
         QPushButton* button = tagMode ? window.pushButton_2 : window.pushButton;
         press(button);
-        QTEST(listTexts(window.listWidget), "before");
+        QTEST(texts(window.listWidget), "before");
         QVERIFY(clickLeft(window, window.listWidget->item(0)->text()));
         QCOMPARE(window.listWidget_2->count(), 1);
 
         writeData(R"({"mark_all": ["X", "Y"], "file_all": ["new.txt", "new.txt"],
                       "mark": {"X": [], "Y": []}, "file": {}})");
         press(button);
-        QTEST(listTexts(window.listWidget), "after");
+        QTEST(texts(window.listWidget), "after");
         QCOMPARE(window.listWidget_2->count(), 0);
     }
 
@@ -462,9 +487,8 @@ private slots:
     void constructionFails() {
         QFETCH(QByteArray, data);
         writeData(data);
-        RecordingInteraction boxes;
         QVERIFY_EXCEPTION_THROWN(search_window window, StoreError);
-        QVERIFY(boxes.notices.isEmpty());
+        QVERIFY(boxes->notices.isEmpty());
     }
 
     // The main window reports the failure and keeps the window it held.
@@ -472,7 +496,6 @@ private slots:
 
     void constructionFailsThroughMainWindow() {
         QFETCH(QByteArray, data);
-        RecordingInteraction boxes;
         select_window main;
         press(main.pushButton);
         QDialog* held = main.form.get();
@@ -481,7 +504,7 @@ private slots:
 
         writeData(data);
         press(main.pushButton);
-        QCOMPARE(boxes.notices, QStringList{QStringLiteral("请先自定义标签！")});
+        QCOMPARE(boxes->notices, QStringList{QStringLiteral("请先自定义标签！")});
         QCOMPARE(main.form.get(), held);
         QVERIFY(held->isVisible());
         int shown = 0;
@@ -539,13 +562,12 @@ private slots:
         QFETCH(QString, action);
         QFETCH(QByteArray, data);
         QFETCH(QString, sentence);
-        RecordingInteraction boxes;
         search_window window;
         // Tag mode, A and B chosen, the results for A shown.
         QVERIFY(chooseTags(window, {"A"}));
         press(window.pushButton_3);
         QVERIFY(clickLeft(window, "B"));
-        QCOMPARE(tableTexts(window.tableWidget), (QStringList{"zeta.doc", "alpha.doc", "mid.png"}));
+        QCOMPARE(texts(window.tableWidget), (QStringList{"zeta.doc", "alpha.doc", "mid.png"}));
 
         const std::function<void()> act = [&] {
             if (action == "click")
@@ -569,10 +591,10 @@ private slots:
         QVERIFY(!reason.isEmpty());
 
         act();
-        QCOMPARE(boxes.notices, QStringList{sentence + "\n" + reason});
-        QTEST(listTexts(window.listWidget_2), "chosenAfterFailure");
-        QTEST(tableTexts(window.tableWidget), "tableAfterFailure");
-        QTEST(listTexts(window.listWidget), "leftAfterFailure");
+        QCOMPARE(boxes->notices, QStringList{sentence + "\n" + reason});
+        QTEST(texts(window.listWidget_2), "chosenAfterFailure");
+        QTEST(texts(window.tableWidget), "tableAfterFailure");
+        QTEST(texts(window.listWidget), "leftAfterFailure");
         if (action == "files")
             QCOMPARE(tagModeOnly(window), kTagModeWidgets);
         else
@@ -580,11 +602,11 @@ private slots:
 
         writeData(kData);
         act();
-        QCOMPARE(boxes.notices.size(), 1);
-        QTEST(tableTexts(window.tableWidget), "tableAfterRecovery");
-        QTEST(listTexts(window.listWidget), "leftAfterRecovery");
+        QCOMPARE(boxes->notices.size(), 1);
+        QTEST(texts(window.tableWidget), "tableAfterRecovery");
+        QTEST(texts(window.listWidget), "leftAfterRecovery");
     }
 };
 
-QTEST_MAIN(Test)
+QTEST_MAIN(TestSearchWindow)
 #include "tst_search_window.moc"

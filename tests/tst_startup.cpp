@@ -41,10 +41,15 @@ QByteArray contentOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+struct Run {
+    bool ready = false;   // `ready` came true
+    bool running = false; // the program was still running when it was ended
+};
+
 // Starts the program offscreen from another current folder and ends it once
-// `ready` holds (or after the timeout); returns whether `ready` came true.
-bool runUntil(const QString& program, const QStringList& extraPath,
-              const std::function<bool()>& ready, int timeoutMs = 10000) {
+// `ready` holds (or after the timeout).
+Run runUntil(const QString& program, const QStringList& extraPath,
+             const std::function<bool()>& ready, int timeoutMs = 10000) {
     QTemporaryDir elsewhere;
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -61,18 +66,20 @@ bool runUntil(const QString& program, const QStringList& extraPath,
     else
         process.start(QStringLiteral("env"), {program});
     if (!process.waitForStarted(5000))
-        return false;
+        return {};
     QElapsedTimer timer;
     timer.start();
-    bool reached = false;
+    Run run;
     while (timer.elapsed() < timeoutMs && process.state() == QProcess::Running) {
-        if ((reached = ready()))
+        if ((run.ready = ready()))
             break;
         QTest::qWait(50);
     }
+    run.running = process.state() == QProcess::Running;
     process.kill();
     process.waitForFinished(5000);
-    return reached || ready();
+    run.ready = run.ready || ready();
+    return run;
 }
 
 } // namespace
@@ -146,7 +153,8 @@ void TestStartup::createsTheEmptyDatabaseBesideTheProgram() {
         command = QStringLiteral("quorvel");
         path << installed.dir.path();
     }
-    QVERIFY(runUntil(command, path, [&] { return contentOf(installed.data()).size() == 56; }));
+    QVERIFY(
+        runUntil(command, path, [&] { return contentOf(installed.data()).size() == 56; }).ready);
     QCOMPARE(contentOf(installed.data()), QByteArray(kEmptyDatabaseText));
     QVERIFY(!QFile::exists(linkFolder.filePath(QStringLiteral("data.json"))));
 }
@@ -166,8 +174,11 @@ void TestStartup::leavesAnExistingFileUntouched() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
-    runUntil(
-        installed.program(), {}, [] { return false; }, 1500);
+    const auto never = [] { return false; };
+    // Still running at the check: a program that ended at once, or crashed,
+    // shows nothing about what it does with the file.
+    QVERIFY2(runUntil(installed.program(), {}, never, 1500).running,
+             "the program ended before the check");
     QCOMPARE(contentOf(installed.data()), content);
     QCOMPARE(QDir(installed.dir.path()).entryList(QDir::Files).size(), 2); // program and data.json
 }

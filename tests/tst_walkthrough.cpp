@@ -8,29 +8,10 @@
 #include "search_window.h"
 #include "select_window.h"
 #include "testdata.h"
+#include "views.h"
 
 #include <QAbstractItemView>
 #include <QtTest>
-
-namespace {
-
-QStringList column(const QTableWidget* table, int column) {
-    QStringList texts;
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (const QTableWidgetItem* item = table->item(row, column))
-            texts << item->text();
-    return texts;
-}
-
-QModelIndex cellWithText(const QTableWidget* table, const QString& text) {
-    for (int row = 0; row < table->rowCount(); ++row)
-        for (int col = 0; col < table->columnCount(); ++col)
-            if (const QTableWidgetItem* item = table->item(row, col); item && item->text() == text)
-                return table->model()->index(row, col);
-    return {};
-}
-
-} // namespace
 
 class TestWalkthrough : public QObject {
     Q_OBJECT
@@ -65,24 +46,25 @@ void TestWalkthrough::tagAFileAndFindItAgain() {
     QVERIFY(files);
     boxes.folderAnswers << documents.path();
     QTest::mouseClick(files->pushButton, Qt::LeftButton);
-    QVERIFY(column(files->tableWidget, 0).isEmpty());
-    QCOMPARE(column(files->tableWidget, 1).size(), 2);
+    QVERIFY(texts(files->tableWidget, 0, Gaps::Skipped).isEmpty());
+    QCOMPARE(texts(files->tableWidget, 1, Gaps::Skipped).size(), 2);
 
     // Choose report.docx, edit it, double-click work, OK.
-    emit files->tableWidget->clicked(
-        cellWithText(files->tableWidget, QStringLiteral("report.docx")));
+    QVERIFY(clickCell(files->tableWidget,
+                      cellWithText(files->tableWidget, QStringLiteral("report.docx"))));
     QTest::mouseClick(files->pushButton_2, Qt::LeftButton);
     edit_file_window* editor = files->form.get();
     QVERIFY(editor && editor->isVisible());
     QCOMPARE(editor->label->text(), QStringLiteral("report.docx"));
-    emit editor->tableWidget->doubleClicked(
-        cellWithText(editor->tableWidget, QStringLiteral("work")));
+    QVERIFY(doubleClickCell(editor->tableWidget,
+                            cellWithText(editor->tableWidget, QStringLiteral("work"))));
     QCOMPARE(folder.readData(),
              QByteArray(R"({"mark_all": ["work"], "file_all": [], )"
                         R"("mark": {"work": []}, "file": {"report.docx": ["work"]}})"));
     QTest::mouseClick(editor->pushButton_2, Qt::LeftButton);
-    QCOMPARE(column(files->tableWidget, 0), QStringList{QStringLiteral("report.docx")});
-    QCOMPARE(column(files->tableWidget, 1), QStringList{QStringLiteral("notes.txt")});
+    QCOMPARE(texts(files->tableWidget, 0, Gaps::Skipped),
+             QStringList{QStringLiteral("report.docx")});
+    QCOMPARE(texts(files->tableWidget, 1, Gaps::Skipped), QStringList{QStringLiteral("notes.txt")});
 
     // Saved in the folder window: file_all and mark catch up.
     QTest::mouseClick(files->pushButton_3, Qt::LeftButton);
@@ -98,9 +80,11 @@ void TestWalkthrough::tagAFileAndFindItAgain() {
     QVERIFY(search);
     QCOMPARE(search->listWidget->item(0)->text(), QStringLiteral("report.docx"));
     QTest::mouseClick(search->pushButton_2, Qt::LeftButton);
-    emit search->listWidget->itemClicked(search->listWidget->item(0));
+    QVERIFY(clickCell(search->listWidget, search->listWidget->model()->index(0, 0)));
+    QCOMPARE(search->listWidget_2->count(), 1);
     QTest::mouseClick(search->pushButton_3, Qt::LeftButton);
-    QCOMPARE(column(search->tableWidget, 0), QStringList{QStringLiteral("report.docx")});
+    QCOMPARE(texts(search->tableWidget, 0, Gaps::Skipped),
+             QStringList{QStringLiteral("report.docx")});
 
     QCOMPARE(boxes.notices,
              (QStringList{QStringLiteral("保存完毕！"), QStringLiteral("数据已保存！")}));
@@ -179,7 +163,7 @@ void TestWalkthrough::sameSessionByKeyboardAlone() {
     boxes.folderAnswers << documents.path();
     QVERIFY(tabTo(files->pushButton));
     press(Qt::Key_Space);
-    QCOMPARE(column(files->tableWidget, 1).size(), 3);
+    QCOMPARE(texts(files->tableWidget, 1, Gaps::Skipped).size(), 3);
     QVERIFY(tabTo(files->tableWidget));
     press(Qt::Key_Right);
     press(Qt::Key_Right);
@@ -207,7 +191,8 @@ void TestWalkthrough::sameSessionByKeyboardAlone() {
     QVERIFY(tabTo(editor->pushButton_2));
     press(Qt::Key_Space);
     QVERIFY(!editor->isVisible());
-    QCOMPARE(column(files->tableWidget, 0), QStringList{QStringLiteral("report.docx")});
+    QCOMPARE(texts(files->tableWidget, 0, Gaps::Skipped),
+             QStringList{QStringLiteral("report.docx")});
 
     // Saved in the folder window.
     QVERIFY(bringToFront(files));
@@ -232,7 +217,8 @@ void TestWalkthrough::sameSessionByKeyboardAlone() {
     QCOMPARE(search->listWidget_2->count(), 1); // chosen; the mode stayed
     QVERIFY(tabTo(search->pushButton_3));
     press(Qt::Key_Space);
-    QCOMPARE(column(search->tableWidget, 0), QStringList{QStringLiteral("report.docx")});
+    QCOMPARE(texts(search->tableWidget, 0, Gaps::Skipped),
+             QStringList{QStringLiteral("report.docx")});
 
     QCOMPARE(boxes.notices,
              (QStringList{QStringLiteral("保存完毕！"), QStringLiteral("数据已保存！")}));

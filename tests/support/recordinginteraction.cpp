@@ -40,6 +40,13 @@ std::optional<QString> RecordingInteraction::askText(QWidget*, const QString&, c
     return textAnswers.takeFirst();
 }
 
+QStringList RecordingInteraction::everything() const {
+    QStringList all = notices + questions + folderCaptions + textPrompts;
+    for (const Started& program : started)
+        all << program.program + QLatin1Char(' ') + program.arguments.join(QLatin1Char(' '));
+    return all;
+}
+
 void RecordingInteraction::startDetached(const QString& program, const QStringList& arguments) {
     started.append({program, arguments});
 }

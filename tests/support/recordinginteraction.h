@@ -39,4 +39,8 @@ public:
     QStringList textPrompts;    // the texts the text boxes began with
     QStringList textAnswers;    // answers of the text boxes, first first; empty = cancel
     std::function<void(const QString&)> onNotice; // runs while a notice is "shown"
+
+    // What was shown or started so far, one line each: notices, questions,
+    // folder choosers, text boxes, then programs.
+    QStringList everything() const;
 };

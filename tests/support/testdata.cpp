@@ -12,6 +12,10 @@ TestProgramFolder::TestProgramFolder() {
     setAppPaths(AppPaths::forFolder(dir_.path()));
 }
 
+TestProgramFolder::TestProgramFolder(const QByteArray& data) : TestProgramFolder() {
+    writeData(data);
+}
+
 QString TestProgramFolder::jsonPath() const {
     return dir_.filePath(QStringLiteral("data.json"));
 }

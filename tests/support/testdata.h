@@ -9,6 +9,7 @@
 class TestProgramFolder {
 public:
     TestProgramFolder();
+    explicit TestProgramFolder(const QByteArray& data); // data.json holding `data`
 
     QString path() const { return dir_.path(); }
     QString jsonPath() const;

@@ -1,0 +1,32 @@
+#pragma once
+
+// Lists and tables in tests: what they show, and clicks on their cells.
+
+#include <QModelIndex>
+#include <QStringList>
+
+class QAbstractItemView;
+
+// A cell that holds nothing, as texts() shows it.
+extern const QString kNoItem;
+
+enum class Gaps { Shown, Skipped };
+
+// What `column` of a list or table shows, row by row, read from its model. A
+// cell that holds nothing reads as kNoItem, so that a gap shows; with
+// Gaps::Skipped it is left out, for columns that are filled only in part.
+QStringList texts(const QAbstractItemView* view, int column = 0, Gaps gaps = Gaps::Shown);
+
+// The first cell, row by row, that shows `text`; invalid when none does.
+QModelIndex cellWithText(const QAbstractItemView* view, const QString& text);
+
+// A click, or a double-click, on a cell as a person gives it: the window shown
+// and exposed, the cell scrolled into view, the pointer at its centre. False
+// when that cannot be done, so that a test says so instead of clicking beside.
+bool clickCell(QAbstractItemView* view, const QModelIndex& index);
+bool doubleClickCell(QAbstractItemView* view, const QModelIndex& index);
+
+// Gives `view` the keyboard focus as Tab does, in its window shown and
+// active; a view with no current cell then takes the first. False when the
+// focus cannot be given.
+bool focusView(QAbstractItemView* view);
