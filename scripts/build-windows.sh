@@ -17,7 +17,7 @@ mkdir -p "$package/Quorvel/Qss/icon"
 for program in quorvel quorvel-cli; do
   x86_64-w64-mingw32-strip -o "$package/Quorvel/$program.exe" "build-windows/$program.exe"
 done
-cp Qss/qss.css "$package/Quorvel/Qss/"
-cp Qss/icon/tag.ico "$package/Quorvel/Qss/icon/"
+cp build-windows/Qss/qss.css "$package/Quorvel/Qss/"
+cp build-windows/Qss/icon/tag.ico "$package/Quorvel/Qss/icon/"
 (cd "$package" && zip -q -r -X ../Quorvel-win64.zip Quorvel)
 echo "build-windows/Quorvel-win64.zip: $(du -k build-windows/Quorvel-win64.zip | cut -f1) KB"

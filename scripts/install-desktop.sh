@@ -14,8 +14,8 @@ mkdir -p "$target/Qss/icon" "$applications" "$icons"
 
 # The program is replaced whole; data.json and anything else there stay.
 install -m 755 build/quorvel build/quorvel-cli "$target/"
-install -m 644 Qss/qss.css "$target/Qss/"
-install -m 644 Qss/icon/tag.ico "$target/Qss/icon/"
+install -m 644 build/Qss/qss.css "$target/Qss/"
+install -m 644 build/Qss/icon/tag.ico "$target/Qss/icon/"
 # Menus want a PNG; the largest image of the icon serves.
 python3 - "$target/Qss/icon/tag.ico" "$icons/quorvel.png" <<'PY'
 import struct, sys

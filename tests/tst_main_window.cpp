@@ -180,13 +180,14 @@ void TestMainWindow::unreadableDefaultSheetKeepsTheLook() {
 
 void TestMainWindow::deployedIconAndSheetLoad() {
     // What the program folder ships: an icon Qt can read at every size, and a
-    // default style sheet that reads as strict UTF-8.
-    const QIcon icon(QStringLiteral(QUORVEL_SOURCE_DIR "/Qss/icon/tag.ico"));
+    // default style sheet that reads as strict UTF-8, its template filled in.
+    const QIcon icon(QStringLiteral(DEPLOYED_QSS_DIR "/icon/tag.ico"));
     QVERIFY(!icon.isNull());
     QVERIFY(icon.availableSizes().contains(QSize(16, 16)));
     QVERIFY(icon.availableSizes().contains(QSize(256, 256)));
-    const QString sheet = CommonHelper::readQss(QStringLiteral(QUORVEL_SOURCE_DIR "/Qss/qss.css"));
+    const QString sheet = CommonHelper::readQss(QStringLiteral(DEPLOYED_QSS_DIR "/qss.css"));
     QVERIFY(sheet.contains(QStringLiteral("QPushButton")));
+    QVERIFY2(!sheet.contains(QLatin1Char('@')), "a placeholder is left in the sheet");
 }
 
 // Qt's own buttons and the folder chooser speak Chinese; the system's own

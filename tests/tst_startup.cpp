@@ -12,12 +12,12 @@
 
 namespace {
 
-// A copy of the program with its Qss folder, in a folder of its own.
+// A copy of the program with its Qss folder as deployed, in a folder of its own.
 class InstalledProgram {
 public:
     InstalledProgram() {
         QVERIFY(QFile::copy(QStringLiteral(QUORVEL_PROGRAM), program()));
-        const QString source = QStringLiteral(QUORVEL_SOURCE_DIR "/Qss");
+        const QString source = QStringLiteral(DEPLOYED_QSS_DIR);
         QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString from = it.next();
