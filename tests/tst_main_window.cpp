@@ -217,6 +217,10 @@ void TestMainWindow::dialogsFitTheScreen() {
     folder.writeData(R"({"mark_all": ["a"], "file_all": [], "mark": {"a": []}, "file": {}})");
     RecordingInteraction boxes;
     select_window main;
+    // Shown, as a person sees it: a button never shown and polished may be
+    // hit-tested against the bevel of a style sheet an earlier test left.
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const std::pair<QPushButton*, QSize> openers[] = {
         {main.pushButton, search_window().size()},
