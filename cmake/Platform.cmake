@@ -32,9 +32,11 @@ else()
   set(platform_sources src/platform/bigblocks_default.cpp)
 endif()
 if(WIN32)
-  list(APPEND platform_sources src/platform/console_windows.cpp src/platform/atomicwrite_windows.cpp)
+  list(APPEND platform_sources src/platform/console_windows.cpp src/platform/atomicwrite_windows.cpp
+    src/platform/folderentries_default.cpp)
 else()
-  list(APPEND platform_sources src/platform/console_posix.cpp src/platform/atomicwrite_posix.cpp)
+  list(APPEND platform_sources src/platform/console_posix.cpp src/platform/atomicwrite_posix.cpp
+    src/platform/folderentries_posix.cpp)
 endif()
 add_library(quorvel_platform STATIC ${platform_sources})
 target_include_directories(quorvel_platform PUBLIC src/platform)

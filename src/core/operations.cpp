@@ -219,25 +219,21 @@ void updateDerivedLists(Database& database) {
 
 FolderSplit splitFolder(const Database& database, const QStringList& entryNames) {
     const boost::json::object& files = dbaccess::map(database, "file");
-    const std::vector<std::string> entries = utf8Of(entryNames);
-
-    Names entrySet;
-    entrySet.reserve(entries.size());
-    for (const auto& entry : entries)
-        entrySet.insert(entry);
-    Names keys;
-    keys.reserve(files.size());
-
+    // The object's own index finds each entry; a flag per member then gives
+    // the tagged ones in stored order.
+    std::vector<bool> listed(files.size());
     FolderSplit split;
-    for (const auto& member : files) {
-        const std::string_view key = view(member.key());
-        keys.insert(key);
-        if (entrySet.count(key))
-            split.tagged.append(dbaccess::toQString(member.key()));
+    for (const QString& entry : entryNames) {
+        const QByteArray utf8 = entry.toUtf8();
+        const auto found = files.find(boost::json::string_view(utf8.constData(), utf8.size()));
+        if (found == files.end())
+            split.untagged.append(entry);
+        else
+            listed[static_cast<std::size_t>(found - files.begin())] = true;
     }
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (!keys.count(entries[i]))
-            split.untagged.append(entryNames[static_cast<int>(i)]);
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        if (listed[i])
+            split.tagged.append(dbaccess::toQString(files.begin()[i].key()));
     return split;
 }
 

@@ -4,6 +4,7 @@
 #include "datafilelock.h"
 #include "edit_file_window.h"
 #include "failurenotice.h"
+#include "folderentries.h"
 #include "interaction.h"
 #include "itemviews.h"
 #include "jsondata.h"
@@ -12,7 +13,6 @@
 #include "screenfit.h"
 #include "tablefill.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -69,8 +69,7 @@ void edit_window::set_tab() {
     const QFileInfo folder(path);
     if (path.isEmpty() || !folder.isDir() || !folder.isReadable())
         return;
-    const QStringList entries = QDir(path).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QStringList entries = folderEntryNames(path);
     tableWidget->setRowCount(entries.size());
 
     FolderSplit split;
