@@ -99,7 +99,13 @@ std::optional<QStringList> fileTags(const Database& database, const QString& fil
 void setFileTags(Database& database, const QString& fileName, const QStringList& tags) {
     boost::json::object& files = dbaccess::map(database, "file");
     const std::string key = fileName.toStdString();
-    files[jsonView(key)] = dbaccess::toArray(tags, database.storage());
+    boost::json::array list = dbaccess::toArray(tags, database.storage());
+    // Looked up first: inserting would make room for one more member even
+    // when the file is there, which can copy the whole map.
+    if (boost::json::value* stored = files.if_contains(jsonView(key)))
+        *stored = std::move(list);
+    else
+        files.emplace(jsonView(key), std::move(list));
 }
 
 namespace {

@@ -110,7 +110,12 @@ void edit_file_window::writeChange(const QString& tag, bool add) {
         return;
     if (stored != chosen_) // another program changed the list meanwhile
         setChosen(stored);
-    recordPlaces(appPaths().json_path, {file}, label_4->text());
+    // Once per file and folder: later writes would find it recorded already.
+    const QString folder = label_4->text();
+    if (recordedAt_ != std::make_pair(file, folder)) {
+        recordPlaces(appPaths().json_path, {file}, folder);
+        recordedAt_ = {file, folder};
+    }
 }
 
 void edit_file_window::save() {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QStringList>
 #include <memory>
+#include <utility>
 
 class QModelIndex;
 
@@ -57,4 +58,5 @@ private:
     void setChosen(const QStringList& tags);
 
     QStringList chosen_;
+    std::pair<QString, QString> recordedAt_; // the file and folder recorded last
 };
