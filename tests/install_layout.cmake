@@ -15,6 +15,7 @@ endif()
 file(GLOB_RECURSE installed RELATIVE "${prefix}" "${prefix}/*")
 list(SORT installed)
 set(expected Qss/icon/tag.ico Qss/qss.css quorvel${EXE_SUFFIX} quorvel-cli${EXE_SUFFIX})
+list(SORT expected) # "quorvel-cli.exe" sorts before "quorvel.exe"
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed: ${installed}\nwanted: ${expected}")
 endif()
