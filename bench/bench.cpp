@@ -346,45 +346,30 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
     static SilentInteraction silent;
     setInteraction(&silent);
     setAppPaths(AppPaths::forFolder(folder));
-    double ms = 0;
-    if (name == QLatin1String("store"))
-        ms = storeCycle();
-    else if (name == QLatin1String("python"))
-        ms = pythonCycle();
-    else if (name == QLatin1String("floor"))
-        ms = floorCycle();
-    else if (name == QLatin1String("folder"))
-        ms = folderListing(extra);
-    else if (name == QLatin1String("places"))
-        ms = recordingPlaces(extra);
-    else if (name == QLatin1String("search"))
-        ms = searchThreeTags();
-    else if (name == QLatin1String("search-open"))
-        ms = searchOpening();
-    else if (name == QLatin1String("tags-open"))
-        ms = tagWindowOpening();
-    else if (name == QLatin1String("editor-open"))
-        ms = editorOpening();
-    else if (name == QLatin1String("editor-click"))
-        ms = editorDoubleClick();
-    else if (name == QLatin1String("cli-tag"))
-        ms = cliTagTenThousand();
-    else if (name == QLatin1String("start"))
-        ms = startToMainWindow(true);
-    else if (name == QLatin1String("start-full"))
-        ms = startToMainWindow(false);
-    else if (name == QLatin1String("folder-open"))
-        ms = folderWindowOpening();
-    else if (name == QLatin1String("folder-save"))
-        ms = folderSave();
-    else if (name == QLatin1String("cli-set"))
-        ms = cliSet();
-    else if (name == QLatin1String("idle-folder"))
-        ms = idleAfterActions(extra, QStringLiteral("folder"));
-    else if (name == QLatin1String("idle-editor"))
-        ms = idleAfterActions(extra, QStringLiteral("editor"));
-    else
+    const std::map<QString, std::function<double()>> scenarios = {
+        {"store", storeCycle},
+        {"python", pythonCycle},
+        {"floor", floorCycle},
+        {"folder", [&] { return folderListing(extra); }},
+        {"places", [&] { return recordingPlaces(extra); }},
+        {"search", searchThreeTags},
+        {"search-open", searchOpening},
+        {"tags-open", tagWindowOpening},
+        {"editor-open", editorOpening},
+        {"editor-click", editorDoubleClick},
+        {"cli-tag", cliTagTenThousand},
+        {"cli-set", cliSet},
+        {"start", [] { return startToMainWindow(true); }},
+        {"start-full", [] { return startToMainWindow(false); }},
+        {"folder-open", folderWindowOpening},
+        {"folder-save", folderSave},
+        {"idle-folder", [&] { return idleAfterActions(extra, QStringLiteral("folder")); }},
+        {"idle-editor", [&] { return idleAfterActions(extra, QStringLiteral("editor")); }},
+    };
+    const auto scenario = scenarios.find(name);
+    if (scenario == scenarios.end())
         return 2;
+    const double ms = scenario->second();
     const double peak = name == QLatin1String("python") || name.startsWith(QLatin1String("cli-"))
                             ? peakMegabytesOfChildren()
                             : peakMegabytesOfThisProcess();

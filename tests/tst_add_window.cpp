@@ -62,6 +62,12 @@ const QByteArray kSample =
 // A tag window opened on data.json holding `data`, its boxes recorded.
 struct OpenTagWindow {
     explicit OpenTagWindow(const QByteArray& data) : folder(data) {}
+    // Shown and active, as when the user works in it: keys reach it.
+    bool showActive() {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowActive(&window);
+    }
     TestProgramFolder folder;
     RecordingInteraction recorder;
     add_window window;
@@ -290,10 +296,7 @@ void TestTagWindow::deleteDropsFilesLeftWithoutTags() {
 
 void TestTagWindow::returnInLineEditSaves() {
     OpenTagWindow tags(kEmptyDatabaseText);
-    tags.window.show();
-    tags.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(&tags.window));
-    QVERIFY(QTest::qWaitForWindowActive(&tags.window));
+    QVERIFY(tags.showActive());
     QCOMPARE(QApplication::focusWidget(), tags.window.lineEdit);
     QVERIFY(tags.window.pushButton->isDefault());
 
@@ -342,10 +345,7 @@ void TestTagWindow::keyboardMovesWithoutChoosing() {
 
 void TestTagWindow::keypadEnterSavesWhereverFocusIs() {
     OpenTagWindow tags(kEmptyDatabaseText);
-    tags.window.show();
-    tags.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(&tags.window));
-    QVERIFY(QTest::qWaitForWindowActive(&tags.window));
+    QVERIFY(tags.showActive());
 
     tags.window.lineEdit->setText(QStringLiteral("in-edit"));
     QTest::keyClick(tags.window.lineEdit, Qt::Key_Enter, Qt::KeypadModifier);

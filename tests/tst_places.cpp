@@ -30,6 +30,18 @@ QString makeFolder(const QTemporaryDir& parent, const QString& name, const QStri
     return folder;
 }
 
+// Records that a.jpg was seen in new folders of these names, in this order;
+// returns their paths, newest first.
+QStringList seenIn(const TestProgramFolder& program, const QTemporaryDir& parent,
+                   const QStringList& folders) {
+    QStringList seen;
+    for (const QString& name : folders) {
+        seen.prepend(makeFolder(parent, name, {"a.jpg"}));
+        recordPlaces(program.jsonPath(), {"a.jpg"}, seen.first());
+    }
+    return seen;
+}
+
 // The cell of a.jpg where the search window shows file names: the list of
 // names, or the results of a search for the tag "work".
 QAbstractItemView* showA(search_window& window, bool inResults, QRect& cell) {
@@ -68,11 +80,8 @@ void TestPlaces::newestFirstAndAtMostEight() {
     TestProgramFolder program;
     program.writeData(kTagged);
     QTemporaryDir parent;
-    QStringList seen;
-    for (int i = 0; i < 10; ++i) {
-        seen.prepend(makeFolder(parent, QStringLiteral("f%1").arg(i), {"a.jpg"}));
-        recordPlaces(program.jsonPath(), {"a.jpg"}, seen.first());
-    }
+    const QStringList seen =
+        seenIn(program, parent, {"f0", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9"});
     recordPlaces(program.jsonPath(), {"a.jpg"}, seen.at(3)); // seen again: first once more
     const QStringList expected = QStringList{seen.at(3)} + seen.mid(0, 3) + seen.mid(4, 4);
     QCOMPARE(knownFolders(program.jsonPath(), "a.jpg"), expected);
@@ -83,10 +92,9 @@ void TestPlaces::foldersWhereTheFileIsGoneAreDropped() {
     TestProgramFolder program;
     program.writeData(kTagged);
     QTemporaryDir parent;
-    const QString kept = makeFolder(parent, "kept", {"a.jpg"});
-    const QString emptied = makeFolder(parent, "emptied", {"a.jpg"});
-    recordPlaces(program.jsonPath(), {"a.jpg"}, kept);
-    recordPlaces(program.jsonPath(), {"a.jpg"}, emptied);
+    const QStringList seen = seenIn(program, parent, {"kept", "emptied"});
+    const QString kept = seen.at(1);
+    const QString emptied = seen.at(0);
     QVERIFY(QFile::remove(QDir(emptied).filePath("a.jpg")));
     QCOMPARE(knownFolders(program.jsonPath(), "a.jpg"), QStringList{kept});
     QVERIFY(!program.readFile("places.json").contains("emptied"));
@@ -171,11 +179,7 @@ void TestPlaces::searchWindowOpensTheFolder() {
     TestProgramFolder program;
     program.writeData(kTagged);
     QTemporaryDir parent;
-    QStringList seen;
-    for (int i = 0; i < folders; ++i) {
-        seen.prepend(makeFolder(parent, QStringLiteral("f%1").arg(i), {"a.jpg"}));
-        recordPlaces(program.jsonPath(), {"a.jpg"}, seen.first());
-    }
+    const QStringList seen = seenIn(program, parent, QStringList{"f0", "f1"}.mid(0, folders));
     RecordingInteraction ui;
     ui.choice = choice;
     search_window window;
@@ -207,16 +211,13 @@ void TestPlaces::searchWindowToolTipShowsTheFolders() {
     TestProgramFolder program;
     program.writeData(kTagged);
     QTemporaryDir parent;
-    const QString older = makeFolder(parent, "older", {"a.jpg"});
-    const QString newer = makeFolder(parent, "newer", {"a.jpg"});
-    recordPlaces(program.jsonPath(), {"a.jpg"}, older);
-    recordPlaces(program.jsonPath(), {"a.jpg"}, newer);
+    const QStringList seen = seenIn(program, parent, {"older", "newer"});
     RecordingInteraction ui;
     search_window window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QString expected =
-        QDir::toNativeSeparators(newer) + QLatin1Char('\n') + QDir::toNativeSeparators(older);
+    const QString expected = QDir::toNativeSeparators(seen.at(0)) + QLatin1Char('\n') +
+                             QDir::toNativeSeparators(seen.at(1));
     for (const bool inResults : {false, true}) {
         QRect cell;
         QWidget* viewport = showA(window, inResults, cell)->viewport();
