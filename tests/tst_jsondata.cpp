@@ -1,6 +1,8 @@
 // The store: the exact text form of data.json, reading and its failures,
 // writing, and the two reshaping operations.
 
+#include "apppaths.h"
+#include "datafilelock.h"
 #include "jsondata.h"
 #include "jsontext.h"
 #include "operations.h"
@@ -24,11 +26,13 @@ Database parse(const char* text) {
     return boost::json::parse(text);
 }
 
-// One user action on data.json: read, change, serialise, write.
+// One user action on data.json, as the windows make it: read, change and
+// write under the lock.
 void change(const std::function<void(Database&)>& operation) {
-    Database database = JsonData::read_data();
-    operation(database);
-    JsonData::write_data(serialise(database));
+    changeDataFile(appPaths().json_path, [&](Database& database) {
+        operation(database);
+        return true;
+    });
 }
 
 } // namespace
@@ -395,6 +399,8 @@ void TestJsonData::handEditedNumbers() {
         QVERIFY2(!writable, qPrintable(error.message()));
         QCOMPARE(error.kind(), StoreError::Kind::UnwritableNumber);
         QCOMPARE(folder.readData(), text);
+        // The text is refused while it is written: no temporary file stays.
+        QCOMPARE(folder.otherEntries(), QStringList());
     }
 }
 

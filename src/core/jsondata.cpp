@@ -129,12 +129,10 @@ Database JsonData::read_file(const QString& path) {
             .arg(shownPath, textPosition(bytes, int(consumed)), describeJsonError(error)));
 }
 
-void JsonData::write_file(const QString& path, const std::string& text) {
-    writeBytes(path, text.data(), text.size());
-}
+namespace {
 
-void JsonData::writeBytes(const QString& path, const char* data, std::size_t size) {
-    const ReplaceFailure failure = replaceFileContents(path, data, size);
+// Turns a failed replace into the StoreError that tells the user why.
+void throwIfFailed(const QString& path, const ReplaceFailure& failure, std::size_t size = 0) {
     if (!failure)
         return;
     const QString shown = QDir::toNativeSeparators(path);
@@ -185,11 +183,17 @@ void JsonData::writeBytes(const QString& path, const char* data, std::size_t siz
     throw StoreError(StoreError::Kind::WriteFailed, message);
 }
 
+} // namespace
+
+void JsonData::write_file(const QString& path, const std::string& text) {
+    throwIfFailed(path, replaceFileContents(path, text.data(), text.size()), text.size());
+}
+
 void JsonData::write_database(const QString& path, const Database& database) {
-    // The file being replaced tells how long the new text will about be.
-    const JsonText text =
-        jsonText(database, static_cast<std::size_t>(std::max<qint64>(QFileInfo(path).size(), 0)));
-    writeBytes(path, text.data(), text.size());
+    // The text goes to the file as it is made: it is never held whole.
+    throwIfFailed(path, replaceFileWith(path, [&](const ContentWriter& write) {
+                      return serialiseTo(database, write);
+                  }));
 }
 
 Database JsonData::read_data() {

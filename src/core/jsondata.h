@@ -29,7 +29,4 @@ public:
     static void write_file(const QString& path, const std::string& text);
     // Writes `database` in the text form to `path`, as write_file does.
     static void write_database(const QString& path, const Database& database);
-
-private:
-    static void writeBytes(const QString& path, const char* data, std::size_t size);
 };

@@ -12,30 +12,47 @@
 #include <cstring>
 #include <utility>
 
-namespace jsontext_detail {
+namespace {
 
 // The text under construction. Strings are written through a raw pointer into
 // room made beforehand, which keeps the per-character work to a table look-up.
+// With a sink, the text goes out whenever the buffer is full, so that only a
+// piece of it is ever held; without one, the buffer grows to hold it all.
 class Output {
 public:
-    explicit Output(JsonText& text, std::size_t expectedSize) : text_(text) {
-        // A change seldom makes the text much longer than it was.
-        grow(std::max(std::size_t(1) << 20, expectedSize + expectedSize / 16 + (64 << 10)));
-    }
+    explicit Output(const TextSink* sink) : sink_(sink) { grow(std::size_t(1) << 20); }
+    ~Output() { bigBlocks().deallocate(data_, capacity_); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
 
     // Room for `size` more bytes; returns where they go.
     char* room(std::size_t size) {
-        if (text_.capacity_ - text_.size_ < size)
-            grow(std::max(text_.capacity_ * 2, text_.size_ + size));
-        return text_.data_ + text_.size_;
+        if (capacity_ - size_ < size) {
+            if (sink_)
+                flush();
+            if (capacity_ - size_ < size)
+                grow(std::max(capacity_ * 2, size_ + size));
+        }
+        return data_ + size_;
     }
-    void advanceTo(const char* end) { text_.size_ = static_cast<std::size_t>(end - text_.data_); }
+    void advanceTo(const char* end) { size_ = static_cast<std::size_t>(end - data_); }
     void append(const char* data, std::size_t size) {
         std::memcpy(room(size), data, size);
-        text_.size_ += size;
+        size_ += size;
     }
     void append(std::string_view text) { append(text.data(), text.size()); }
     void push_back(char c) { append(&c, 1); }
+
+    // Hands what is held to the sink; false once the sink has failed, after
+    // which nothing more is handed over.
+    bool flush() {
+        if (sinkFailed_ || size_ == 0)
+            return !sinkFailed_;
+        sinkFailed_ = !(*sink_)(data_, size_);
+        size_ = 0;
+        return !sinkFailed_;
+    }
+    std::string text() const { return std::string(data_, size_); }
 
 private:
     // A text as large as data.json takes thousands of fresh pages: they come
@@ -43,22 +60,20 @@ private:
     // filled before they are written.
     void grow(std::size_t size) {
         char* bigger = static_cast<char*>(bigBlocks().allocate(size));
-        if (text_.size_)
-            std::memcpy(bigger, text_.data_, text_.size_);
-        if (text_.data_)
-            bigBlocks().deallocate(text_.data_, text_.capacity_);
-        text_.data_ = bigger;
-        text_.capacity_ = size;
+        if (size_)
+            std::memcpy(bigger, data_, size_);
+        if (data_)
+            bigBlocks().deallocate(data_, capacity_);
+        data_ = bigger;
+        capacity_ = size;
     }
 
-    JsonText& text_;
+    const TextSink* sink_;
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    bool sinkFailed_ = false;
 };
-
-} // namespace jsontext_detail
-
-namespace {
-
-using jsontext_detail::Output;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -312,23 +327,14 @@ void appendValue(Output& out, const boost::json::value& value, std::size_t depth
 
 } // namespace
 
-JsonText::~JsonText() {
-    if (data_)
-        bigBlocks().deallocate(data_, capacity_);
-}
-
-JsonText::JsonText(JsonText&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
-
-JsonText jsonText(const boost::json::value& value, std::size_t expectedSize) {
-    JsonText text;
-    Output out(text, expectedSize);
+bool serialiseTo(const boost::json::value& value, const TextSink& sink) {
+    Output out(&sink);
     appendValue(out, value);
-    return text;
+    return out.flush();
 }
 
 std::string serialise(const boost::json::value& value) {
-    const JsonText text = jsonText(value, 0);
-    return std::string(text.data(), text.size());
+    Output out(nullptr);
+    appendValue(out, value);
+    return out.text();
 }

@@ -2,6 +2,7 @@
 
 #include <boost/json/value.hpp>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // The one-line text form of data.json: ", " and ": " as separators, every
@@ -10,33 +11,12 @@
 // with its default options.
 std::string serialise(const boost::json::value& value);
 
-namespace jsontext_detail {
-class Output;
-}
+// Takes one piece of the text; false when it could not be kept.
+using TextSink = std::function<bool(const char* data, std::size_t size)>;
 
-// The same text in memory of its own, to be written out without a copy.
-class JsonText {
-public:
-    JsonText() = default;
-    ~JsonText();
-    JsonText(JsonText&& other) noexcept;
-    JsonText(const JsonText&) = delete;
-    JsonText& operator=(const JsonText&) = delete;
-    JsonText& operator=(JsonText&&) = delete;
-
-    const char* data() const { return data_; }
-    std::size_t size() const { return size_; }
-
-private:
-    friend class jsontext_detail::Output;
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
-
-// `expectedSize`, when known (the size of the file it replaces), makes room
-// for the text at once instead of growing it step by step.
-JsonText jsonText(const boost::json::value& value, std::size_t expectedSize);
+// The same text handed to `sink` a piece at a time, so that the whole text is
+// never held; false when the sink failed.
+bool serialiseTo(const boost::json::value& value, const TextSink& sink);
 
 // The text written when data.json is missing.
 inline constexpr const char* kEmptyDatabaseText =

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <functional>
 
 // What went wrong when a file was replaced, for the caller to tell the user.
 struct ReplaceFailure {
@@ -35,3 +36,14 @@ struct ReplaceFailure {
 // failure before that step the old file stays as it was and the temporary
 // file is removed. A path that is a symbolic link has its target replaced.
 ReplaceFailure replaceFileContents(const QString& path, const char* data, std::size_t size);
+
+// Hands one piece of the new content to the temporary file; false when it
+// could not be written (the failure then says why).
+using ContentWriter = std::function<bool(const char* data, std::size_t size)>;
+
+// The same replace, with the content made while it is written: `produce`
+// gives it to the writer piece by piece and returns false once a piece could
+// not be written. If `produce` throws, the temporary file is removed, the old
+// file stays, and the exception goes on to the caller.
+ReplaceFailure replaceFileWith(const QString& path,
+                               const std::function<bool(const ContentWriter&)>& produce);

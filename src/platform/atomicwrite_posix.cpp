@@ -78,6 +78,13 @@ bool keepOwner(int fd, const struct stat& old) {
 } // namespace
 
 ReplaceFailure replaceFileContents(const QString& path, const char* data, std::size_t size) {
+    if (size > static_cast<std::size_t>(SSIZE_MAX))
+        return failure(ReplaceFailure::Step::TooLarge, EFBIG);
+    return replaceFileWith(path, [&](const ContentWriter& write) { return write(data, size); });
+}
+
+ReplaceFailure replaceFileWith(const QString& path,
+                               const std::function<bool(const ContentWriter&)>& produce) {
     using Step = ReplaceFailure::Step;
     // A symbolic link stays a link: its target is what gets replaced.
     QByteArray target = QFile::encodeName(path);
@@ -89,8 +96,6 @@ ReplaceFailure replaceFileContents(const QString& path, const char* data, std::s
     const bool existed = ::stat(target.constData(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode))
         return failure(Step::NotRegular, EINVAL);
-    if (size > static_cast<std::size_t>(SSIZE_MAX))
-        return failure(Step::TooLarge, EFBIG);
 
     const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).path());
     QByteArray pattern = folder + "/." + QFile::encodeName(QFileInfo(path).fileName()) + ".XXXXXX";
@@ -107,8 +112,25 @@ ReplaceFailure replaceFileContents(const QString& path, const char* data, std::s
         return failure(step, error);
     };
 
-    if (!writeAll(fd, data, size))
-        return abandon(Step::Write, errno);
+    // The reason is kept at once: the producer goes on to its end and may
+    // change errno meanwhile.
+    int writeError = 0;
+    const ContentWriter write = [&](const char* data, std::size_t size) {
+        if (!writeAll(fd, data, size)) {
+            writeError = errno;
+            return false;
+        }
+        return true;
+    };
+    bool written = false;
+    try {
+        written = produce(write);
+    } catch (...) {
+        abandon(Step::Write, 0);
+        throw;
+    }
+    if (!written)
+        return abandon(Step::Write, writeError);
     // mkostemp makes the file readable by its owner only.
     const mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~currentUmask());
     if (posixFileCalls().fchmod(fd, mode) != 0)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <windows.h>
 
 namespace {
@@ -39,6 +40,11 @@ bool transient(DWORD error) {
 } // namespace
 
 ReplaceFailure replaceFileContents(const QString& path, const char* data, std::size_t size) {
+    return replaceFileWith(path, [&](const ContentWriter& write) { return write(data, size); });
+}
+
+ReplaceFailure replaceFileWith(const QString& path,
+                               const std::function<bool(const ContentWriter&)>& produce) {
     using Step = ReplaceFailure::Step;
     const QFileInfo info(path);
     const QString targetPath = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
@@ -47,8 +53,6 @@ ReplaceFailure replaceFileContents(const QString& path, const char* data, std::s
     const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
     if (existed && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return failure(Step::NotRegular, ERROR_DIRECTORY);
-    if (size > MAXDWORD)
-        return failure(Step::TooLarge, ERROR_FILE_TOO_LARGE);
 
     const QString folder = QFileInfo(targetPath).absolutePath();
     std::wstring temporary;
@@ -75,10 +79,31 @@ ReplaceFailure replaceFileContents(const QString& path, const char* data, std::s
         return failure(step, error);
     };
 
-    DWORD written = 0;
-    if (size > 0 &&
-        (!WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) || written != size))
-        return abandon(Step::Write, GetLastError());
+    // The reason is kept at once: the producer goes on to its end.
+    DWORD writeError = 0;
+    const ContentWriter write = [&](const char* data, std::size_t size) {
+        while (size > 0) {
+            // WriteFile takes at most 4 GB at once; 1 GB pieces stay well below.
+            const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+            DWORD written = 0;
+            if (!WriteFile(file, data, piece, &written, nullptr) || written != piece) {
+                writeError = GetLastError();
+                return false;
+            }
+            data += piece;
+            size -= piece;
+        }
+        return true;
+    };
+    bool written = false;
+    try {
+        written = produce(write);
+    } catch (...) {
+        abandon(Step::Write, 0);
+        throw;
+    }
+    if (!written)
+        return abandon(Step::Write, writeError);
     if (!FlushFileBuffers(file))
         return abandon(Step::Flush, GetLastError());
     if (!CloseHandle(file))
