@@ -228,13 +228,14 @@ double tagWindowOpening() {
     });
 }
 
+// From the folder window's button to the editor shown and painted.
 double editorOpening() {
-    const QString name = taggedFileName();
+    edit_window folderWindow;
+    folderWindow.label_8->setText(taggedFileName());
     return measure([&] {
-        edit_file_window window;
-        window.label->setText(name);
-        window.show_chosen();
-        showAndPaint(window);
+        folderWindow.edit_mark();
+        if (folderWindow.form)
+            showAndPaint(*folderWindow.form);
     });
 }
 

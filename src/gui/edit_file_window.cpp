@@ -14,13 +14,17 @@
 
 #include <QModelIndex>
 
-edit_file_window::edit_file_window() : QDialog(nullptr) {
+edit_file_window::edit_file_window() : edit_file_window(readDatabase(nullptr)) {}
+
+edit_file_window::edit_file_window(const Database& database) : QDialog(nullptr) {
     setupUi(this);
     // The file name is shown as it is: a '<' in it is no markup.
     label->setTextFormat(Qt::PlainText);
     label_4 = std::make_unique<QLabel>();
     label_5 = std::make_unique<QLabel>();
-    show_mark();
+    // A database without mark_all throws here, with no notice of ours: the
+    // folder window reports the failed construction.
+    fillColumn(tableWidget, tagNames(database));
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(tableWidget, &QTableWidget::doubleClicked, this,
             &edit_file_window::tab1_double_clicked);
@@ -37,22 +41,31 @@ edit_file_window::edit_file_window() : QDialog(nullptr) {
 
 edit_file_window::~edit_file_window() = default;
 
-void edit_file_window::show_mark() {
-    Database database;
+Database edit_file_window::readDatabase(QWidget* parent) {
     try {
-        database = JsonData::read_data();
+        return JsonData::read_data();
     } catch (const StoreError&) {
-        interaction().notice(this, QStringLiteral("未查询到数据！请先自定义标签！"));
+        interaction().notice(parent, QStringLiteral("未查询到数据！请先自定义标签！"));
         throw;
     }
-    // A database without mark_all throws here, with no notice of ours: the
-    // folder window reports the failed construction.
-    fillColumn(tableWidget, tagNames(database));
+}
+
+void edit_file_window::show_mark() {
+    fillColumn(tableWidget, tagNames(readDatabase(this)));
 }
 
 void edit_file_window::show_chosen() {
     try {
-        setChosen(fileTags(JsonData::read_data(), label->text()).value_or(QStringList()));
+        show_chosen(JsonData::read_data());
+    } catch (const std::exception& error) {
+        // Nothing is chosen then; the first change reads and reports again.
+        noticeFailure(this, QStringLiteral("出错啦！"), error);
+    }
+}
+
+void edit_file_window::show_chosen(const Database& database) {
+    try {
+        setChosen(fileTags(database, label->text()).value_or(QStringList()));
         // The selection text as the double-clicks that chose them would leave it.
         if (!chosen_.isEmpty())
             label_5->setText(QLatin1Char(',') + label_5->text());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database.h"
 #include "dialogtr.h"
 #include "ui_edit_filemark.h"
 
@@ -23,6 +24,13 @@ public:
     // Reads the tag list; throws StoreError when data.json can't be read or
     // has no mark_all, so that no half-built editor exists.
     edit_file_window();
+    // The same from a database just read with readDatabase(), so that opening
+    // an editor on a file reads data.json once.
+    explicit edit_file_window(const Database& database);
+
+    // Reads data.json as the editor does when it opens: when that fails, it
+    // tells the user there is no data, over `parent`, and throws.
+    static Database readDatabase(QWidget* parent);
     ~edit_file_window() override;
 
     // Holder labels, never shown, owned by the window (also when the
@@ -39,6 +47,7 @@ public:
     // Takes the stored tags of the file in `label` as the choice and shows
     // them on the right, in stored order, also those no longer defined.
     void show_chosen();
+    void show_chosen(const Database& database);
 
 signals:
     void Signal(const QString& text);

@@ -115,9 +115,12 @@ void edit_window::edit_mark() {
 
     // Built first, so that a database that can't be read is reported even when
     // no entry is chosen; the editor held before stays when this fails.
+    // data.json is read once for both of the editor's tables.
     std::unique_ptr<edit_file_window> editor;
+    Database database;
     try {
-        editor = std::make_unique<edit_file_window>();
+        database = edit_file_window::readDatabase(this);
+        editor = std::make_unique<edit_file_window>(database);
     } catch (const std::exception&) {
         interaction().notice(this, failed);
         return;
@@ -131,7 +134,7 @@ void edit_window::edit_mark() {
     try {
         form->label_4->setText(folder);
         form->label->setText(entry);
-        form->show_chosen();
+        form->show_chosen(database);
         connect(form.get(), &edit_file_window::Signal, this, &edit_window::sign);
         showOnScreen(form.get());
     } catch (const std::exception&) {
