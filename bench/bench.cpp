@@ -208,8 +208,8 @@ double searchThreeTags() {
     search_window window;
     window.search_by_markname();
     // Three tags that many files carry: the first tags of the first files.
-    const Database db = JsonData::read_data();
-    const QStringList tags = tagNames(db);
+    // (The database read for them is gone before the clock runs.)
+    const QStringList tags = tagNames(JsonData::read_data());
     window.listWidget_2->addItems({tags.value(0), tags.value(1), tags.value(2)});
     return measure([&] { window.start_search(); });
 }

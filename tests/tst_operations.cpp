@@ -33,6 +33,8 @@ private slots:
     void fileTagsOfUnknownAndEmpty();
     void updateDerivedListsOnlyAppends();
     void updateDerivedListsIsIdempotent();
+    void updateDerivedListsOnOddShapes_data();
+    void updateDerivedListsOnOddShapes();
     void splitFolder_data();
     void splitFolder();
     void filesWithAllTags_data();
@@ -289,6 +291,52 @@ void TestOperations::updateDerivedListsIsIdempotent() {
     const QByteArray once = textOf(db);
     updateDerivedLists(db);
     QCOMPARE(textOf(db), once);
+}
+
+void TestOperations::updateDerivedListsOnOddShapes_data() {
+    QTest::addColumn<QByteArray>("before");  // mark and file
+    QTest::addColumn<QByteArray>("fileAll"); // file_all after
+    QTest::addColumn<QByteArray>("after");   // mark and file after; empty: refused
+    QTest::newRow("names in mark that are no file, and repeats, stay")
+        << QByteArray(R"("mark": {"a": ["gone", "f", "f"]}, "file": {"f": ["a"], "g": ["a"]})")
+        << QByteArray(R"(["f", "g"])")
+        << QByteArray(
+               R"("mark": {"a": ["gone", "f", "f", "g"]}, "file": {"f": ["a"], "g": ["a"]})");
+    QTest::newRow("each list gains in the order of file")
+        << QByteArray(R"("mark": {"a": [], "b": []}, "file": {"y": ["b", "a"], "x": ["a"]})")
+        << QByteArray(R"(["y", "x"])")
+        << QByteArray(
+               R"("mark": {"a": ["y", "x"], "b": ["y"]}, "file": {"y": ["b", "a"], "x": ["a"]})");
+    QTest::newRow("a tag that is no list, unused")
+        << QByteArray(R"("mark": {"a": [], "z": 5}, "file": {"f": ["a"]})")
+        << QByteArray(R"(["f"])")
+        << QByteArray(R"("mark": {"a": ["f"], "z": 5}, "file": {"f": ["a"]})");
+    QTest::newRow("a file whose tags are no list")
+        << QByteArray(R"("mark": {"a": []}, "file": {"f": "a"})") << QByteArray(R"(["f"])")
+        << QByteArray(R"("mark": {"a": []}, "file": {"f": "a"})");
+    QTest::newRow("a used tag that is no list")
+        << QByteArray(R"("mark": {"z": 5}, "file": {"f": ["z"]})") << QByteArray() << QByteArray();
+    QTest::newRow("a tag that is no text")
+        << QByteArray(R"("mark": {"a": []}, "file": {"f": [1]})") << QByteArray() << QByteArray();
+}
+
+// Whatever the shape, the save only appends, or refuses before it changes
+// anything.
+void TestOperations::updateDerivedListsOnOddShapes() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, fileAll);
+    QFETCH(QByteArray, after);
+    const QByteArray text = R"({"mark_all": [], "file_all": [], )" + before + "}";
+    Database db = parse(text);
+    try {
+        updateDerivedLists(db);
+        QVERIFY2(!after.isEmpty(), "an odd shape was not refused");
+        QCOMPARE(textOf(db), R"({"mark_all": [], "file_all": )" + fileAll + ", " + after + "}");
+    } catch (const StoreError& error) {
+        QVERIFY2(after.isEmpty(), qPrintable(error.message()));
+        QCOMPARE(error.kind(), StoreError::Kind::BadShape);
+        QCOMPARE(textOf(db), text);
+    }
 }
 
 void TestOperations::splitFolder_data() {

@@ -5,6 +5,7 @@
 #include "storeerror.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -165,61 +166,89 @@ void updateDerivedLists(Database& database) {
     boost::json::array& recorded = dbaccess::list(database, "file_all");
     boost::json::object& mark = dbaccess::map(database, "mark");
 
-    // First collect what to append, then append: the views point into lists
-    // that must not grow while they are looked at. Keys of `file` stay put.
-    Names inRecorded;
-    inRecorded.reserve(recorded.size() + files.size());
-    for (const auto& name : recorded)
-        if (name.is_string())
-            inRecorded.insert(view(name.get_string()));
-    std::vector<std::string_view> newRecorded;
-
-    struct TagAdditions {
-        Names present;
-        std::vector<std::string_view> added;
+    // Files are known by their place in `file`, found through its own index;
+    // `fileCount` stands for a name that is not a key of it.
+    const std::size_t fileCount = files.size();
+    const auto fileIndex = [&](const boost::json::value& name) -> std::size_t {
+        if (!name.is_string())
+            return fileCount;
+        const auto found = files.find(name.get_string());
+        return found == files.end() ? fileCount : static_cast<std::size_t>(found - files.begin());
     };
-    std::unordered_map<std::string_view, TagAdditions> additions;
 
-    for (const auto& member : files) {
-        const std::string_view name = view(member.key());
-        if (inRecorded.insert(name).second)
-            newRecorded.push_back(name);
-        if (!member.value().is_array())
-            continue;
-        for (const auto& tagValue : member.value().get_array()) {
-            const std::string_view tag = view(dbaccess::text(tagValue, "file"));
-            auto slot = additions.find(tag);
-            if (slot == additions.end()) {
-                auto* list = mark.if_contains(boost::json::string_view(tag.data(), tag.size()));
-                if (!list)
-                    continue; // a tag that is not a key of mark is passed over
-                if (!list->is_array())
-                    throw StoreError(
-                        StoreError::Kind::BadShape,
-                        QStringLiteral("data.json 的“mark”中，标签“%1”对应的不是列表。")
-                            .arg(dbaccess::toQString(
-                                boost::json::string_view(tag.data(), tag.size()))));
-                TagAdditions fresh;
-                for (const auto& present : list->get_array())
-                    if (present.is_string())
-                        fresh.present.insert(view(present.get_string()));
-                slot = additions.emplace(tag, std::move(fresh)).first;
+    std::vector<bool> inRecorded(fileCount);
+    for (const auto& name : recorded)
+        if (const std::size_t file = fileIndex(name); file < fileCount)
+            inRecorded[file] = true;
+
+    // For each file, the places in `mark` of the tag lists that hold it already,
+    // in one flat table: those of file f at heldBy[firstOf[f] .. firstOf[f + 1]).
+    std::vector<std::size_t> listedFile; // per element of every tag list
+    std::vector<std::uint32_t> firstOf(fileCount + 1, 0);
+    for (const auto& member : mark)
+        if (const boost::json::array* names = member.value().if_array())
+            for (const auto& name : *names) {
+                listedFile.push_back(fileIndex(name));
+                if (listedFile.back() < fileCount)
+                    ++firstOf[listedFile.back() + 1];
             }
-            if (slot->second.present.insert(name).second)
-                slot->second.added.push_back(name);
+    for (std::size_t file = 0; file < fileCount; ++file)
+        firstOf[file + 1] += firstOf[file];
+    std::vector<std::uint32_t> heldBy(firstOf[fileCount]);
+    {
+        std::vector<std::uint32_t> next(firstOf.begin(), firstOf.end() - 1);
+        std::size_t element = 0;
+        std::uint32_t tag = 0;
+        for (const auto& member : mark) {
+            if (const boost::json::array* names = member.value().if_array())
+                for (std::size_t i = 0; i < names->size(); ++i, ++element)
+                    if (const std::size_t file = listedFile[element]; file < fileCount)
+                        heldBy[next[file]++] = tag;
+            ++tag;
         }
     }
 
-    recorded.reserve(recorded.size() + newRecorded.size());
-    for (const auto name : newRecorded)
-        recorded.emplace_back(boost::json::string_view(name.data(), name.size()));
-    for (auto& [tag, pending] : additions) {
-        if (pending.added.empty())
+    // What each tag list gains, in the order of `file`; a name is added once.
+    std::vector<std::vector<std::uint32_t>> gains(mark.size());
+    std::vector<std::uint32_t> gainedHere;
+    std::uint32_t file = 0;
+    for (const auto& member : files) {
+        gainedHere.clear();
+        if (const boost::json::array* tags = member.value().if_array())
+            for (const auto& tagValue : *tags) {
+                const boost::json::string_view tag = dbaccess::text(tagValue, "file");
+                const auto list = mark.find(tag);
+                if (list == mark.end())
+                    continue; // a tag that is not a key of mark is passed over
+                if (!list->value().is_array())
+                    throw StoreError(
+                        StoreError::Kind::BadShape,
+                        QStringLiteral("data.json 的“mark”中，标签“%1”对应的不是列表。")
+                            .arg(dbaccess::toQString(tag)));
+                const auto place = static_cast<std::uint32_t>(list - mark.begin());
+                const auto heldFrom = heldBy.begin() + firstOf[file];
+                const auto heldTo = heldBy.begin() + firstOf[file + 1];
+                if (std::find(heldFrom, heldTo, place) != heldTo ||
+                    std::find(gainedHere.begin(), gainedHere.end(), place) != gainedHere.end())
+                    continue;
+                gainedHere.push_back(place);
+                gains[place].push_back(file);
+            }
+        ++file;
+    }
+
+    recorded.reserve(recorded.size() + static_cast<std::size_t>(std::count(
+                                           inRecorded.begin(), inRecorded.end(), false)));
+    for (std::size_t i = 0; i < fileCount; ++i)
+        if (!inRecorded[i])
+            recorded.emplace_back(files.begin()[i].key());
+    for (std::size_t place = 0; place < gains.size(); ++place) {
+        if (gains[place].empty())
             continue;
-        auto& list = mark.at(boost::json::string_view(tag.data(), tag.size())).get_array();
-        list.reserve(list.size() + pending.added.size());
-        for (const auto name : pending.added)
-            list.emplace_back(boost::json::string_view(name.data(), name.size()));
+        boost::json::array& list = mark.begin()[place].value().get_array();
+        list.reserve(list.size() + gains[place].size());
+        for (const std::uint32_t gained : gains[place])
+            list.emplace_back(files.begin()[gained].key());
     }
 }
 
