@@ -497,6 +497,15 @@ void cliAgainstPython(const QString& data, const QString& folder) {
              median(ours), median(theirs), "<= 0.100");
 }
 
+void tableHeader(const char* goal) {
+    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n", "what", "files", "median ms",
+                "first ms", "peak MB", goal);
+    std::printf("|%s|%s|%s|%s|%s|%s|\n", QByteArray(55, '-').constData(),
+                QByteArray(9, '-').constData(), QByteArray(11, '-').constData(),
+                QByteArray(10, '-').constData(), QByteArray(9, '-').constData(),
+                QByteArray(24, '-').constData());
+}
+
 // A folder of `files` empty entries: half of them tagged names from the
 // database at `data`, half new ones.
 void makeEntries(const QString& entries, const QString& data, int files) {
@@ -544,6 +553,7 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     std::printf("\nAt 1,000,000 files (%d runs each); growth = median at 1,000,000 / median "
                 "at 100,000.\n\n",
                 runs);
+    tableHeader("goal at 1,000,000 files");
     const auto both = [&](const char* scenario, const char* what, const QString& extra) {
         const Figure figure = inChild(QLatin1String(scenario), folder, extra);
         row(QLatin1String(what), size, figure, QStringLiteral("< 1500 ms"));
@@ -573,12 +583,7 @@ int drive(bool million) {
     std::printf("Medians of %d runs, each scenario in a fresh process; first = its first, cold "
                 "run;\npeak = peak resident memory of the scenario's process.\n\n",
                 runs);
-    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n", "what", "files", "median ms",
-                "first ms", "peak MB", "goal at 100,000 files");
-    std::printf("|%s|%s|%s|%s|%s|%s|\n", QByteArray(55, '-').constData(),
-                QByteArray(9, '-').constData(), QByteArray(11, '-').constData(),
-                QByteArray(10, '-').constData(), QByteArray(9, '-').constData(),
-                QByteArray(24, '-').constData());
+    tableHeader("goal at 100,000 files");
 
     for (int files : {1000, 10000, 100000}) {
         const QString folder = work.filePath(QStringLiteral("db%1").arg(files));
