@@ -553,7 +553,7 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     std::printf("\nAt 1,000,000 files (%d runs each); growth = median at 1,000,000 / median "
                 "at 100,000.\n\n",
                 runs);
-    tableHeader("goal at 1,000,000 files");
+    tableHeader("goal at 1,000,000");
     const auto both = [&](const char* scenario, const char* what, const QString& extra) {
         const Figure figure = inChild(QLatin1String(scenario), folder, extra);
         row(QLatin1String(what), size, figure, QStringLiteral("< 1500 ms"));
