@@ -1,4 +1,5 @@
 #include "atomicwrite.h"
+#include "producecontent.h"
 
 #include "posixcalls.h"
 
@@ -122,14 +123,7 @@ ReplaceFailure replaceFileWith(const QString& path,
         }
         return true;
     };
-    bool written = false;
-    try {
-        written = produce(write);
-    } catch (...) {
-        abandon(Step::Write, 0);
-        throw;
-    }
-    if (!written)
+    if (!produceContent(produce, write, [&] { abandon(Step::Write, 0); }))
         return abandon(Step::Write, writeError);
     // mkostemp makes the file readable by its owner only.
     const mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~currentUmask());

@@ -1,4 +1,5 @@
 #include "atomicwrite.h"
+#include "producecontent.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -95,14 +96,7 @@ ReplaceFailure replaceFileWith(const QString& path,
         }
         return true;
     };
-    bool written = false;
-    try {
-        written = produce(write);
-    } catch (...) {
-        abandon(Step::Write, 0);
-        throw;
-    }
-    if (!written)
+    if (!produceContent(produce, write, [&] { abandon(Step::Write, 0); }))
         return abandon(Step::Write, writeError);
     if (!FlushFileBuffers(file))
         return abandon(Step::Flush, GetLastError());
