@@ -15,9 +15,7 @@ using boost::json::object;
 using boost::json::value;
 using Names = std::unordered_set<std::string_view>;
 
-std::string_view view(boost::json::string_view text) {
-    return {text.data(), text.size()};
-}
+using dbaccess::view;
 
 QString quoted(boost::json::string_view name) {
     return quotedName(dbaccess::toQString(name));

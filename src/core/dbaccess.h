@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <boost/json.hpp>
+#include <string_view>
 
 namespace dbaccess {
 
@@ -22,6 +23,14 @@ const boost::json::object& map(const Database& database, const char* key);
 
 // A string element; `where` names its container in the error message.
 boost::json::string_view text(const boost::json::value& value, const char* where);
+
+// The same bytes seen as a standard string view, and the other way round.
+inline std::string_view view(boost::json::string_view text) {
+    return {text.data(), text.size()};
+}
+inline boost::json::string_view jsonView(std::string_view text) {
+    return {text.data(), text.size()};
+}
 
 inline QString toQString(boost::json::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));

@@ -16,13 +16,8 @@ namespace {
 
 using Names = std::unordered_set<std::string_view>;
 
-std::string_view view(boost::json::string_view text) {
-    return {text.data(), text.size()};
-}
-
-boost::json::string_view jsonView(const std::string& text) {
-    return {text.data(), text.size()};
-}
+using dbaccess::jsonView;
+using dbaccess::view;
 
 // Whether a file's tag list holds `tag`.
 bool holds(const boost::json::array& tags, const std::string& tag) {

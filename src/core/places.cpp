@@ -2,6 +2,7 @@
 
 #include "bigmemory.h"
 #include "datafilelock.h"
+#include "dbaccess.h"
 #include "jsondata.h"
 #include "jsontext.h"
 #include "storeerror.h"
@@ -14,13 +15,8 @@
 
 namespace {
 
-boost::json::string_view jsonView(const std::string& text) {
-    return {text.data(), text.size()};
-}
-
-QString toQString(boost::json::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
+using dbaccess::jsonView;
+using dbaccess::toQString;
 
 // The record, or an empty one; either lives in an arena, as a parsed data.json
 // does, since a first listing adds tens of thousands of names. An unusable file
@@ -59,10 +55,6 @@ bool putFirst(boost::json::object& record, const std::string& name, const std::s
     return true;
 }
 
-void writeRecord(const QString& path, const boost::json::value& record) {
-    JsonData::write_database(path, record);
-}
-
 } // namespace
 
 QString placesPathFor(const QString& dataPath) {
@@ -88,7 +80,7 @@ void recordPlaces(const QString& dataPath, const QStringList& names, const QStri
         for (const QString& name : names)
             changed = putFirst(record, name.toStdString(), where) || changed;
         if (changed)
-            writeRecord(path, recordValue);
+            JsonData::write_database(path, recordValue);
     } catch (const StoreError&) {
         // A record that cannot be kept leaves the action as it was.
     }
@@ -143,7 +135,7 @@ QList<QStringList> knownFoldersOf(const QString& dataPath, const QStringList& na
                 folders.emplace_back(jsonView(folder.toStdString()));
             latest[jsonView(key)] = std::move(folders);
         }
-        writeRecord(path, latestValue);
+        JsonData::write_database(path, latestValue);
     } catch (const StoreError&) {
     }
     return found;
