@@ -18,6 +18,10 @@ namespace {
 using dbaccess::jsonView;
 using dbaccess::toQString;
 
+// How long keeping the record waits for another writer: it only helps, so it
+// never holds up the action that sees the files.
+constexpr int kHelperLockWaitMs = 1000;
+
 // The record, or an empty one; either lives in an arena, as a parsed data.json
 // does, since a first listing adds tens of thousands of names. An unusable file
 // is moved aside (only with the lock held, since that changes the folder),
@@ -69,7 +73,7 @@ void recordPlaces(const QString& dataPath, const QStringList& names, const QStri
         std::optional<DataFileLock> lock;
         // A help, not the action itself: it waits only briefly for a writer.
         if (!locked)
-            lock.emplace(dataPath, 1000);
+            lock.emplace(dataPath, kHelperLockWaitMs);
         const QString path = placesPathFor(dataPath);
         boost::json::value recordValue = readRecord(path, true);
         boost::json::object& record = recordValue.get_object();
@@ -120,7 +124,8 @@ QList<QStringList> knownFoldersOf(const QString& dataPath, const QStringList& na
         return found;
     try {
         // Pruned on the record as it is now: another writer may have recorded meanwhile.
-        DataFileLock lock(dataPath);
+        // A tooltip or a double-click waits for this: as briefly as recording.
+        DataFileLock lock(dataPath, kHelperLockWaitMs);
         boost::json::value latestValue = readRecord(path, true);
         boost::json::object& latest = latestValue.get_object();
         for (const QString& name : stale) {
