@@ -5,6 +5,7 @@
 #include "datafilelock.h"
 #include "jsondata.h"
 #include "jsontext.h"
+#include "memberreader.h"
 #include "operations.h"
 #include "startup.h"
 #include "storeerror.h"
@@ -54,6 +55,8 @@ private slots:
     void handEditedFileIsRewrittenInOneLine();
     void readFailures_data();
     void readFailures();
+    void readingSomeMembers_data();
+    void readingSomeMembers();
     void refusesWhatIsNotAFile_data();
     void refusesWhatIsNotAFile();
     void writeFailureNamesThePath();
@@ -243,6 +246,7 @@ void TestJsonData::readFailures() {
     TestProgramFolder folder;
     if (content != "<missing>")
         folder.writeData(content);
+    QString fullReason;
     try {
         JsonData::read_data();
         QFAIL("read_data accepted the file");
@@ -251,9 +255,85 @@ void TestJsonData::readFailures() {
         QVERIFY2(error.message().contains(messagePart), qPrintable(error.message()));
         QVERIFY2(error.message().contains(QDir::toNativeSeparators(folder.jsonPath())),
                  qPrintable(error.message()));
+        fullReason = error.message();
+    }
+    // Reading some members refuses the same texts for the same reason.
+    try {
+        readMembers(folder.jsonPath(), {"mark_all"});
+        QFAIL("readMembers accepted the file");
+    } catch (const StoreError& error) {
+        QCOMPARE(int(error.kind()), kind);
+        QCOMPARE(error.message(), fullReason);
     }
     if (content != "<missing>")
         QCOMPARE(folder.readData(), content);
+}
+
+// What reading some members gives: the full read's result without the other
+// members, repeated names and order included.
+// With `fileName`, of `file` (when an object) only that entry.
+Database wantedPart(const Database& full, const std::vector<std::string>& wanted,
+                    const char* fileName = nullptr) {
+    if (!full.is_object())
+        return full;
+    boost::json::object part;
+    for (const auto& member : full.get_object()) {
+        if (std::find(wanted.begin(), wanted.end(), std::string(member.key())) == wanted.end())
+            continue;
+        if (fileName && member.key() == "file" && member.value().is_object()) {
+            boost::json::object entry;
+            if (const auto* tags = member.value().get_object().if_contains(fileName))
+                entry.emplace(fileName, *tags);
+            part.emplace(member.key(), std::move(entry));
+        } else {
+            part.emplace(member.key(), member.value());
+        }
+    }
+    return part;
+}
+
+void TestJsonData::readingSomeMembers_data() {
+    QTest::addColumn<QByteArray>("content");
+    // A piece is read at a time: names and texts that straddle a piece's end
+    // must come out whole.
+    const int piece = 4 << 20;
+    const QByteArray opening = R"({"pad": ")";
+    const QByteArray keyAcross = opening + QByteArray(piece - opening.size() - 6, 'x') +
+                                 R"(", "mark_all": ["a"], "file": {"x": ["a"]}})";
+    const QByteArray textAcross = R"({"mark_all": [", )" + QByteArray(piece, 'y') +
+                                  R"(", "\u6807\ud83d\ude00"], "file": {}})";
+    QTest::newRow("usual") << QByteArray(
+        R"({"mark_all": ["a", "b"], "file_all": ["x"], "mark": {"a": ["x"], "b": []}, )"
+        R"("file": {"x": ["a", "\u6807"], "y": []}})");
+    QTest::newRow("others of every kind") << QByteArray(
+        R"({"note": {"deep": [[{"k": 1}], -2, 3.5, 18446744073709551615, true, null]}, )"
+        R"("mark_all": ["a"], "n": 7, "file": {"x": [1, 2.5e3, false, null, {"k": "v"}]}})");
+    QTest::newRow("a wanted member twice: the last, at the first's place")
+        << QByteArray(R"({"file": {"old": []}, "mark_all": ["a"], "file": {"new": ["a"]}})");
+    QTest::newRow("a repeated name inside a member")
+        << QByteArray(R"({"file": {"x": ["a"], "y": [], "x": ["b"]}, "mark_all": []})");
+    QTest::newRow("file not an object")
+        << QByteArray(R"({"file": [{"x": ["a"]}, "x"], "mark_all": [{"x": 1}]})");
+    // "xx" is read as "x" and "x" there.
+    const QByteArray beforeName = R"(", "file": {"y": [], "x": ["a", {"x": []}], ")";
+    QTest::newRow("one file's name across a piece's end")
+        << opening + QByteArray(piece - 1 - opening.size() - beforeName.size(), 'x') + beforeName +
+               R"(xx": ["b"]}, "mark_all": []})";
+    QTest::newRow("no wanted member") << QByteArray(R"({"mark": {}, "file_all": []})");
+    QTest::newRow("not an object: kept whole") << QByteArray(R"([{"mark_all": 1}, "file"])");
+    QTest::newRow("a name across a piece's end") << keyAcross;
+    QTest::newRow("a text across a piece's end") << textAcross;
+}
+
+void TestJsonData::readingSomeMembers() {
+    QFETCH(QByteArray, content);
+    TestProgramFolder folder(content);
+    const Database full = JsonData::read_file(folder.jsonPath());
+    QCOMPARE(textOf(readMembers(folder.jsonPath(), {"mark_all", "file"})),
+             textOf(wantedPart(full, {"mark_all", "file"})));
+    QCOMPARE(textOf(readMembers(folder.jsonPath(), {"mark"})), textOf(wantedPart(full, {"mark"})));
+    QCOMPARE(textOf(readMembers(folder.jsonPath(), {"mark_all", "file"}, {"file", "x"})),
+             textOf(wantedPart(full, {"mark_all", "file"}, "x")));
 }
 
 void TestJsonData::writeFailureNamesThePath() {

@@ -6,6 +6,7 @@
 #include "duplicatemembers.h"
 #include "jsondata.h"
 #include "jsontext.h"
+#include "memberreader.h"
 #include "operations.h"
 #include "places.h"
 #include "startup.h"
@@ -106,6 +107,8 @@ public:
 
     // The database of a reading command: a missing file is a failure.
     Database readExisting() const { return JsonData::read_file(dataPath_); }
+    // The same, building only the members a command looks at.
+    Database readExisting(MemberNames members) const { return readMembers(dataPath_, members); }
 
     // The database of a changing command: a missing file is the empty
     // database, written as the windows would have created it.
@@ -202,12 +205,12 @@ private:
 };
 
 int listTags(Run& run) {
-    run.printNames(tagNames(run.readExisting()));
+    run.printNames(tagNames(run.readExisting({"mark_all"})));
     return Done;
 }
 
 int listFiles(Run& run) {
-    run.printNames(recordedFileNames(run.readExisting()));
+    run.printNames(recordedFileNames(run.readExisting({"file_all"})));
     return Done;
 }
 
@@ -215,7 +218,11 @@ int showFile(Run& run) {
     const auto name = run.fileName(run.operands().first());
     if (!name)
         return Refused;
-    const auto tags = fileTags(run.readExisting(), *name);
+    const QByteArray utf8 = name->toUtf8();
+    const auto tags =
+        fileTags(readMembers(run.dataPath(), {"file"},
+                             {"file", std::string_view(utf8.constData(), utf8.size())}),
+                 *name);
     if (!tags) {
         run.refuse(Reason::NoRecord, *name);
         return Refused;
@@ -225,7 +232,7 @@ int showFile(Run& run) {
 }
 
 int findFiles(Run& run) {
-    const Database database = run.readExisting();
+    const Database database = run.readExisting({"mark_all", "file"});
     run.refuseUndefinedTags(database, run.operands());
     if (run.refused())
         return Refused;

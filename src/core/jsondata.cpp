@@ -35,10 +35,6 @@ QString describeJsonError(const boost::system::error_code& code) {
 
 } // namespace
 
-// The largest file that is read: offsets in it are ints, and a text that fails
-// to parse is held in one QByteArray to say where.
-constexpr qint64 kLargestFile = std::numeric_limits<int>::max() - 4096;
-
 Database JsonData::read_file(const QString& path) {
     QFile file(path);
     const QFileInfo info(path);
@@ -50,7 +46,7 @@ Database JsonData::read_file(const QString& path) {
         throw StoreError(
             StoreError::Kind::Unreadable,
             QStringLiteral("无法读取 %1：它不是普通文件。").arg(QDir::toNativeSeparators(path)));
-    if (info.size() > kLargestFile)
+    if (info.size() > kLargestDataFile)
         throw StoreError(StoreError::Kind::TooLarge,
                          QStringLiteral("文件 %1 太大（%2 字节），无法处理：最多约 2 GB。")
                              .arg(QDir::toNativeSeparators(path))
@@ -93,7 +89,7 @@ Database JsonData::read_file(const QString& path) {
                 QStringLiteral("文件 %1 以字节顺序标记（BOM）开头，不是纯 UTF-8 的 JSON 文本。")
                     .arg(shownPath));
         total += length;
-        if (total >= kLargestFile)
+        if (total >= kLargestDataFile)
             throw StoreError(
                 StoreError::Kind::TooLarge,
                 QStringLiteral("文件 %1 太大，无法处理：最多约 2 GB。").arg(shownPath));

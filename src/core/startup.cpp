@@ -10,14 +10,26 @@
 #include <QFileInfo>
 #include <optional>
 
-std::optional<Database> readDatabaseIfPresent(const QString& jsonPath) {
+namespace {
+
+template <typename Read> std::optional<Database> unlessMissing(const Read& read) {
     try {
-        return JsonData::read_file(jsonPath);
+        return read();
     } catch (const StoreError& error) {
         if (error.kind() != StoreError::Kind::Missing)
             throw;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Database> readDatabaseIfPresent(const QString& jsonPath) {
+    return unlessMissing([&] { return JsonData::read_file(jsonPath); });
+}
+
+std::optional<Database> readMembersIfPresent(const QString& jsonPath, MemberNames members) {
+    return unlessMissing([&] { return readMembers(jsonPath, members); });
 }
 
 namespace {
@@ -31,15 +43,15 @@ void createIfStillMissing(const QString& jsonPath) {
 
 } // namespace
 
-Database readOrCreateDatabase(const QString& jsonPath) {
-    if (auto database = readDatabaseIfPresent(jsonPath))
+Database readOrCreateDatabase(const QString& jsonPath, MemberNames members) {
+    if (auto database = readMembersIfPresent(jsonPath, members))
         return std::move(*database);
     createIfStillMissing(jsonPath);
-    return JsonData::read_file(jsonPath);
+    return readMembers(jsonPath, members);
 }
 
 DataFileState checkDataFile(const QString& jsonPath) {
-    if (readDatabaseIfPresent(jsonPath))
+    if (readMembersIfPresent(jsonPath, {}))
         return DataFileState::Readable;
     createIfStillMissing(jsonPath);
     return DataFileState::Created;

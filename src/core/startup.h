@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "memberreader.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,14 +16,16 @@ enum class DataFileState {
 // Reads the database, or nothing when the file is missing. Other failures are
 // thrown as StoreError.
 std::optional<Database> readDatabaseIfPresent(const QString& jsonPath);
+// The same with only the named top-level members built (see readMembers).
+std::optional<Database> readMembersIfPresent(const QString& jsonPath, MemberNames members);
 
 // Reads the database; only a missing file is first created as the empty
 // database. A file that exists but cannot be used is never replaced: its
 // failure is thrown as StoreError.
-Database readOrCreateDatabase(const QString& jsonPath);
+Database readOrCreateDatabase(const QString& jsonPath, MemberNames members);
 
-// Reads data.json once; writes the empty database when it is missing. Throws
-// StoreError when it exists but cannot be read or parsed, or cannot be created.
+// Reads data.json once, building nothing of it; writes the empty database when it is missing.
+// Throws StoreError when it exists but cannot be read or parsed, or cannot be created.
 DataFileState checkDataFile(const QString& jsonPath);
 
 // Under the data file's lock: moves an unusable data.json aside, as

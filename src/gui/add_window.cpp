@@ -41,7 +41,7 @@ add_window::~add_window() = default;
 
 void add_window::search() {
     try {
-        const Database database = readOrCreateDatabase(appPaths().json_path);
+        const Database database = readOrCreateDatabase(appPaths().json_path, {"mark_all"});
         QStringList names = tagNames(database);
         std::reverse(names.begin(), names.end());
         fillColumn(tableWidget, names);

@@ -7,6 +7,7 @@
 #include "interaction.h"
 #include "itemviews.h"
 #include "jsondata.h"
+#include "memberreader.h"
 #include "operations.h"
 #include "places.h"
 #include "storeerror.h"
@@ -41,9 +42,11 @@ edit_file_window::edit_file_window(const Database& database) : QDialog(nullptr) 
 
 edit_file_window::~edit_file_window() = default;
 
-Database edit_file_window::readDatabase(QWidget* parent) {
+Database edit_file_window::readDatabase(QWidget* parent, const QString& fileName) {
+    const QByteArray name = fileName.toUtf8();
     try {
-        return JsonData::read_data();
+        return readMembers(appPaths().json_path, {"mark_all", "file"},
+                           {"file", std::string_view(name.constData(), name.size())});
     } catch (const StoreError&) {
         interaction().notice(parent, QStringLiteral("未查询到数据！请先自定义标签！"));
         throw;
@@ -56,7 +59,9 @@ void edit_file_window::show_mark() {
 
 void edit_file_window::show_chosen() {
     try {
-        show_chosen(JsonData::read_data());
+        const QByteArray name = label->text().toUtf8();
+        show_chosen(readMembers(appPaths().json_path, {"file"},
+                                {"file", std::string_view(name.constData(), name.size())}));
     } catch (const std::exception& error) {
         // Nothing is chosen then; the first change reads and reports again.
         noticeFailure(this, QStringLiteral("出错啦！"), error);

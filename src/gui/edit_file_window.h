@@ -28,9 +28,10 @@ public:
     // an editor on a file reads data.json once.
     explicit edit_file_window(const Database& database);
 
-    // Reads data.json as the editor does when it opens: when that fails, it
-    // tells the user there is no data, over `parent`, and throws.
-    static Database readDatabase(QWidget* parent);
+    // Reads data.json as the editor does when it opens: the tags, and of
+    // `file` only the entry of `fileName`. When that fails, it tells the user
+    // there is no data, over `parent`, and throws.
+    static Database readDatabase(QWidget* parent, const QString& fileName = QString());
     ~edit_file_window() override;
 
     // Holder labels, never shown, owned by the window (also when the

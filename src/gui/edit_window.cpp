@@ -8,6 +8,7 @@
 #include "interaction.h"
 #include "itemviews.h"
 #include "jsondata.h"
+#include "memberreader.h"
 #include "operations.h"
 #include "places.h"
 #include "screenfit.h"
@@ -74,7 +75,7 @@ void edit_window::set_tab() {
 
     FolderSplit split;
     try {
-        split = splitFolder(JsonData::read_data(), entries);
+        split = splitFolder(readMembers(appPaths().json_path, {"file"}), entries);
     } catch (const std::exception&) {
         return;
     }
@@ -119,7 +120,7 @@ void edit_window::edit_mark() {
     std::unique_ptr<edit_file_window> editor;
     Database database;
     try {
-        database = edit_file_window::readDatabase(this);
+        database = edit_file_window::readDatabase(this, entry);
         editor = std::make_unique<edit_file_window>(database);
     } catch (const std::exception&) {
         interaction().notice(this, failed);

@@ -8,6 +8,7 @@
 #include "interaction.h"
 #include "itemviews.h"
 #include "jsondata.h"
+#include "memberreader.h"
 #include "operations.h"
 #include "places.h"
 #include "tablefill.h"
@@ -80,8 +81,9 @@ void search_window::switchMode(Mode mode) {
     label->setText(tags ? QStringLiteral("全部标签") : QStringLiteral("文件列表"));
     if (tags)
         label_2->setText(QStringLiteral("已选择的标签"));
-    const Database database = JsonData::read_data();
-    listWidget->addItems(tags ? tagNames(database) : recordedFileNames(database));
+    const QString path = appPaths().json_path;
+    listWidget->addItems(tags ? tagNames(readMembers(path, {"mark_all"}))
+                              : recordedFileNames(readMembers(path, {"file_all"})));
 }
 
 void search_window::search_by_filename() {
@@ -99,7 +101,10 @@ void search_window::list1_clicked(QListWidgetItem* item) {
     if (!rowTexts(listWidget_2).contains(text))
         listWidget_2->addItem(text);
     reportingFailures(this, QStringLiteral("无法读取该文件的标签。"), [&] {
-        const Database database = JsonData::read_data();
+        const QByteArray name = text.toUtf8();
+        const Database database =
+            readMembers(appPaths().json_path, {"file"},
+                        {"file", std::string_view(name.constData(), name.size())});
         if (const auto tags = fileTags(database, text))
             fillColumn(tableWidget, *tags);
         tableWidget->setHorizontalHeaderLabels(resultHeader());
@@ -116,7 +121,8 @@ void search_window::list2_clicked(QListWidgetItem* item) {
 void search_window::start_search() {
     QStringList results;
     if (!reportingFailures(this, QStringLiteral("无法完成筛选。"), [&] {
-            results = filesWithAllTags(JsonData::read_data(), rowTexts(listWidget_2));
+            results = filesWithAllTags(readMembers(appPaths().json_path, {"file"}),
+                                       rowTexts(listWidget_2));
         }))
         return;
     tableWidget->clear();
