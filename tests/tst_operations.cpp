@@ -1,9 +1,11 @@
 // The operations that the windows perform on the database, without windows.
 
 #include "datacheck.h"
+#include "jsondata.h"
 #include "jsontext.h"
 #include "operations.h"
 #include "storeerror.h"
+#include "testdata.h"
 
 #include <QtTest>
 #include <boost/json/parse.hpp>
@@ -11,6 +13,14 @@
 namespace {
 Database parse(const char* text) {
     return boost::json::parse(text);
+}
+
+// n0, n1, ... : entries enough for the index to grow.
+QStringList manyNames(int count) {
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names.append(QStringLiteral("n%1").arg(i));
+    return names;
 }
 QByteArray textOf(const Database& db) {
     return QByteArray::fromStdString(serialise(db));
@@ -37,6 +47,8 @@ private slots:
     void updateDerivedListsOnOddShapes();
     void splitFolder_data();
     void splitFolder();
+    void splitFolderFailures_data();
+    void splitFolderFailures();
     void filesWithAllTags_data();
     void filesWithAllTags();
     void missingMembersAreReported_data();
@@ -356,6 +368,25 @@ void TestOperations::splitFolder_data() {
         << QByteArray("{\"\xe6\x8a\xa5\xe5\x91\x8a.docx\": []}")
         << QStringList{QStringLiteral("报告.docx"), "z"} << QStringList{QStringLiteral("报告.docx")}
         << QStringList{"z"};
+    QTest::newRow("escaped names, two and four bytes, beyond U+FFFF")
+        << QByteArray(R"({"\u00e9t\u00e9": [], "\ud83d\ude00.png": ["t"], "\u0080": []})")
+        << QStringList{QStringLiteral("\U0001F600.png"), QStringLiteral("été"), "x",
+                       QStringLiteral("\u0080")}
+        << QStringList{QStringLiteral("été"), QStringLiteral("\U0001F600.png"),
+                       QStringLiteral("\u0080")}
+        << QStringList{"x"};
+    QTest::newRow("a key repeated in the text counts at its first place")
+        << QByteArray(R"({"b": [], "a": [], "b": ["t"]})") << QStringList{"a", "b"}
+        << QStringList{"b", "a"} << QStringList{};
+    QTest::newRow("an entry given twice")
+        << QByteArray(R"({"a": []})") << QStringList{"a", "c", "a", "c"} << QStringList{"a"}
+        << QStringList{"c", "c"};
+    QStringList untaggedOfMany = manyNames(300);
+    untaggedOfMany.removeOne("n77");
+    untaggedOfMany.removeOne("n5");
+    QTest::newRow("many entries, few tagged")
+        << QByteArray(R"({"n77": [], "n5": [], "m": []})") << manyNames(300)
+        << QStringList{"n77", "n5"} << untaggedOfMany;
 }
 
 void TestOperations::splitFolder() {
@@ -363,10 +394,43 @@ void TestOperations::splitFolder() {
     QFETCH(QStringList, entries);
     QFETCH(QStringList, tagged);
     QFETCH(QStringList, untagged);
-    Database db = parse(("{\"file\": " + files + "}").constData());
-    const FolderSplit split = ::splitFolder(db, entries);
+    const QByteArray text = "{\"mark_all\": [], \"file\": " + files + "}";
+    const FolderSplit split = ::splitFolder(parse(text.constData()), entries);
     QCOMPARE(split.tagged, tagged);
     QCOMPARE(split.untagged, untagged);
+    // Straight from the file, which holds the text as written.
+    const TestProgramFolder folder(text);
+    const FolderSplit fromFile = ::splitFolderFromFile(folder.jsonPath(), entries);
+    QCOMPARE(fromFile.tagged, tagged);
+    QCOMPARE(fromFile.untagged, untagged);
+}
+
+// Without a `file` object, or with a text that fails, both ways refuse alike.
+void TestOperations::splitFolderFailures_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("no file") << QByteArray(R"({"mark_all": []})");
+    QTest::newRow("file not an object") << QByteArray(R"({"file": ["a"]})");
+    QTest::newRow("the last file not an object") << QByteArray(R"({"file": {"a": []}, "file": 3})");
+    QTest::newRow("not an object") << QByteArray(R"([{"file": {}}])");
+    QTest::newRow("not JSON") << QByteArray(R"({"file": {"a": [})");
+}
+
+void TestOperations::splitFolderFailures() {
+    QFETCH(QByteArray, text);
+    const TestProgramFolder folder(text);
+    QString expected;
+    try {
+        ::splitFolder(JsonData::read_file(folder.jsonPath()), {"a"});
+        QFAIL("split a database without a file object");
+    } catch (const StoreError& error) {
+        expected = error.message();
+    }
+    try {
+        ::splitFolderFromFile(folder.jsonPath(), {"a"});
+        QFAIL("split a data file without a file object");
+    } catch (const StoreError& error) {
+        QCOMPARE(error.message(), expected);
+    }
 }
 
 void TestOperations::filesWithAllTags_data() {

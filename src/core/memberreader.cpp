@@ -172,57 +172,147 @@ private:
     std::string key_; // a name at one of the two levels above, as it is read
 };
 
-} // namespace
+// Collects the names of the entries of one top-level object member, as they
+// stand in the text; builds nothing else.
+class EntryNameCollector {
+public:
+    static constexpr std::size_t max_object_size = json::object::max_size();
+    static constexpr std::size_t max_array_size = json::array::max_size();
+    static constexpr std::size_t max_key_size = json::string::max_size();
+    static constexpr std::size_t max_string_size = json::string::max_size();
 
-namespace {
+    explicit EntryNameCollector(std::string_view member) : member_(member) {}
 
-Database readSome(const QString& path, MemberNames members, std::optional<MemberEntry> entry) {
-    // Anything out of the ordinary (a missing or odd file, a BOM, a read or
-    // parse failure) goes to the full reader, which says why.
+    std::optional<EntryNames> release() {
+        if (!found_)
+            return std::nullopt;
+        return std::move(names_);
+    }
+
+    bool on_document_begin(error_code&) { return true; }
+    bool on_document_end(error_code&) { return true; }
+    bool on_object_begin(error_code&) {
+        if (depth_ == 0) {
+            topIsObject_ = true;
+        } else if (atMemberValue()) {
+            // The last member of that name counts, as in a full read.
+            names_ = EntryNames();
+            found_ = true;
+            collecting_ = true;
+        }
+        ++depth_;
+        return true;
+    }
+    bool on_object_end(std::size_t, error_code&) {
+        if (--depth_ == 1)
+            collecting_ = false;
+        return true;
+    }
+    bool on_array_begin(error_code&) {
+        notAnObject();
+        ++depth_;
+        return true;
+    }
+    bool on_array_end(std::size_t, error_code&) {
+        --depth_;
+        return true;
+    }
+    bool on_key_part(json::string_view part, std::size_t, error_code&) {
+        if (atTopLevelKey())
+            key_.append(part.data(), part.size());
+        else if (atEntryName())
+            names_.bytes.append(part.data(), part.size());
+        return true;
+    }
+    bool on_key(json::string_view last, std::size_t, error_code&) {
+        if (atTopLevelKey()) {
+            key_.append(last.data(), last.size());
+            inMember_ = key_ == member_;
+            key_.clear();
+        } else if (atEntryName()) {
+            names_.bytes.append(last.data(), last.size());
+            names_.ends.push_back(names_.bytes.size());
+        }
+        return true;
+    }
+    bool on_string_part(json::string_view, std::size_t, error_code&) { return true; }
+    bool on_string(json::string_view, std::size_t, error_code&) { return notAnObject(); }
+    bool on_number_part(json::string_view, error_code&) { return true; }
+    bool on_int64(std::int64_t, json::string_view, error_code&) { return notAnObject(); }
+    bool on_uint64(std::uint64_t, json::string_view, error_code&) { return notAnObject(); }
+    bool on_double(double, json::string_view, error_code&) { return notAnObject(); }
+    bool on_bool(bool, error_code&) { return notAnObject(); }
+    bool on_null(error_code&) { return notAnObject(); }
+    bool on_comment_part(json::string_view, error_code&) { return true; }
+    bool on_comment(json::string_view, error_code&) { return true; }
+
+private:
+    bool atTopLevelKey() const { return topIsObject_ && depth_ == 1; }
+    // The value of the member sought begins here.
+    bool atMemberValue() const { return topIsObject_ && depth_ == 1 && inMember_; }
+    bool atEntryName() const { return collecting_ && depth_ == 2; }
+    // A value other than an object stands for the member sought.
+    bool notAnObject() {
+        if (atMemberValue())
+            found_ = false;
+        return true;
+    }
+
+    std::string_view member_;
+    std::size_t depth_ = 0;
+    bool topIsObject_ = false;
+    bool inMember_ = false;
+    bool collecting_ = false;
+    bool found_ = false;
+    std::string key_;
+    EntryNames names_;
+};
+
+// Parses data.json a piece at a time through `parser`; false when anything
+// is out of the ordinary (a missing or odd file, a BOM, a read or parse
+// failure), which the full reader then reports.
+template <typename Parser> bool parsePieces(const QString& path, Parser& parser) {
     const QFileInfo info(path);
     QFile file(path);
     if (!info.isFile() || info.size() > kLargestDataFile || !file.open(QIODevice::ReadOnly))
-        return JsonData::read_file(path);
-
-    json::parse_options options;
-    options.max_depth = kDeepestNesting;
-    json::basic_parser<MemberFilter> parser(
-        options, members, entry, databaseStorage(static_cast<std::size_t>(info.size()) / 2));
+        return false;
 
     constexpr qint64 kPiece = qint64(4) << 20;
     const std::unique_ptr<char[]> piece(new char[kPiece]);
     error_code error;
-    bool failed = false;
     bool first = true;
     qint64 total = 0;
-    while (!failed) {
+    for (;;) {
         const qint64 length = file.read(piece.get(), kPiece);
-        if (length < 0 || file.error() != QFileDevice::NoError) {
-            failed = true;
-            break;
-        }
+        if (length < 0 || file.error() != QFileDevice::NoError)
+            return false;
         if (length == 0)
             break;
-        if (first && length >= 3 && std::equal(piece.get(), piece.get() + 3, "\xef\xbb\xbf")) {
-            failed = true;
-            break;
-        }
+        if (first && length >= 3 && std::equal(piece.get(), piece.get() + 3, "\xef\xbb\xbf"))
+            return false;
         first = false;
         total += length;
-        if (total >= kLargestDataFile) {
-            failed = true;
-            break;
-        }
+        if (total >= kLargestDataFile)
+            return false;
         const std::size_t size = static_cast<std::size_t>(length);
-        const std::size_t used = parser.write_some(true, piece.get(), size, error);
-        failed = error || used < size;
+        if (parser.write_some(true, piece.get(), size, error) < size || error)
+            return false;
     }
-    file.close();
-    if (!failed) {
-        parser.write_some(false, nullptr, 0, error);
-        failed = error || !parser.done();
-    }
-    if (failed)
+    parser.write_some(false, nullptr, 0, error);
+    return !error && parser.done();
+}
+
+json::parse_options storeOptions() {
+    json::parse_options options;
+    options.max_depth = kDeepestNesting;
+    return options;
+}
+
+Database readSome(const QString& path, MemberNames members, std::optional<MemberEntry> entry) {
+    json::basic_parser<MemberFilter> parser(
+        storeOptions(), members, entry,
+        databaseStorage(static_cast<std::size_t>(QFileInfo(path).size()) / 2));
+    if (!parsePieces(path, parser))
         return JsonData::read_file(path);
     return parser.handler().release();
 }
@@ -235,4 +325,25 @@ Database readMembers(const QString& path, MemberNames members) {
 
 Database readMembers(const QString& path, MemberNames members, MemberEntry entry) {
     return readSome(path, members, entry);
+}
+
+std::optional<EntryNames> readEntryNames(const QString& path, std::string_view member) {
+    json::basic_parser<EntryNameCollector> parser(storeOptions(), member);
+    if (parsePieces(path, parser))
+        return parser.handler().release();
+    // The full reader says why the text fails; should it read it after all,
+    // its names are taken from there.
+    const Database database = JsonData::read_file(path);
+    const json::object* top = database.if_object();
+    if (!top)
+        return std::nullopt;
+    const auto found = top->find(json::string_view(member.data(), member.size()));
+    if (found == top->end() || !found->value().is_object())
+        return std::nullopt;
+    EntryNames names;
+    for (const auto& entry : found->value().get_object()) {
+        names.bytes.append(entry.key().data(), entry.key().size());
+        names.ends.push_back(names.bytes.size());
+    }
+    return names;
 }

@@ -3,8 +3,12 @@
 #include "database.h"
 
 #include <QString>
+#include <cstddef>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Reads data.json at `path` as JsonData::read_file does, every rule of the
 // text included, but builds only the named members of the top-level object:
@@ -25,3 +29,18 @@ struct MemberEntry {
 // only the entry named `entry.key` is built: a reader of one file's tags
 // skips building every other file.
 Database readMembers(const QString& path, MemberNames members, MemberEntry entry);
+
+// The names of the entries of the top-level object member `member`, in the
+// order the text holds them, a repeated name each time it stands; nothing
+// when there is no such member or it is not an object (the last one counts
+// when the name stands twice, as in a full read). Failures are read again in
+// full, as readMembers does.
+struct EntryNames {
+    std::string bytes;             // every name, one after the other
+    std::vector<std::size_t> ends; // where each name ends in `bytes`
+    std::string_view at(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(bytes).substr(begin, ends[i] - begin);
+    }
+};
+std::optional<EntryNames> readEntryNames(const QString& path, std::string_view member);

@@ -2,6 +2,7 @@
 
 #include "dbaccess.h"
 #include "jsondata.h"
+#include "memberreader.h"
 #include "storeerror.h"
 
 #include <algorithm>
@@ -247,24 +248,134 @@ void updateDerivedLists(Database& database) {
     }
 }
 
+namespace {
+
+// A folder's entry names in UTF-8, one after the other, with an index that
+// finds an entry by its bytes. A folder of a million entries is a million
+// look-ups: the index is one flat table of hashes and positions.
+class EntryIndex {
+public:
+    explicit EntryIndex(const QStringList& entries) {
+        const std::size_t count = static_cast<std::size_t>(entries.size());
+        std::size_t slots = 16;
+        while (slots < count * 2)
+            slots *= 2;
+        slots_.assign(slots, Slot{});
+        mask_ = slots - 1;
+        ends_.reserve(count);
+        same_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            appendUtf8(entries[int(i)]);
+            ends_.push_back(bytes_.size());
+            same_[i] = insert(i);
+        }
+    }
+
+    // The first entry whose bytes are `name`, or -1.
+    std::ptrdiff_t find(std::string_view name) const {
+        const std::uint32_t hash = hashOf(name);
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            const Slot& slot = slots_[at];
+            if (slot.entryPlusOne == 0)
+                return -1;
+            if (slot.hash == hash && entry(slot.entryPlusOne - 1) == name)
+                return std::ptrdiff_t(slot.entryPlusOne - 1);
+        }
+    }
+    // The first entry with the same name as entry `i` (itself, as a rule).
+    std::size_t first(std::size_t i) const { return same_[i]; }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t entryPlusOne = 0;
+    };
+
+    static std::uint32_t hashOf(std::string_view name) {
+        const std::size_t hash = std::hash<std::string_view>()(name);
+        return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    }
+    std::string_view entry(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+    }
+    std::size_t insert(std::size_t i) {
+        const std::string_view name = entry(i);
+        const std::uint32_t hash = hashOf(name);
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            Slot& slot = slots_[at];
+            if (slot.entryPlusOne == 0) {
+                slot = {hash, static_cast<std::uint32_t>(i + 1)};
+                return i;
+            }
+            if (slot.hash == hash && entry(slot.entryPlusOne - 1) == name)
+                return slot.entryPlusOne - 1;
+        }
+    }
+    // As QString::toUtf8() gives it, without a byte array per name.
+    void appendUtf8(const QString& text) {
+        for (int i = 0; i < text.size(); ++i) {
+            const ushort unit = text.at(i).unicode();
+            if (unit < 0x80) {
+                bytes_.push_back(static_cast<char>(unit));
+            } else if (unit < 0x800) {
+                bytes_.push_back(static_cast<char>(0xc0 | (unit >> 6)));
+                bytes_.push_back(static_cast<char>(0x80 | (unit & 0x3f)));
+            } else if (unit < 0xd800 || unit > 0xdfff) {
+                bytes_.push_back(static_cast<char>(0xe0 | (unit >> 12)));
+                bytes_.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3f)));
+                bytes_.push_back(static_cast<char>(0x80 | (unit & 0x3f)));
+            } else {
+                // Surrogates, paired or not: Qt's own conversion of the rest.
+                const QByteArray rest = text.mid(i).toUtf8();
+                bytes_.append(rest.constData(), static_cast<std::size_t>(rest.size()));
+                return;
+            }
+        }
+    }
+
+    std::string bytes_;
+    std::vector<std::size_t> ends_;
+    std::vector<std::size_t> same_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+// The split, given the keys of `file` in stored order (a repeated key
+// counts at its first place).
+template <typename Keys>
+FolderSplit splitByKeys(std::size_t keyCount, const Keys& keyAt, const QStringList& entryNames) {
+    const EntryIndex index(entryNames);
+    std::vector<bool> tagged(static_cast<std::size_t>(entryNames.size()));
+    FolderSplit split;
+    for (std::size_t k = 0; k < keyCount; ++k) {
+        const std::ptrdiff_t found = index.find(keyAt(k));
+        if (found < 0 || tagged[std::size_t(found)])
+            continue;
+        tagged[std::size_t(found)] = true;
+        split.tagged.append(entryNames[int(found)]);
+    }
+    for (int i = 0; i < entryNames.size(); ++i)
+        if (!tagged[index.first(std::size_t(i))])
+            split.untagged.append(entryNames[i]);
+    return split;
+}
+
+} // namespace
+
 FolderSplit splitFolder(const Database& database, const QStringList& entryNames) {
     const boost::json::object& files = dbaccess::map(database, "file");
-    // The object's own index finds each entry; a flag per member then gives
-    // the tagged ones in stored order.
-    std::vector<bool> listed(files.size());
-    FolderSplit split;
-    for (const QString& entry : entryNames) {
-        const QByteArray utf8 = entry.toUtf8();
-        const auto found = files.find(boost::json::string_view(utf8.constData(), utf8.size()));
-        if (found == files.end())
-            split.untagged.append(entry);
-        else
-            listed[static_cast<std::size_t>(found - files.begin())] = true;
-    }
-    for (std::size_t i = 0; i < listed.size(); ++i)
-        if (listed[i])
-            split.tagged.append(dbaccess::toQString(files.begin()[i].key()));
-    return split;
+    return splitByKeys(
+        files.size(), [&](std::size_t k) { return view(files.begin()[k].key()); }, entryNames);
+}
+
+FolderSplit splitFolderFromFile(const QString& dataPath, const QStringList& entryNames) {
+    const std::optional<EntryNames> names = readEntryNames(dataPath, "file");
+    // Without a `file` object, the full reading says what is wrong.
+    if (!names)
+        return splitFolder(readMembers(dataPath, {"file"}), entryNames);
+    return splitByKeys(
+        names->ends.size(), [&](std::size_t k) { return names->at(k); }, entryNames);
 }
 
 QStringList filesWithAllTags(const Database& database, const QStringList& chosenTags) {

@@ -74,6 +74,9 @@ struct FolderSplit {
     QStringList untagged; // the other entries, in listing order
 };
 FolderSplit splitFolder(const Database& database, const QStringList& entryNames);
+// The same, straight from data.json at `dataPath`: only the names of `file`
+// are read. Failures are thrown as StoreError.
+FolderSplit splitFolderFromFile(const QString& dataPath, const QStringList& entryNames);
 
 // The keys of `file`, in stored order, whose tag lists hold every chosen tag.
 // With no tag chosen every key qualifies.

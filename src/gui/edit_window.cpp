@@ -75,7 +75,7 @@ void edit_window::set_tab() {
 
     FolderSplit split;
     try {
-        split = splitFolder(readMembers(appPaths().json_path, {"file"}), entries);
+        split = splitFolderFromFile(appPaths().json_path, entries);
     } catch (const std::exception&) {
         return;
     }
