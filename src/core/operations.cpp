@@ -3,6 +3,7 @@
 #include "dbaccess.h"
 #include "jsondata.h"
 #include "memberreader.h"
+#include "nameindex.h"
 #include "storeerror.h"
 
 #include <algorithm>
@@ -19,6 +20,15 @@ using Names = std::unordered_set<std::string_view>;
 
 using dbaccess::jsonView;
 using dbaccess::view;
+
+// The keys of an object, in order, as views into it.
+std::vector<std::string_view> keysOf(const boost::json::object& object) {
+    std::vector<std::string_view> keys;
+    keys.reserve(object.size());
+    for (const auto& member : object)
+        keys.push_back(view(member.key()));
+    return keys;
+}
 
 // Whether a file's tag list holds `tag`.
 bool holds(const boost::json::array& tags, const std::string& tag) {
@@ -162,32 +172,52 @@ void updateDerivedLists(Database& database) {
     boost::json::array& recorded = dbaccess::list(database, "file_all");
     boost::json::object& mark = dbaccess::map(database, "mark");
 
-    // Files are known by their place in `file`, found through its own index;
-    // `fileCount` stands for a name that is not a key of it.
+    // Files are known by their place in `file`; `fileCount` stands for a
+    // name that is not a key of it.
     const std::size_t fileCount = files.size();
-    const auto fileIndex = [&](const boost::json::value& name) -> std::size_t {
-        if (!name.is_string())
-            return fileCount;
-        const auto found = files.find(name.get_string());
-        return found == files.end() ? fileCount : static_cast<std::size_t>(found - files.begin());
+    const NameIndex fileIndex(keysOf(files));
+    // The place of each of `names` (pointers to values) in `file`.
+    const auto placesOf = [&](const std::vector<const boost::json::value*>& names) {
+        std::vector<std::uint32_t> places(names.size());
+        fileIndex.findEach(
+            names.size(),
+            [&](std::size_t k) {
+                const boost::json::string* name = names[k]->if_string();
+                return name ? view(*name) : std::string_view();
+            },
+            [&](std::size_t k, std::size_t place) {
+                places[k] = static_cast<std::uint32_t>(
+                    names[k]->is_string() && place != NameIndex::npos ? place : fileCount);
+            });
+        return places;
     };
 
     std::vector<bool> inRecorded(fileCount);
-    for (const auto& name : recorded)
-        if (const std::size_t file = fileIndex(name); file < fileCount)
-            inRecorded[file] = true;
+    {
+        std::vector<const boost::json::value*> names;
+        names.reserve(recorded.size());
+        for (const auto& name : recorded)
+            names.push_back(&name);
+        for (const std::uint32_t file : placesOf(names))
+            if (file < fileCount)
+                inRecorded[file] = true;
+    }
 
     // For each file, the places in `mark` of the tag lists that hold it already,
     // in one flat table: those of file f at heldBy[firstOf[f] .. firstOf[f + 1]).
-    std::vector<std::size_t> listedFile; // per element of every tag list
+    std::vector<std::uint32_t> listedFile; // per element of every tag list
+    {
+        std::vector<const boost::json::value*> names;
+        for (const auto& member : mark)
+            if (const boost::json::array* list = member.value().if_array())
+                for (const auto& name : *list)
+                    names.push_back(&name);
+        listedFile = placesOf(names);
+    }
     std::vector<std::uint32_t> firstOf(fileCount + 1, 0);
-    for (const auto& member : mark)
-        if (const boost::json::array* names = member.value().if_array())
-            for (const auto& name : *names) {
-                listedFile.push_back(fileIndex(name));
-                if (listedFile.back() < fileCount)
-                    ++firstOf[listedFile.back() + 1];
-            }
+    for (const std::uint32_t listed : listedFile)
+        if (listed < fileCount)
+            ++firstOf[listed + 1];
     for (std::size_t file = 0; file < fileCount; ++file)
         firstOf[file + 1] += firstOf[file];
     std::vector<std::uint32_t> heldBy(firstOf[fileCount]);
@@ -250,69 +280,29 @@ void updateDerivedLists(Database& database) {
 
 namespace {
 
-// A folder's entry names in UTF-8, one after the other, with an index that
-// finds an entry by its bytes. A folder of a million entries is a million
-// look-ups: the index is one flat table of hashes and positions.
-class EntryIndex {
+// A folder's entry names in UTF-8, one after the other, as QString::toUtf8()
+// gives each, without a byte array per name.
+class EntryBytes {
 public:
-    explicit EntryIndex(const QStringList& entries) {
-        const std::size_t count = static_cast<std::size_t>(entries.size());
-        std::size_t slots = 16;
-        while (slots < count * 2)
-            slots *= 2;
-        slots_.assign(slots, Slot{});
-        mask_ = slots - 1;
-        ends_.reserve(count);
-        same_.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            appendUtf8(entries[int(i)]);
+    explicit EntryBytes(const QStringList& entries) {
+        ends_.reserve(static_cast<std::size_t>(entries.size()));
+        for (const QString& entry : entries) {
+            appendUtf8(entry);
             ends_.push_back(bytes_.size());
-            same_[i] = insert(i);
         }
     }
-
-    // The first entry whose bytes are `name`, or -1.
-    std::ptrdiff_t find(std::string_view name) const {
-        const std::uint32_t hash = hashOf(name);
-        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-            const Slot& slot = slots_[at];
-            if (slot.entryPlusOne == 0)
-                return -1;
-            if (slot.hash == hash && entry(slot.entryPlusOne - 1) == name)
-                return std::ptrdiff_t(slot.entryPlusOne - 1);
+    std::vector<std::string_view> views() const {
+        std::vector<std::string_view> names;
+        names.reserve(ends_.size());
+        std::size_t begin = 0;
+        for (const std::size_t end : ends_) {
+            names.push_back(std::string_view(bytes_).substr(begin, end - begin));
+            begin = end;
         }
+        return names;
     }
-    // The first entry with the same name as entry `i` (itself, as a rule).
-    std::size_t first(std::size_t i) const { return same_[i]; }
 
 private:
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t entryPlusOne = 0;
-    };
-
-    static std::uint32_t hashOf(std::string_view name) {
-        const std::size_t hash = std::hash<std::string_view>()(name);
-        return static_cast<std::uint32_t>(hash ^ (hash >> 32));
-    }
-    std::string_view entry(std::size_t i) const {
-        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-        return std::string_view(bytes_).substr(begin, ends_[i] - begin);
-    }
-    std::size_t insert(std::size_t i) {
-        const std::string_view name = entry(i);
-        const std::uint32_t hash = hashOf(name);
-        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-            Slot& slot = slots_[at];
-            if (slot.entryPlusOne == 0) {
-                slot = {hash, static_cast<std::uint32_t>(i + 1)};
-                return i;
-            }
-            if (slot.hash == hash && entry(slot.entryPlusOne - 1) == name)
-                return slot.entryPlusOne - 1;
-        }
-    }
-    // As QString::toUtf8() gives it, without a byte array per name.
     void appendUtf8(const QString& text) {
         for (int i = 0; i < text.size(); ++i) {
             const ushort unit = text.at(i).unicode();
@@ -336,25 +326,22 @@ private:
 
     std::string bytes_;
     std::vector<std::size_t> ends_;
-    std::vector<std::size_t> same_;
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
 };
 
 // The split, given the keys of `file` in stored order (a repeated key
 // counts at its first place).
 template <typename Keys>
 FolderSplit splitByKeys(std::size_t keyCount, const Keys& keyAt, const QStringList& entryNames) {
-    const EntryIndex index(entryNames);
+    const EntryBytes bytes(entryNames);
+    const NameIndex index(bytes.views());
     std::vector<bool> tagged(static_cast<std::size_t>(entryNames.size()));
     FolderSplit split;
-    for (std::size_t k = 0; k < keyCount; ++k) {
-        const std::ptrdiff_t found = index.find(keyAt(k));
-        if (found < 0 || tagged[std::size_t(found)])
-            continue;
-        tagged[std::size_t(found)] = true;
+    index.findEach(keyCount, keyAt, [&](std::size_t, std::size_t found) {
+        if (found == NameIndex::npos || tagged[found])
+            return;
+        tagged[found] = true;
         split.tagged.append(entryNames[int(found)]);
-    }
+    });
     for (int i = 0; i < entryNames.size(); ++i)
         if (!tagged[index.first(std::size_t(i))])
             split.untagged.append(entryNames[i]);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// Finds names among many by their bytes: one flat table of hashes and
+// positions, so that a look-up among a million names touches one slot and
+// the name it finds. The names stay where they are and must outlive it.
+class NameIndex {
+public:
+    // Names[i] is found as position i; a repeated name as its first place.
+    explicit NameIndex(std::vector<std::string_view> names);
+
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    // The first position holding `name`, or npos.
+    std::size_t find(std::string_view name) const;
+    // The first position holding the same name as position `i`.
+    std::size_t first(std::size_t i) const { return first_[i]; }
+    std::size_t size() const { return names_.size(); }
+
+    // find() for each of `count` names given by `nameAt(k)`, handed to
+    // `found(k, position)` in order. Looking ahead lets the memory of several
+    // look-ups load at once, which is most of their time at this size.
+    template <typename NameAt, typename Found>
+    void findEach(std::size_t count, const NameAt& nameAt, const Found& found) const {
+        constexpr std::size_t kAhead = 16;
+        std::uint32_t hashes[kAhead];
+        for (std::size_t start = 0; start < count; start += kAhead) {
+            const std::size_t batch = count - start < kAhead ? count - start : kAhead;
+            for (std::size_t k = 0; k < batch; ++k) {
+                hashes[k] = hashOf(nameAt(start + k));
+                prefetch(&slots_[hashes[k] & mask_]);
+            }
+            for (std::size_t k = 0; k < batch; ++k)
+                found(start + k, findHashed(nameAt(start + k), hashes[k]));
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t positionPlusOne = 0; // 0: empty
+    };
+
+    static std::uint32_t hashOf(std::string_view name);
+    static void prefetch(const void* address) { __builtin_prefetch(address); }
+    std::size_t findHashed(std::string_view name, std::uint32_t hash) const;
+
+    std::vector<std::string_view> names_;
+    std::vector<std::size_t> first_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
