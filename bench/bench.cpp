@@ -321,7 +321,10 @@ double idleAfterActions(const QString& folder, const QString& window) {
         auto* listing = new edit_window;
         held.reset(listing);
         listing->label_2->setText(folder);
-        action = [listing] { listing->set_tab(); };
+        action = [listing] {
+            listing->set_tab();
+            listing->waitForRecording();
+        };
     } else {
         auto* editor = new edit_file_window;
         held.reset(editor);

@@ -129,7 +129,8 @@ void TestPlaces::folderListingRecordsTaggedEntries() {
     ui.folderAnswers << folder;
     edit_window window;
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
-    QCOMPARE(knownFolders(program.jsonPath(), "a.jpg"), QStringList{folder});
+    // Recorded beside the window's work, soon after the table is shown.
+    QTRY_COMPARE(knownFolders(program.jsonPath(), "a.jpg"), QStringList{folder});
     QCOMPARE(knownFolders(program.jsonPath(), "b.jpg"), QStringList());
 }
 

@@ -357,7 +357,11 @@ FolderSplit splitFolder(const Database& database, const QStringList& entryNames)
 }
 
 FolderSplit splitFolderFromFile(const QString& dataPath, const QStringList& entryNames) {
-    const std::optional<EntryNames> names = readEntryNames(dataPath, "file");
+    return splitFolder(readEntryNames(dataPath, "file"), dataPath, entryNames);
+}
+
+FolderSplit splitFolder(const std::optional<EntryNames>& names, const QString& dataPath,
+                        const QStringList& entryNames) {
     // Without a `file` object, the full reading says what is wrong.
     if (!names)
         return splitFolder(readMembers(dataPath, {"file"}), entryNames);

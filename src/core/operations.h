@@ -5,6 +5,7 @@
 // Failures of shape (a missing member, a non-text element) throw StoreError.
 
 #include "database.h"
+#include "memberreader.h"
 
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,10 @@ FolderSplit splitFolder(const Database& database, const QStringList& entryNames)
 // The same, straight from data.json at `dataPath`: only the names of `file`
 // are read. Failures are thrown as StoreError.
 FolderSplit splitFolderFromFile(const QString& dataPath, const QStringList& entryNames);
+// The same with the names of `file` read already by readEntryNames(dataPath,
+// "file"), so that reading them can go on while the folder is listed.
+FolderSplit splitFolder(const std::optional<EntryNames>& fileNames, const QString& dataPath,
+                        const QStringList& entryNames);
 
 // The keys of `file`, in stored order, whose tag lists hold every chosen tag.
 // With no tag chosen every key qualifies.

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <exception>
+#include <future>
 
 namespace {
 
@@ -48,9 +49,16 @@ edit_window::edit_window() : QDialog(nullptr) {
     label_8 = std::make_unique<QLabel>();
 }
 
-// Out of line, where the editor's type is complete; `form`, declared last,
-// goes first.
-edit_window::~edit_window() = default;
+// Out of line, where the editor's type is complete. A recording still under
+// way is finished first.
+edit_window::~edit_window() {
+    waitForRecording();
+}
+
+void edit_window::waitForRecording() {
+    if (recording_.valid())
+        recording_.wait();
+}
 
 void edit_window::get_path() {
     const QString start = chosenFolder_.isEmpty() ? appPaths().curpath : chosenFolder_;
@@ -70,19 +78,26 @@ void edit_window::set_tab() {
     const QFileInfo folder(path);
     if (path.isEmpty() || !folder.isDir() || !folder.isReadable())
         return;
+    // The names of `file` are read while the folder is listed.
+    const QString data = appPaths().json_path;
+    std::future<std::optional<EntryNames>> fileNames =
+        std::async(std::launch::async, [data] { return readEntryNames(data, "file"); });
     const QStringList entries = folderEntryNames(path);
     tableWidget->setRowCount(entries.size());
 
     FolderSplit split;
     try {
-        split = splitFolderFromFile(appPaths().json_path, entries);
+        split = splitFolder(fileNames.get(), data, entries);
     } catch (const std::exception&) {
         return;
     }
     putColumn(tableWidget, split.tagged, 0);
     putColumn(tableWidget, split.untagged, 1);
     // Where these tagged files are, for the search window to lead back to.
-    recordPlaces(appPaths().json_path, split.tagged, path);
+    waitForRecording();
+    recording_ = std::async(std::launch::async, [data, tagged = std::move(split.tagged), path] {
+        recordPlaces(data, tagged, path);
+    });
 }
 
 void edit_window::click(const QModelIndex& index) {

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <future>
 #include <memory>
 
 class QLabel;
@@ -30,6 +31,10 @@ public:
     // The one editor this window holds; replacing it closes the one before.
     std::unique_ptr<edit_file_window> form;
 
+    // Returns once the last listing's record of where its tagged entries are
+    // is written (or given up).
+    void waitForRecording();
+
 public slots:
     void get_path();
     void set_tab();
@@ -43,4 +48,8 @@ private:
     // choice and after a cancelled one. The path label's placeholder is never
     // a folder to start from.
     QString chosenFolder_;
+    // Recording where the listed tagged entries are, off the window's thread:
+    // the user sees the table without waiting for it. A new listing, and the
+    // window's end, wait for the one before.
+    std::future<void> recording_;
 };
