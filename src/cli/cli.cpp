@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include "bigmemory.h"
 #include "commandline.h"
 #include "datacheck.h"
 #include "datafilelock.h"
@@ -113,9 +114,12 @@ public:
     // The database of a changing command: a missing file is the empty
     // database, written as the windows would have created it.
     // It takes the data file's lock, held until the command ends.
+    // It lives in the command's own arena, which the run outlives it by.
     Database readForChange() {
         lock_.emplace(dataPath_);
-        if (auto database = readDatabaseIfPresent(dataPath_))
+        if (!arena_)
+            arena_.emplace(static_cast<std::size_t>(QFileInfo(dataPath_).size()));
+        if (auto database = readDatabaseIfPresent(dataPath_, arena_->storage()))
             return std::move(*database);
         return boost::json::parse(kEmptyDatabaseText);
     }
@@ -200,6 +204,7 @@ private:
     const QStringList& operands_;
     QString dataPath_;
     std::optional<DataFileLock> lock_;
+    std::optional<ActionArena> arena_;
     CliResult& result_;
     bool refused_ = false;
 };

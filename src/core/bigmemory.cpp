@@ -11,8 +11,18 @@ constexpr std::size_t kSmallestArena = std::size_t(64) << 10;
 
 } // namespace
 
-boost::json::storage_ptr databaseStorage(std::size_t fileSize) {
-    const std::size_t initial = std::max(kSmallestArena, fileSize * kArenaPerFileByte);
-    return boost::json::make_shared_resource<boost::json::monotonic_resource>(
-        initial, boost::json::storage_ptr(&bigBlocks()));
+namespace {
+
+std::size_t initialArena(std::size_t fileSize) {
+    return std::max(kSmallestArena, fileSize * kArenaPerFileByte);
 }
+
+} // namespace
+
+boost::json::storage_ptr databaseStorage(std::size_t fileSize) {
+    return boost::json::make_shared_resource<boost::json::monotonic_resource>(
+        initialArena(fileSize), boost::json::storage_ptr(&bigBlocks()));
+}
+
+ActionArena::ActionArena(std::size_t fileSize)
+    : resource_(initialArena(fileSize), boost::json::storage_ptr(&bigBlocks())) {}

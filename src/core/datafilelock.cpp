@@ -1,5 +1,6 @@
 #include "datafilelock.h"
 
+#include "bigmemory.h"
 #include "jsondata.h"
 #include "jsontext.h"
 #include "storeerror.h"
@@ -41,7 +42,8 @@ DataFileLock::~DataFileLock() = default;
 
 void changeDataFile(const QString& dataPath, const std::function<bool(Database&)>& change) {
     const DataFileLock lock(dataPath);
-    Database database = JsonData::read_file(dataPath);
+    ActionArena arena(static_cast<std::size_t>(QFileInfo(dataPath).size()));
+    Database database = JsonData::read_file(dataPath, arena.storage());
     if (change(database))
         JsonData::write_database(dataPath, database);
 }

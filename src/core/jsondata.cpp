@@ -36,6 +36,11 @@ QString describeJsonError(const boost::system::error_code& code) {
 } // namespace
 
 Database JsonData::read_file(const QString& path) {
+    // Its own arena, shared by the copies of the result.
+    return read_file(path, databaseStorage(static_cast<std::size_t>(QFileInfo(path).size())));
+}
+
+Database JsonData::read_file(const QString& path, boost::json::storage_ptr storage) {
     QFile file(path);
     const QFileInfo info(path);
     if (!info.exists())
@@ -63,7 +68,7 @@ Database JsonData::read_file(const QString& path) {
     boost::json::parse_options options;
     options.max_depth = kDeepestNesting;
     boost::json::stream_parser parser({}, options);
-    parser.reset(databaseStorage(static_cast<std::size_t>(file.size())));
+    parser.reset(std::move(storage));
 
     // The text is parsed as it is read, a piece at a time: the whole file is
     // never held beside the database made from it. A file that grows

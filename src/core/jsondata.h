@@ -31,6 +31,8 @@ public:
 
     // The same reading and writing on any path.
     static Database read_file(const QString& path);
+    // The same into `storage`, which must outlive the result.
+    static Database read_file(const QString& path, boost::json::storage_ptr storage);
     static void write_file(const QString& path, const std::string& text);
     // Writes `database` in the text form to `path`, as write_file does.
     static void write_database(const QString& path, const Database& database);

@@ -28,6 +28,11 @@ std::optional<Database> readDatabaseIfPresent(const QString& jsonPath) {
     return unlessMissing([&] { return JsonData::read_file(jsonPath); });
 }
 
+std::optional<Database> readDatabaseIfPresent(const QString& jsonPath,
+                                              boost::json::storage_ptr storage) {
+    return unlessMissing([&] { return JsonData::read_file(jsonPath, storage); });
+}
+
 std::optional<Database> readMembersIfPresent(const QString& jsonPath, MemberNames members) {
     return unlessMissing([&] { return readMembers(jsonPath, members); });
 }

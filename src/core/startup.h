@@ -16,6 +16,9 @@ enum class DataFileState {
 // Reads the database, or nothing when the file is missing. Other failures are
 // thrown as StoreError.
 std::optional<Database> readDatabaseIfPresent(const QString& jsonPath);
+// The same into `storage`, which must outlive the result.
+std::optional<Database> readDatabaseIfPresent(const QString& jsonPath,
+                                              boost::json::storage_ptr storage);
 // The same with only the named top-level members built (see readMembers).
 std::optional<Database> readMembersIfPresent(const QString& jsonPath, MemberNames members);
 
