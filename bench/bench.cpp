@@ -12,6 +12,7 @@
 #include "add_window.h"
 #include "apppaths.h"
 #include "atomicwrite.h"
+#include "datafilelock.h"
 #include "dbaccess.h"
 #include "edit_file_window.h"
 #include "edit_window.h"
@@ -104,13 +105,15 @@ QString taggedFileName() {
     return dbaccess::toQString(dbaccess::map(db, "file").begin()->key());
 }
 
+// One change as the windows make it: under the lock, read, set, write.
 double storeCycle() {
     int n = 0;
     const QString name = taggedFileName();
     return measure([&] {
-        Database db = JsonData::read_data();
-        setFileTags(db, name, {QStringLiteral("tag%1").arg(++n % 7)});
-        JsonData::write_database(appPaths().json_path, db);
+        changeDataFile(appPaths().json_path, [&](Database& db) {
+            setFileTags(db, name, {QStringLiteral("tag%1").arg(++n % 7)});
+            return true;
+        });
     });
 }
 
@@ -563,7 +566,7 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
         ratioRow("  growth from 100,000", size, figure.ms, at100k[scenario].ms, "<= 10 (linear)");
     };
     const Figure store = inChild(QStringLiteral("store"), folder);
-    row(QStringLiteral("store change cycle (read, set tags, serialise, write)"), size, store,
+    row(QStringLiteral("change cycle (lock, read, set tags, serialise, write)"), size, store,
         QStringLiteral("< 1500 ms"));
     const Figure floor = inChild(QStringLiteral("floor"), folder);
     row(QStringLiteral("  floor: read, simdjson parse, same durable write"), size, floor,
@@ -600,7 +603,7 @@ int drive(bool million) {
         const bool full = files == 100000;
         const Figure ours = inChild(QStringLiteral("store"), folder);
         const Figure python = inChild(QStringLiteral("python"), folder);
-        row(QStringLiteral("store change cycle (read, set tags, serialise, write)"), size, ours,
+        row(QStringLiteral("change cycle (lock, read, set tags, serialise, write)"), size, ours,
             full ? QStringLiteral("< 80 ms, <= 1/6 Python") : QString());
         row(QStringLiteral("  the same cycle in Python's json module"), size, python, QString(),
             false);
@@ -619,15 +622,18 @@ int drive(bool million) {
         at100k["folder"] = listing;
         row(QStringLiteral("folder window: list 100,000 entries"), size, listing,
             QStringLiteral("< 700 ms"));
+        // Recording runs on its own thread once the table is shown: the user
+        // does not wait for it. Its scenario reads the whole database to set
+        // up, which no action does, so its peak is left out of the largest.
         const Figure recording = inChild(QStringLiteral("places"), folder, entries);
-        row(QStringLiteral("  of which: record where its tagged entries are"), size, recording,
-            QStringLiteral("< 10% of the listing"));
+        row(QStringLiteral("  then, off its thread: record where tagged ones are"), size, recording,
+            QStringLiteral("not waited for"), false);
         if (listing.ms > 0 && recording.ms > 0)
             std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n",
-                        "  share of the listing (median; first run)", qPrintable(size),
+                        "  its time against the listing's (median; first run)", qPrintable(size),
                         qPrintable(QString::number(recording.ms / listing.ms, 'f', 3)),
                         qPrintable(QString::number(recording.firstMs / listing.firstMs, 'f', 3)),
-                        "", "<= 0.100");
+                        "", "");
         for (const Action& action : kActions) {
             const Figure figure = inChild(QLatin1String(action.scenario), folder);
             at100k[action.scenario] = figure;
