@@ -16,6 +16,7 @@
 #include "dbaccess.h"
 #include "edit_file_window.h"
 #include "edit_window.h"
+#include "entrychange.h"
 #include "interaction.h"
 #include "jsondata.h"
 #include "jsontext.h"
@@ -105,12 +106,13 @@ QString taggedFileName() {
     return dbaccess::toQString(dbaccess::map(db, "file").begin()->key());
 }
 
-// One change as the windows make it: under the lock, read, set, write.
+// One change of a file's tags as the editor and quorvel-cli make it: under
+// the lock, read, set, write.
 double storeCycle() {
     int n = 0;
     const QString name = taggedFileName();
     return measure([&] {
-        changeDataFile(appPaths().json_path, [&](Database& db) {
+        changeFileEntries(appPaths().json_path, {name}, [&](Database& db) {
             setFileTags(db, name, {QStringLiteral("tag%1").arg(++n % 7)});
             return true;
         });

@@ -2,7 +2,9 @@
 // writing, and the two reshaping operations.
 
 #include "apppaths.h"
+#include "canonicaltext.h"
 #include "datafilelock.h"
+#include "entrychange.h"
 #include "jsondata.h"
 #include "jsontext.h"
 #include "memberreader.h"
@@ -57,6 +59,8 @@ private slots:
     void readFailures();
     void readingSomeMembers_data();
     void readingSomeMembers();
+    void changingSomeEntries_data();
+    void changingSomeEntries();
     void refusesWhatIsNotAFile_data();
     void refusesWhatIsNotAFile();
     void writeFailureNamesThePath();
@@ -334,6 +338,136 @@ void TestJsonData::readingSomeMembers() {
     QCOMPARE(textOf(readMembers(folder.jsonPath(), {"mark"})), textOf(wantedPart(full, {"mark"})));
     QCOMPARE(textOf(readMembers(folder.jsonPath(), {"mark_all", "file"}, {"file", "x"})),
              textOf(wantedPart(full, {"mark_all", "file"}, "x")));
+}
+
+void TestJsonData::changingSomeEntries_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("asWritten"); // changed in the text itself
+    const QByteArray usual =
+        R"({"mark_all": ["a", "b"], "file_all": ["x"], )"
+        R"("mark": {"a": ["x"], "b": []}, "file": {"x": ["a"], "y": ["b", "a"]}})";
+    QTest::newRow("as written") << usual << true;
+    QTest::newRow("escapes of every kind")
+        << QByteArray(R"({"mark_all": ["a", "b", "\u6807", "q\"\\\b\f\n\r\t\u0001\u007f"], )"
+                      R"("file": {"\ud83d\ude00 x": ["\u6807"], "x": [], )"
+                      R"("y": [1, -20, true, null, {}]}, "n": 0})")
+        << true;
+    QTest::newRow("long names")
+        << QByteArray(
+               R"({"mark_all": ["a", "b"], "file": {"IMG_20240101_123456 (copy).jpg": ["a"], )"
+               R"("x": ["b"], "a rather long name\twith a tab and \u6807 in it": []}})")
+        << true;
+    QTest::newRow("a raw control character among plain ones")
+        << QByteArray("{\"mark_all\": [\"a\", \"b\"], \"file\": {\"abcdefgh\x01"
+                      "ijklmnopq\": [], \"x\": []}}")
+        << false;
+    QTest::newRow("a raw DEL among plain ones")
+        << QByteArray("{\"mark_all\": [\"a\", \"b\"], \"file\": {\"abcdefgh\x7f"
+                      "ijklmnopq\": [], \"x\": []}}")
+        << false;
+    QTest::newRow("no file yet, no mark_all") << QByteArray(R"({"file": {}})") << true;
+    QTest::newRow("spaced by hand") << QByteArray(usual).replace(", ", ",\n  ") << false;
+    QTest::newRow("characters not escaped")
+        << QByteArray("{\"mark_all\": [\"a\", \"b\"], \"file\": {\"\xe6\xa0\x87\": [\"a\"], "
+                      "\"x\": []}}")
+        << false;
+    QTest::newRow("upper-case escape")
+        << QByteArray(R"({"mark_all": ["a", "b"], "file": {"\u00E9": [], "x": []}})") << false;
+    QTest::newRow("needless escapes")
+        << QByteArray(R"({"mark_all": ["\u0061", "b", "\/"], "file": {"x": []}})") << false;
+    QTest::newRow("a name twice in file")
+        << QByteArray(R"({"mark_all": ["a", "b"], "file": {"x": ["a"], "y": [], "x": []}})")
+        << false;
+    QTest::newRow("a name twice in a list's object")
+        << QByteArray(R"({"mark_all": ["a", "b"], "file": {"x": [{"k": 1, "k": 2}]}})") << false;
+    QTest::newRow("numbers written otherwise")
+        << QByteArray(R"({"mark_all": ["a", "b"], )"
+                      R"("file": {"x": [1.5, -0, 1e2, 12345678901234567890]}})")
+        << false;
+    QTest::newRow("file not an object")
+        << QByteArray(R"({"mark_all": ["a", "b"], "file": []})") << false;
+    QTest::newRow("a lone surrogate")
+        << QByteArray(R"({"mark_all": ["\ud800"], "file": {}})") << false;
+    QTest::newRow("a tag list that is no list")
+        << QByteArray(R"({"mark_all": ["a", "b"], "file": {"x": "a"}})") << true;
+}
+
+// Changing some files' entries in the text gives the bytes, or the failure,
+// of a change of the whole database.
+void TestJsonData::changingSomeEntries() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, asWritten);
+    const auto layout = scanCanonical(content.toStdString(), "file", 100);
+    QCOMPARE(layout && layout->hasEntries, asWritten);
+
+    struct Change {
+        const char* what;
+        QStringList names;
+        std::function<bool(Database&)> change;
+    };
+    const QString newName = QStringLiteral("new \u6807\U0001F600.txt");
+    const Change changes[] = {
+        {"set one",
+         {"x"},
+         [](Database& db) {
+             setFileTags(db, "x", {"b"});
+             return true;
+         }},
+        {"set a new one",
+         {newName},
+         [&](Database& db) {
+             setFileTags(db, newName, {"a", "b"});
+             return true;
+         }},
+        {"tag several",
+         {"y", "n1", "x", "n2", "y"},
+         [](Database& db) {
+             return addTagToFiles(db, "a", {"y", "n1", "x", "n2", "y"}) > 0;
+         }},
+        {"untag",
+         {"x", "y"},
+         [](Database& db) {
+             return removeTagFromFiles(db, "a", {"x", "y"}) > 0;
+         }},
+        {"read tags, write nothing", {"x"}, [](Database& db) { return tagNames(db).isEmpty(); }},
+        {"beyond the entries",
+         {"x"},
+         [](Database& db) {
+             setFileTags(db, "x", {});
+             JsonData::sort_data(db);
+             return true;
+         }},
+        {"another file than named",
+         {"x"},
+         [](Database& db) {
+             setFileTags(db, "z", {"a"});
+             return true;
+         }},
+    };
+    for (const Change& change : changes) {
+        const auto outcome = [&](bool inText) {
+            TestProgramFolder folder(content);
+            QByteArray result;
+            try {
+                if (inText)
+                    changeFileEntries(folder.jsonPath(), change.names, change.change);
+                else
+                    changeDataFile(folder.jsonPath(), change.change);
+                result = folder.readData();
+            } catch (const StoreError& error) {
+                result = "failed: " +
+                         QString(error.message()).replace(folder.jsonPath(), "data.json").toUtf8();
+            }
+            if (!folder.otherEntries().isEmpty())
+                result += " and left " + folder.otherEntries().join(' ').toUtf8();
+            return result;
+        };
+        const QByteArray inText = outcome(true);
+        const QByteArray whole = outcome(false);
+        QVERIFY2(inText == whole, qPrintable(QStringLiteral("%1:\n%2\n%3")
+                                                 .arg(change.what, QString::fromUtf8(inText),
+                                                      QString::fromUtf8(whole))));
+    }
 }
 
 void TestJsonData::writeFailureNamesThePath() {

@@ -5,6 +5,7 @@
 #include "datacheck.h"
 #include "datafilelock.h"
 #include "duplicatemembers.h"
+#include "entrychange.h"
 #include "jsondata.h"
 #include "jsontext.h"
 #include "memberreader.h"
@@ -125,6 +126,18 @@ public:
     }
 
     void write(const Database& database) const { JsonData::write_database(dataPath_, database); }
+
+    // A change of the entries of `names` in `file` alone (see
+    // changeFileEntries), under the lock held until the command ends; a
+    // missing file is the empty database, as for readForChange.
+    void changeEntries(const QStringList& names, const std::function<bool(Database&)>& change) {
+        lock_.emplace(dataPath_);
+        if (QFileInfo::exists(dataPath_))
+            return changeFileEntries(dataPath_, names, change, true);
+        Database database = boost::json::parse(kEmptyDatabaseText);
+        if (change(database))
+            write(database);
+    }
 
     // The tags of `names` that are not defined are refused; an empty name as
     // the tag definitions window refuses it.
@@ -341,18 +354,21 @@ int renameTagCommand(Run& run) {
 int setTags(Run& run) {
     const auto name = run.fileName(run.operands().first());
     const QStringList tags = run.operands().mid(1);
-    Database database = run.readForChange();
-    run.refuseUndefinedTags(database, tags);
-    QSet<QString> chosen;
-    for (const QString& tag : tags)
-        if (!tag.isEmpty() && chosen.contains(tag))
-            run.refuse(Reason::RepeatedTag, tag);
-        else
-            chosen.insert(tag);
+    run.changeEntries({*name}, [&](Database& database) {
+        run.refuseUndefinedTags(database, tags);
+        QSet<QString> chosen;
+        for (const QString& tag : tags)
+            if (!tag.isEmpty() && chosen.contains(tag))
+                run.refuse(Reason::RepeatedTag, tag);
+            else
+                chosen.insert(tag);
+        if (run.refused())
+            return false;
+        setFileTags(database, *name, tags);
+        return true;
+    });
     if (run.refused())
         return Refused;
-    setFileTags(database, *name, tags);
-    run.write(database);
     run.recordPlacesOf({run.operands().first()});
     return Done;
 }
@@ -360,13 +376,13 @@ int setTags(Run& run) {
 template <int (*change)(Database&, const QString&, const QStringList&)> int changeFiles(Run& run) {
     const QString tag = run.operands().first();
     const QStringList files = run.fileNames(run.operands().mid(1));
-    Database database = run.readForChange();
-    run.refuseUndefinedTags(database, {tag});
+    run.changeEntries(files, [&](Database& database) {
+        run.refuseUndefinedTags(database, {tag});
+        // Nothing to write when every file already was as asked.
+        return !run.refused() && change(database, tag, files) > 0;
+    });
     if (run.refused())
         return Refused;
-    // Nothing to write when every file already was as asked.
-    if (change(database, tag, files) > 0)
-        run.write(database);
     run.recordPlacesOf(run.operands().mid(1));
     return Done;
 }

@@ -190,6 +190,12 @@ void JsonData::write_file(const QString& path, const std::string& text) {
     throwIfFailed(path, replaceFileContents(path, text.data(), text.size()), text.size());
 }
 
+void JsonData::write_pieces(
+    const QString& path,
+    const std::function<bool(const std::function<bool(const char*, std::size_t)>&)>& produce) {
+    throwIfFailed(path, replaceFileWith(path, produce));
+}
+
 void JsonData::write_database(const QString& path, const Database& database) {
     // The text goes to the file as it is made: it is never held whole.
     throwIfFailed(path, replaceFileWith(path, [&](const ContentWriter& write) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -36,4 +37,9 @@ public:
     static void write_file(const QString& path, const std::string& text);
     // Writes `database` in the text form to `path`, as write_file does.
     static void write_database(const QString& path, const Database& database);
+    // The same replace with the text made while it is written: `produce`
+    // hands it to the writer piece by piece (see replaceFileWith).
+    static void write_pieces(
+        const QString& path,
+        const std::function<bool(const std::function<bool(const char*, std::size_t)>&)>& produce);
 };

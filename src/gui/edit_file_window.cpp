@@ -2,6 +2,7 @@
 
 #include "apppaths.h"
 #include "datafilelock.h"
+#include "entrychange.h"
 #include "failurenotice.h"
 #include "filemanager.h"
 #include "interaction.h"
@@ -116,7 +117,7 @@ void edit_file_window::writeChange(const QString& tag, bool add) {
     const QString file = label->text();
     QStringList stored;
     if (!reportingFailures(this, QStringLiteral("出错啦！"), [&] {
-            changeDataFile(appPaths().json_path, [&](Database& database) {
+            changeFileEntries(appPaths().json_path, {file}, [&](Database& database) {
                 if (add)
                     addTagToFiles(database, tag, {file});
                 else

@@ -1,0 +1,256 @@
+#include "canonicaltext.h"
+
+#include "jsontext.h"
+#include "nameindex.h"
+
+#include <algorithm>
+#include <boost/json/string.hpp>
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// A recursive scan that gives up at the first byte the writer would not
+// have written there.
+class Scanner {
+public:
+    Scanner(std::string_view text, std::string_view entriesOf, std::size_t deepest)
+        : text_(text), entriesOf_(entriesOf), deepest_(deepest) {}
+
+    std::optional<CanonicalLayout> run() {
+        if (!topObject() || at_ != text_.size())
+            return std::nullopt;
+        return std::move(layout_);
+    }
+
+private:
+    bool peek(char c) const { return at_ < text_.size() && text_[at_] == c; }
+    bool take(char c) {
+        if (!peek(c))
+            return false;
+        ++at_;
+        return true;
+    }
+    bool take(std::string_view word) {
+        if (text_.substr(at_, word.size()) != word)
+            return false;
+        at_ += word.size();
+        return true;
+    }
+
+    bool topObject() {
+        if (!take('{'))
+            return false;
+        std::vector<std::string_view> keys;
+        if (take('}'))
+            return true;
+        do {
+            std::string_view key;
+            if (!string(&key) || !take(": "))
+                return false;
+            const std::size_t begin = at_;
+            const bool entries = key == entriesOf_ && peek('{');
+            if (entries ? !object(1, true) : !value(1))
+                return false;
+            layout_.members.push_back({key, {begin, at_}});
+            keys.push_back(key);
+        } while (take(", "));
+        return take('}') && distinct(std::move(keys));
+    }
+
+    bool value(std::size_t depth) {
+        if (peek('"'))
+            return string(nullptr);
+        if (peek('{'))
+            return object(depth, false);
+        if (peek('['))
+            return array(depth);
+        if (take("true") || take("false") || take("null"))
+            return true;
+        return integer();
+    }
+
+    bool object(std::size_t depth, bool entries) {
+        if (depth >= deepest_ || !take('{'))
+            return false;
+        std::vector<std::string_view> keys;
+        if (!peek('}')) {
+            do {
+                std::string_view key;
+                if (!string(&key) || !take(": "))
+                    return false;
+                const std::size_t begin = at_;
+                if (!value(depth + 1))
+                    return false;
+                if (entries)
+                    layout_.entries.push_back({key, {begin, at_}});
+                keys.push_back(key);
+            } while (take(", "));
+        }
+        if (!peek('}'))
+            return false;
+        if (entries) {
+            layout_.hasEntries = true;
+            layout_.entriesClose = at_;
+        }
+        ++at_;
+        return distinct(std::move(keys));
+    }
+
+    bool array(std::size_t depth) {
+        if (depth >= deepest_ || !take('['))
+            return false;
+        if (take(']'))
+            return true;
+        do {
+            if (!value(depth + 1))
+                return false;
+        } while (take(", "));
+        return take(']');
+    }
+
+    // Whole numbers as written: no sign on zero, no leading zero, and few
+    // enough digits that reading and writing give the same text.
+    bool integer() {
+        const std::size_t begin = at_;
+        take('-');
+        const std::size_t digits = at_;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')
+            ++at_;
+        const std::size_t count = at_ - digits;
+        if (count == 0 || count > 18)
+            return false;
+        if (text_[digits] == '0' && (count > 1 || digits != begin))
+            return false;
+        return true;
+    }
+
+    static int hexValue(char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1; // upper case is not written
+    }
+    // Four lower-case hex digits after "\u", as a code unit, or -1.
+    long unitAt(std::size_t at) const {
+        if (text_.size() - at < 6 || text_[at] != '\\' || text_[at + 1] != 'u')
+            return -1;
+        long unit = 0;
+        for (std::size_t i = at + 2; i < at + 6; ++i) {
+            const int digit = hexValue(text_[i]);
+            if (digit < 0)
+                return -1;
+            unit = unit * 16 + digit;
+        }
+        return unit;
+    }
+
+    // Whether any of eight bytes is not printable ASCII, or is a quotation
+    // mark or a reverse solidus (the usual bit tricks, exact for "any").
+    static bool anySpecial(std::uint64_t bytes) {
+        constexpr std::uint64_t ones = ~std::uint64_t(0) / 255;
+        constexpr std::uint64_t highs = ones * 0x80;
+        const auto anyZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+        const std::uint64_t below = (bytes - ones * 0x20) & ~bytes & highs;
+        const std::uint64_t above = ((bytes + ones * (127 - 0x7e)) | bytes) & highs;
+        return below | above | anyZero(bytes ^ (ones * '"')) | anyZero(bytes ^ (ones * '\\'));
+    }
+
+    bool string(std::string_view* content) {
+        if (!take('"'))
+            return false;
+        const std::size_t begin = at_;
+        for (;;) {
+            while (text_.size() - at_ >= 8) {
+                std::uint64_t bytes;
+                std::memcpy(&bytes, text_.data() + at_, 8);
+                if (anySpecial(bytes))
+                    break;
+                at_ += 8;
+            }
+            if (at_ >= text_.size())
+                return false;
+            const unsigned char c = static_cast<unsigned char>(text_[at_]);
+            if (c == '"')
+                break;
+            if (c >= 0x20 && c <= 0x7e && c != '\\') {
+                ++at_;
+                continue;
+            }
+            if (c != '\\' || at_ + 1 >= text_.size())
+                return false; // raw control characters and non-ASCII bytes
+            switch (text_[at_ + 1]) {
+            case '"':
+            case '\\':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
+                at_ += 2;
+                continue;
+            default:
+                break;
+            }
+            const long unit = unitAt(at_);
+            if (unit < 0)
+                return false;
+            // Only what has no other form is written as \u.
+            if ((unit >= 0x20 && unit <= 0x7e) || unit == '\b' || unit == '\f' || unit == '\n' ||
+                unit == '\r' || unit == '\t')
+                return false;
+            if (unit >= 0xdc00 && unit <= 0xdfff)
+                return false; // a low surrogate alone
+            if (unit >= 0xd800 && unit <= 0xdbff) {
+                const long low = unitAt(at_ + 6);
+                if (low < 0xdc00 || low > 0xdfff)
+                    return false;
+                at_ += 12;
+                continue;
+            }
+            at_ += 6;
+        }
+        if (content)
+            *content = text_.substr(begin, at_ - begin);
+        ++at_;
+        return true;
+    }
+
+    // No name twice: a full read would keep one, and the text would change.
+    static bool distinct(std::vector<std::string_view> keys) {
+        if (keys.size() < 2)
+            return true;
+        if (keys.size() <= 8) {
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                for (std::size_t j = i + 1; j < keys.size(); ++j)
+                    if (keys[i] == keys[j])
+                        return false;
+            return true;
+        }
+        const NameIndex index(std::move(keys));
+        for (std::size_t i = 0; i < index.size(); ++i)
+            if (index.first(i) != i)
+                return false;
+        return true;
+    }
+
+    std::string_view text_;
+    std::string_view entriesOf_;
+    std::size_t deepest_;
+    std::size_t at_ = 0;
+    CanonicalLayout layout_;
+};
+
+} // namespace
+
+std::optional<CanonicalLayout> scanCanonical(std::string_view text, std::string_view entriesOf,
+                                             std::size_t deepest) {
+    return Scanner(text, entriesOf, deepest).run();
+}
+
+std::string writtenName(std::string_view name) {
+    const std::string quoted = serialise(boost::json::string(name.data(), name.size()));
+    return quoted.substr(1, quoted.size() - 2);
+}

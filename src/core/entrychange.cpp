@@ -1,0 +1,219 @@
+#include "entrychange.h"
+
+#include "bigmemory.h"
+#include "canonicaltext.h"
+#include "datafilelock.h"
+#include "dbaccess.h"
+#include "duplicatemembers.h"
+#include "jsondata.h"
+#include "jsontext.h"
+#include "nameindex.h"
+#include "storeerror.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <boost/json/parse.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace json = boost::json;
+
+// The bytes of data.json, held whole; empty when anything is out of the
+// ordinary, which the full reading then reports.
+class WholeText {
+public:
+    explicit WholeText(const QString& path) {
+        const QFileInfo info(path);
+        QFile file(path);
+        if (!info.isFile() || info.size() <= 0 || info.size() > kLargestDataFile ||
+            !file.open(QIODevice::ReadOnly))
+            return;
+        capacity_ = static_cast<std::size_t>(info.size()) + 1;
+        data_ = static_cast<char*>(bigBlocks().allocate(capacity_));
+        std::size_t size = 0;
+        while (size < capacity_) {
+            const qint64 got = file.read(data_ + size, qint64(capacity_ - size));
+            if (got < 0)
+                return;
+            if (got == 0)
+                break;
+            size += static_cast<std::size_t>(got);
+        }
+        // One byte more than its size was asked for: a file that grew
+        // meanwhile is left to the full reading.
+        if (size == capacity_ || file.error() != QFileDevice::NoError)
+            return;
+        size_ = size;
+    }
+    ~WholeText() {
+        if (data_)
+            bigBlocks().deallocate(data_, capacity_);
+    }
+    WholeText(const WholeText&) = delete;
+    WholeText& operator=(const WholeText&) = delete;
+
+    std::string_view text() const { return std::string_view(data_, size_); }
+
+private:
+    char* data_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
+};
+
+json::value parseWritten(std::string_view text) {
+    return json::parse(json::string_view(text.data(), text.size()));
+}
+
+json::string nameOf(std::string_view written) {
+    std::string quoted;
+    quoted.reserve(written.size() + 2);
+    quoted.append(1, '"').append(written).append(1, '"');
+    return parseWritten(quoted).as_string();
+}
+
+// What the change in the text needs: the layout, and of `file` the named
+// files' entries (their places in layout.entries).
+// It stays where it is made: the index points into `wanted`.
+struct Part {
+    Part(std::string_view text, const CanonicalLayout& layout, const QStringList& names);
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
+
+    std::vector<std::string> wanted; // the written names
+    NameIndex wantedIndex;
+    Database database;
+    bool hasTags = false; // the text has mark_all
+    std::vector<std::size_t> entries;
+};
+
+std::vector<std::string> writtenNames(const QStringList& names) {
+    std::vector<std::string> written;
+    written.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names)
+        written.push_back(writtenName(name.toStdString()));
+    return written;
+}
+
+Part::Part(std::string_view text, const CanonicalLayout& layout, const QStringList& names)
+    : wanted(writtenNames(names)),
+      wantedIndex(std::vector<std::string_view>(wanted.begin(), wanted.end())) {
+    json::object top;
+    for (const auto& member : layout.members)
+        if (member.key == "mark_all") {
+            hasTags = true;
+            top.emplace("mark_all",
+                        parseWritten(text.substr(member.value.begin,
+                                                 member.value.end - member.value.begin)));
+        }
+    json::object files;
+    for (std::size_t i = 0; i < layout.entries.size(); ++i) {
+        const CanonicalLayout::Member& entry = layout.entries[i];
+        if (wantedIndex.find(entry.key) == NameIndex::npos)
+            continue;
+        entries.push_back(i);
+        files.emplace(
+            nameOf(entry.key),
+            parseWritten(text.substr(entry.value.begin, entry.value.end - entry.value.begin)));
+    }
+    top.emplace("file", std::move(files));
+    database = std::move(top);
+}
+
+// Whether the change kept to the named files' entries, adding only named
+// files last.
+bool keptToTheEntries(const Part& part, std::string_view text, const CanonicalLayout& layout) {
+    const json::object* top = part.database.if_object();
+    if (!top || top->contains("mark_all") != part.hasTags ||
+        top->size() != (part.hasTags ? 2u : 1u))
+        return false;
+    for (const auto& member : layout.members)
+        if (member.key == "mark_all") {
+            const json::value* tags = top->if_contains("mark_all");
+            if (!tags || serialise(*tags) !=
+                             text.substr(member.value.begin, member.value.end - member.value.begin))
+                return false;
+        }
+    const json::value* filesValue = top->if_contains("file");
+    if (!filesValue || !filesValue->is_object())
+        return false;
+    const json::object& files = filesValue->get_object();
+    if (files.size() < part.entries.size())
+        return false;
+    for (std::size_t k = 0; k < part.entries.size(); ++k)
+        if (writtenName(dbaccess::view(files.begin()[k].key())) !=
+            layout.entries[part.entries[k]].key)
+            return false;
+    for (std::size_t k = part.entries.size(); k < files.size(); ++k) {
+        const std::string written = writtenName(dbaccess::view(files.begin()[k].key()));
+        if (part.wantedIndex.find(written) == NameIndex::npos)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void changeFileEntries(const QString& dataPath, const QStringList& fileNames,
+                       const std::function<bool(Database&)>& change, bool locked) {
+    std::optional<DataFileLock> lock;
+    if (!locked)
+        lock.emplace(dataPath);
+    const auto wholeChange = [&] {
+        ActionArena arena(static_cast<std::size_t>(QFileInfo(dataPath).size()));
+        Database database = JsonData::read_file(dataPath, arena.storage());
+        if (change(database))
+            JsonData::write_database(dataPath, database);
+    };
+
+    std::optional<CanonicalLayout> layout;
+    const WholeText whole(dataPath);
+    const std::string_view text = whole.text();
+    if (!text.empty())
+        layout = scanCanonical(text, "file", kDeepestNesting - 2);
+    if (!layout || !layout->hasEntries)
+        return wholeChange();
+
+    Part part(text, *layout, fileNames);
+    bool write = false;
+    try {
+        write = change(part.database);
+    } catch (const StoreError&) {
+        return wholeChange(); // which says so, if the whole database fails too
+    }
+    if (!keptToTheEntries(part, text, *layout))
+        return wholeChange();
+    if (!write)
+        return;
+
+    const json::object& files = part.database.get_object().at("file").get_object();
+    JsonData::write_pieces(dataPath, [&](const std::function<bool(const char*, std::size_t)>& put) {
+        const auto putText = [&](std::string_view piece) {
+            return piece.empty() || put(piece.data(), piece.size());
+        };
+        std::size_t from = 0;
+        for (std::size_t k = 0; k < part.entries.size(); ++k) {
+            const CanonicalLayout::Span& value = layout->entries[part.entries[k]].value;
+            if (!putText(text.substr(from, value.begin - from)) ||
+                !putText(serialise(files.begin()[k].value())))
+                return false;
+            from = value.end;
+        }
+        if (!putText(text.substr(from, layout->entriesClose - from)))
+            return false;
+        bool first = layout->entries.empty();
+        for (std::size_t k = part.entries.size(); k < files.size(); ++k) {
+            std::string entry = first ? "\"" : ", \"";
+            entry += writtenName(dbaccess::view(files.begin()[k].key()));
+            entry += "\": ";
+            entry += serialise(files.begin()[k].value());
+            if (!putText(entry))
+                return false;
+            first = false;
+        }
+        return putText(text.substr(layout->entriesClose));
+    });
+}
