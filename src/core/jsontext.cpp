@@ -20,8 +20,10 @@ namespace {
 // piece of it is ever held; without one, the buffer grows to hold it all.
 class Output {
 public:
-    explicit Output(const TextSink* sink) : sink_(sink) { grow(std::size_t(1) << 20); }
-    ~Output() { bigBlocks().deallocate(data_, capacity_); }
+    // With a sink, the pieces are as large as a big block; without one, the
+    // text starts small, as most texts written alone are (a name, a list).
+    explicit Output(const TextSink* sink) : sink_(sink) { grow(sink ? kBigBlock : 256); }
+    ~Output() { release(data_, capacity_); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
@@ -59,14 +61,24 @@ private:
     // from the big blocks, as huge pages where there are any, and are not
     // filled before they are written.
     void grow(std::size_t size) {
-        char* bigger = static_cast<char*>(bigBlocks().allocate(size));
+        char* bigger =
+            size >= kBigBlock ? static_cast<char*>(bigBlocks().allocate(size)) : new char[size];
         if (size_)
             std::memcpy(bigger, data_, size_);
-        if (data_)
-            bigBlocks().deallocate(data_, capacity_);
+        release(data_, capacity_);
         data_ = bigger;
         capacity_ = size;
     }
+    static void release(char* data, std::size_t capacity) {
+        if (!data)
+            return;
+        if (capacity >= kBigBlock)
+            bigBlocks().deallocate(data, capacity);
+        else
+            delete[] data;
+    }
+
+    static constexpr std::size_t kBigBlock = std::size_t(1) << 20;
 
     const TextSink* sink_;
     char* data_ = nullptr;
