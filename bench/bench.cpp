@@ -20,6 +20,7 @@
 #include "interaction.h"
 #include "jsondata.h"
 #include "jsontext.h"
+#include "memberreader.h"
 #include "operations.h"
 #include "peakmemory.h"
 #include "places.h"
@@ -99,11 +100,26 @@ bool makeDatabase(const QString& path, int files, int tags) {
 }
 
 // --- scenarios, each run in a child process: prints "<ms> <first ms> <peak MB>" ---
+// Their set-up reads only what it needs, so that the peak is the action's.
+
+// The first `count` names of `file`.
+QStringList taggedFileNames(int count) {
+    const std::optional<EntryNames> names = readEntryNames(appPaths().json_path, "file");
+    QStringList found;
+    for (std::size_t i = 0; names && i < names->ends.size() && found.size() < count; ++i) {
+        const std::string_view name = names->at(i);
+        found.append(QString::fromUtf8(name.data(), int(name.size())));
+    }
+    return found;
+}
 
 // A file already in `file`: re-tagging a known file is what most changes are.
 QString taggedFileName() {
-    const Database db = JsonData::read_data();
-    return dbaccess::toQString(dbaccess::map(db, "file").begin()->key());
+    return taggedFileNames(1).value(0);
+}
+
+QStringList definedTags() {
+    return tagNames(readMembers(appPaths().json_path, {"mark_all"}));
 }
 
 // One change of a file's tags as the editor and quorvel-cli make it: under
@@ -204,7 +220,7 @@ double folderSave() {
 // alone: the first time writes places.json, later ones find nothing new.
 double recordingPlaces(const QString& folder) {
     const QStringList entries = QDir(folder).entryList(QDir::Files);
-    const QStringList tagged = splitFolder(JsonData::read_data(), entries).tagged;
+    const QStringList tagged = splitFolderFromFile(appPaths().json_path, entries).tagged;
     QFile::remove(placesPathFor(appPaths().json_path));
     return measure([&] { recordPlaces(appPaths().json_path, tagged, folder); });
 }
@@ -214,7 +230,7 @@ double searchThreeTags() {
     window.search_by_markname();
     // Three tags that many files carry: the first tags of the first files.
     // (The database read for them is gone before the clock runs.)
-    const QStringList tags = tagNames(JsonData::read_data());
+    const QStringList tags = definedTags();
     window.listWidget_2->addItems({tags.value(0), tags.value(1), tags.value(2)});
     return measure([&] { window.start_search(); });
 }
@@ -259,16 +275,10 @@ double editorDoubleClick() {
 // quorvel-cli as a user runs it: one process that tags 10,000 files, half of
 // them tagged already and half new, from a fresh copy of the database each time.
 double cliTagTenThousand() {
-    const Database db = JsonData::read_data();
-    const QString tag = tagNames(db).value(1);
+    const QString tag = definedTags().value(1);
     QStringList arguments{QStringLiteral("--data"), appPaths().json_path, QStringLiteral("tag"),
                           tag};
-    int known = 0;
-    for (const auto& member : dbaccess::map(db, "file")) {
-        if (known++ == 5000)
-            break;
-        arguments.append(dbaccess::toQString(member.key()));
-    }
+    arguments += taggedFileNames(5000);
     for (int i = 0; i < 5000; ++i)
         arguments.append(QStringLiteral("new_%1.jpg").arg(i));
     QFile original(appPaths().json_path);
@@ -302,11 +312,9 @@ double startToMainWindow(bool fresh) {
 
 // `quorvel-cli set` on one file, as a whole process.
 double cliSet() {
-    const Database db = JsonData::read_data();
-    const QStringList arguments =
-        QStringList{QStringLiteral("--data"), appPaths().json_path, QStringLiteral("set"),
-                    dbaccess::toQString(dbaccess::map(db, "file").begin()->key())} +
-        tagNames(db).mid(0, 2);
+    const QStringList arguments = QStringList{QStringLiteral("--data"), appPaths().json_path,
+                                              QStringLiteral("set"), taggedFileName()} +
+                                  definedTags().mid(0, 2);
     return measure([&] {
         QProcess cli;
         cli.start(QStringLiteral(QUORVEL_CLI), arguments);

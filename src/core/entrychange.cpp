@@ -75,9 +75,9 @@ json::string nameOf(std::string_view written) {
     return parseWritten(quoted).as_string();
 }
 
-// What the change in the text needs: the layout, and of `file` the named
-// files' entries (their places in layout.entries).
-// It stays where it is made: the index points into `wanted`.
+// The database that `change` is given: `mark_all` and the named files'
+// entries, with where those entries stand in the layout. It stays where it
+// is made, since the index points into `wanted`.
 struct Part {
     Part(std::string_view text, const CanonicalLayout& layout, const QStringList& names);
     Part(const Part&) = delete;
