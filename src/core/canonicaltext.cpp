@@ -4,12 +4,27 @@
 #include "nameindex.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/json/string.hpp>
 #include <boost/json/value.hpp>
 #include <cstdint>
 #include <cstring>
 
 namespace {
+
+// The value of each lower-case hex digit; -1 for anything else, upper case
+// included, which is not written.
+constexpr std::array<signed char, 256> makeHexDigits() {
+    std::array<signed char, 256> digits{};
+    for (auto& digit : digits)
+        digit = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        digits[std::size_t(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        digits[std::size_t(c)] = static_cast<signed char>(c - 'a' + 10);
+    return digits;
+}
+constexpr std::array<signed char, 256> kHexDigit = makeHexDigits();
 
 // A recursive scan that gives up at the first byte the writer would not
 // have written there.
@@ -38,6 +53,13 @@ private:
         at_ += word.size();
         return true;
     }
+    // ", " or ": ", the separators as written.
+    bool takePair(char first) {
+        if (text_.size() - at_ < 2 || text_[at_] != first || text_[at_ + 1] != ' ')
+            return false;
+        at_ += 2;
+        return true;
+    }
 
     bool topObject() {
         if (!take('{'))
@@ -47,7 +69,7 @@ private:
             return true;
         do {
             std::string_view key;
-            if (!string(&key) || !take(": "))
+            if (!string(&key) || !takePair(':'))
                 return false;
             const std::size_t begin = at_;
             const bool entries = key == entriesOf_ && peek('{');
@@ -55,7 +77,7 @@ private:
                 return false;
             layout_.members.push_back({key, {begin, at_}});
             keys.push_back(key);
-        } while (take(", "));
+        } while (takePair(','));
         return take('}') && distinct(std::move(keys));
     }
 
@@ -78,7 +100,7 @@ private:
         if (!peek('}')) {
             do {
                 std::string_view key;
-                if (!string(&key) || !take(": "))
+                if (!string(&key) || !takePair(':'))
                     return false;
                 const std::size_t begin = at_;
                 if (!value(depth + 1))
@@ -86,7 +108,7 @@ private:
                 if (entries)
                     layout_.entries.push_back({key, {begin, at_}});
                 keys.push_back(key);
-            } while (take(", "));
+            } while (takePair(','));
         }
         if (!peek('}'))
             return false;
@@ -106,7 +128,7 @@ private:
         do {
             if (!value(depth + 1))
                 return false;
-        } while (take(", "));
+        } while (takePair(','));
         return take(']');
     }
 
@@ -126,30 +148,24 @@ private:
         return true;
     }
 
-    static int hexValue(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1; // upper case is not written
-    }
     // Four lower-case hex digits after "\u", as a code unit, or -1.
     long unitAt(std::size_t at) const {
         if (text_.size() - at < 6 || text_[at] != '\\' || text_[at + 1] != 'u')
             return -1;
-        long unit = 0;
-        for (std::size_t i = at + 2; i < at + 6; ++i) {
-            const int digit = hexValue(text_[i]);
-            if (digit < 0)
-                return -1;
-            unit = unit * 16 + digit;
-        }
-        return unit;
+        const auto digit = [&](std::size_t i) {
+            return kHexDigit[static_cast<unsigned char>(text_[at + i])];
+        };
+        const int a = digit(2), b = digit(3), c = digit(4), d = digit(5);
+        if ((a | b | c | d) < 0)
+            return -1;
+        return (long(a) << 12) | (b << 8) | (c << 4) | d;
     }
 
-    // Whether any of eight bytes is not printable ASCII, or is a quotation
-    // mark or a reverse solidus (the usual bit tricks, exact for "any").
-    static bool anySpecial(std::uint64_t bytes) {
+    // The high bit of each of eight bytes (the first in the lowest) that is
+    // not printable ASCII, or is a quotation mark or a reverse solidus. The
+    // usual bit tricks: a borrow or carry may flag a byte after a flagged one,
+    // so only the lowest flag is exact, which is the one used.
+    static std::uint64_t specialBytes(std::uint64_t bytes) {
         constexpr std::uint64_t ones = ~std::uint64_t(0) / 255;
         constexpr std::uint64_t highs = ones * 0x80;
         const auto anyZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
@@ -163,11 +179,14 @@ private:
             return false;
         const std::size_t begin = at_;
         for (;;) {
+            // Plain bytes are passed eight at a time, up to the first other.
             while (text_.size() - at_ >= 8) {
                 std::uint64_t bytes;
-                std::memcpy(&bytes, text_.data() + at_, 8);
-                if (anySpecial(bytes))
+                std::memcpy(&bytes, text_.data() + at_, 8); // little-endian: first byte lowest
+                if (const std::uint64_t special = specialBytes(bytes)) {
+                    at_ += static_cast<std::size_t>(__builtin_ctzll(special)) / 8;
                     break;
+                }
                 at_ += 8;
             }
             if (at_ >= text_.size())
