@@ -43,6 +43,8 @@ private slots:
     void fileTagsOfUnknownAndEmpty();
     void updateDerivedListsOnlyAppends();
     void updateDerivedListsIsIdempotent();
+    void updateDerivedListsInAnyOrder_data();
+    void updateDerivedListsInAnyOrder();
     void updateDerivedListsOnOddShapes_data();
     void updateDerivedListsOnOddShapes();
     void splitFolder_data();
@@ -303,6 +305,39 @@ void TestOperations::updateDerivedListsIsIdempotent() {
     const QByteArray once = textOf(db);
     updateDerivedLists(db);
     QCOMPARE(textOf(db), once);
+}
+
+// Names stand in the lists in any order, among names that are no file and
+// values that are no text: each list still gains exactly what it lacks.
+void TestOperations::updateDerivedListsInAnyOrder_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("lists against the order of file")
+        << QByteArray(R"({"file_all": ["z", 7, "x"], )"
+                      R"("mark": {"a": ["z", "x"], "b": ["y", "gone", 3, "x"]}, )"
+                      R"("file": {"x": ["a", "b"], "y": ["a", "b"], "z": ["a", "b"]}})")
+        << QByteArray(R"({"file_all": ["z", 7, "x", "y"], )"
+                      R"("mark": {"a": ["z", "x", "y"], "b": ["y", "gone", 3, "x", "z"]}, )"
+                      R"("file": {"x": ["a", "b"], "y": ["a", "b"], "z": ["a", "b"]}})");
+    QTest::newRow("a name again after a later one")
+        << QByteArray(R"({"file_all": ["x", "y", "z"], "mark": {"a": ["y", "x", "y"]}, )"
+                      R"("file": {"x": ["a"], "y": ["a"], "z": ["a"]}})")
+        << QByteArray(R"({"file_all": ["x", "y", "z"], "mark": {"a": ["y", "x", "y", "z"]}, )"
+                      R"("file": {"x": ["a"], "y": ["a"], "z": ["a"]}})");
+    QTest::newRow("every name where it would stand")
+        << QByteArray(R"({"file_all": ["w", "x", "y"], "mark": {"a": ["w", "y"], "b": ["x"]}, )"
+                      R"("file": {"w": ["a"], "x": ["b", "a"], "y": ["a"], "z": ["b"]}})")
+        << QByteArray(R"({"file_all": ["w", "x", "y", "z"], )"
+                      R"("mark": {"a": ["w", "y", "x"], "b": ["x", "z"]}, )"
+                      R"("file": {"w": ["a"], "x": ["b", "a"], "y": ["a"], "z": ["b"]}})");
+}
+
+void TestOperations::updateDerivedListsInAnyOrder() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    Database db = parse(before.constData());
+    updateDerivedLists(db);
+    QCOMPARE(textOf(db), after);
 }
 
 void TestOperations::updateDerivedListsOnOddShapes_data() {

@@ -20,6 +20,18 @@ public:
     // The first position holding the same name as position `i`.
     std::size_t first(std::size_t i) const { return first_[i]; }
     std::size_t size() const { return names_.size(); }
+    // Whether `name` stands at position `i` first: a guess checked without a
+    // look-up, which is cheap when guesses go forward through the names.
+    bool firstAt(std::size_t i, std::string_view name) const {
+        return i < names_.size() && first_[i] == i && names_[i] == name;
+    }
+    // Asks for what firstAt(i, ...) will read, in two steps, some guesses
+    // ahead: where the name is, then its bytes.
+    void prefetchPlace(std::size_t i) const {
+        prefetch(&names_[i]);
+        prefetch(&first_[i]);
+    }
+    void prefetchBytes(std::size_t i) const { prefetch(names_[i].data()); }
 
     // find() for each of `count` names given by `nameAt(k)`, handed to
     // `found(k, position)` in order. Looking ahead lets the memory of several

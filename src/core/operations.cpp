@@ -172,74 +172,15 @@ void updateDerivedLists(Database& database) {
     boost::json::array& recorded = dbaccess::list(database, "file_all");
     boost::json::object& mark = dbaccess::map(database, "mark");
 
-    // Files are known by their place in `file`; `fileCount` stands for a
-    // name that is not a key of it.
+    // Files are known by their place in `file`.
     const std::size_t fileCount = files.size();
     const NameIndex fileIndex(keysOf(files));
-    // The place of each of `names` (pointers to values) in `file`.
-    const auto placesOf = [&](const std::vector<const boost::json::value*>& names) {
-        std::vector<std::uint32_t> places(names.size());
-        fileIndex.findEach(
-            names.size(),
-            [&](std::size_t k) {
-                const boost::json::string* name = names[k]->if_string();
-                return name ? view(*name) : std::string_view();
-            },
-            [&](std::size_t k, std::size_t place) {
-                places[k] = static_cast<std::uint32_t>(
-                    names[k]->is_string() && place != NameIndex::npos ? place : fileCount);
-            });
-        return places;
-    };
 
-    std::vector<bool> inRecorded(fileCount);
-    {
-        std::vector<const boost::json::value*> names;
-        names.reserve(recorded.size());
-        for (const auto& name : recorded)
-            names.push_back(&name);
-        for (const std::uint32_t file : placesOf(names))
-            if (file < fileCount)
-                inRecorded[file] = true;
-    }
-
-    // For each file, the places in `mark` of the tag lists that hold it already,
-    // in one flat table: those of file f at heldBy[firstOf[f] .. firstOf[f + 1]).
-    std::vector<std::uint32_t> listedFile; // per element of every tag list
-    {
-        std::vector<const boost::json::value*> names;
-        for (const auto& member : mark)
-            if (const boost::json::array* list = member.value().if_array())
-                for (const auto& name : *list)
-                    names.push_back(&name);
-        listedFile = placesOf(names);
-    }
-    std::vector<std::uint32_t> firstOf(fileCount + 1, 0);
-    for (const std::uint32_t listed : listedFile)
-        if (listed < fileCount)
-            ++firstOf[listed + 1];
-    for (std::size_t file = 0; file < fileCount; ++file)
-        firstOf[file + 1] += firstOf[file];
-    std::vector<std::uint32_t> heldBy(firstOf[fileCount]);
-    {
-        std::vector<std::uint32_t> next(firstOf.begin(), firstOf.end() - 1);
-        std::size_t element = 0;
-        std::uint32_t tag = 0;
-        for (const auto& member : mark) {
-            if (const boost::json::array* names = member.value().if_array())
-                for (std::size_t i = 0; i < names->size(); ++i, ++element)
-                    if (const std::size_t file = listedFile[element]; file < fileCount)
-                        heldBy[next[file]++] = tag;
-            ++tag;
-        }
-    }
-
-    // What each tag list gains, in the order of `file`; a name is added once.
-    std::vector<std::vector<std::uint32_t>> gains(mark.size());
-    std::vector<std::uint32_t> gainedHere;
+    // The files that carry each tag of `mark`, in the order of `file`, each
+    // once. Read first: a tag list that is no list fails before any change.
+    std::vector<std::vector<std::uint32_t>> carriers(mark.size());
     std::uint32_t file = 0;
     for (const auto& member : files) {
-        gainedHere.clear();
         if (const boost::json::array* tags = member.value().if_array())
             for (const auto& tagValue : *tags) {
                 const boost::json::string_view tag = dbaccess::text(tagValue, "file");
@@ -251,16 +192,69 @@ void updateDerivedLists(Database& database) {
                         StoreError::Kind::BadShape,
                         QStringLiteral("data.json 的“mark”中，标签“%1”对应的不是列表。")
                             .arg(dbaccess::toQString(tag)));
-                const auto place = static_cast<std::uint32_t>(list - mark.begin());
-                const auto heldFrom = heldBy.begin() + firstOf[file];
-                const auto heldTo = heldBy.begin() + firstOf[file + 1];
-                if (std::find(heldFrom, heldTo, place) != heldTo ||
-                    std::find(gainedHere.begin(), gainedHere.end(), place) != gainedHere.end())
-                    continue;
-                gainedHere.push_back(place);
-                gains[place].push_back(file);
+                std::vector<std::uint32_t>& carrying = carriers[std::size_t(list - mark.begin())];
+                if (carrying.empty() || carrying.back() != file)
+                    carrying.push_back(file);
             }
         ++file;
+    }
+
+    // Lists written by this program hold their names in the order of `file`:
+    // each name is first checked against the place it would then stand at,
+    // and looked up only when it is elsewhere. `expected` gives that place for
+    // the next name, from the positions matched so far.
+    const auto placeOf = [&](const boost::json::value& name, std::size_t guess) {
+        const boost::json::string* text = name.if_string();
+        if (!text)
+            return NameIndex::npos;
+        if (fileIndex.firstAt(guess, view(*text)))
+            return guess;
+        return fileIndex.find(view(*text));
+    };
+
+    std::vector<bool> inRecorded(fileCount);
+    {
+        std::size_t next = 0;
+        for (const auto& name : recorded)
+            if (const std::size_t place = placeOf(name, next); place != NameIndex::npos) {
+                inRecorded[place] = true;
+                next = place + 1;
+            }
+    }
+
+    // What each tag list gains: its carriers that it does not name, in the
+    // order of `file`.
+    std::vector<std::vector<std::uint32_t>> gains(mark.size());
+    std::vector<bool> named;
+    for (std::size_t place = 0; place < carriers.size(); ++place) {
+        const std::vector<std::uint32_t>& carrying = carriers[place];
+        if (carrying.empty())
+            continue;
+        named.assign(carrying.size(), false);
+        std::size_t next = 0; // in `carrying`
+        for (const auto& name : mark.begin()[place].value().get_array()) {
+            // The guesses ahead are far apart in `file`: their memory is
+            // asked for before it is needed.
+            if (next + 16 < carrying.size())
+                fileIndex.prefetchPlace(carrying[next + 16]);
+            if (next + 8 < carrying.size())
+                fileIndex.prefetchBytes(carrying[next + 8]);
+            const std::size_t guess = next < carrying.size() ? carrying[next] : fileCount;
+            const std::size_t at = placeOf(name, guess);
+            if (at == NameIndex::npos)
+                continue;
+            if (at == guess && next < carrying.size()) {
+                named[next++] = true;
+                continue;
+            }
+            const auto found = std::lower_bound(carrying.begin(), carrying.end(), at);
+            next = static_cast<std::size_t>(found - carrying.begin());
+            if (found != carrying.end() && *found == at)
+                named[next++] = true;
+        }
+        for (std::size_t i = 0; i < carrying.size(); ++i)
+            if (!named[i])
+                gains[place].push_back(carrying[i]);
     }
 
     recorded.reserve(recorded.size() + static_cast<std::size_t>(std::count(
