@@ -455,8 +455,9 @@ void TestJsonData::changingSomeEntries() {
                     changeDataFile(folder.jsonPath(), change.change);
                 result = folder.readData();
             } catch (const StoreError& error) {
-                result = "failed: " +
-                         QString(error.message()).replace(folder.jsonPath(), "data.json").toUtf8();
+                const QString shownPath = QDir::toNativeSeparators(folder.jsonPath());
+                result =
+                    "failed: " + QString(error.message()).replace(shownPath, "data.json").toUtf8();
             }
             if (!folder.otherEntries().isEmpty())
                 result += " and left " + folder.otherEntries().join(' ').toUtf8();

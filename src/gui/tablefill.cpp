@@ -1,5 +1,6 @@
 #include "tablefill.h"
 
+#include <QSignalBlocker>
 #include <QTableWidget>
 
 QTableWidgetItem* centredItem(const QString& text) {
@@ -9,12 +10,19 @@ QTableWidgetItem* centredItem(const QString& text) {
 }
 
 void putColumn(QTableWidget* table, const QStringList& texts, int column) {
-    // One repaint for the whole fill instead of one per cell.
+    // One repaint for the whole fill instead of one per cell. The model's
+    // notice of each new cell is held back too: a million of them cost a
+    // good part of a folder's listing, and the view reads the cells when it
+    // paints them, nothing before.
     const bool updates = table->updatesEnabled();
     table->setUpdatesEnabled(false);
-    for (int row = 0; row < texts.size(); ++row)
-        table->setItem(row, column, centredItem(texts[row]));
+    {
+        const QSignalBlocker quiet(table->model());
+        for (int row = 0; row < texts.size(); ++row)
+            table->setItem(row, column, centredItem(texts[row]));
+    }
     table->setUpdatesEnabled(updates);
+    table->viewport()->update();
 }
 
 void fillColumn(QTableWidget* table, const QStringList& texts, int column) {
