@@ -44,6 +44,9 @@
 #ifdef QUORVEL_BENCH_SIMDJSON
 #include <simdjson.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -474,11 +477,18 @@ void cliAgainstPython(const QString& data, const QString& folder) {
     const QStringList tags = tagNames(db).mid(0, 2);
     QDir().mkpath(folder);
     const QString copy = folder + QStringLiteral("/data.json");
+    // The copy is on the disk before the clock runs: writing it back is the
+    // set-up's work, which a durable write (ours) would otherwise pay for and
+    // Python's, which does not flush, would not.
     const auto fresh = [&] {
         QFile::remove(copy);
         QFile file(copy);
         file.open(QIODevice::WriteOnly);
         file.write(pristine);
+        file.flush();
+#ifdef Q_OS_UNIX
+        ::fsync(file.handle());
+#endif
     };
     const QString script = QStringLiteral("import json,sys\n"
                                           "p,name,tags=sys.argv[1],sys.argv[2],sys.argv[3:]\n"
