@@ -115,7 +115,7 @@ public:
     // The database of a changing command: a missing file is the empty
     // database, written as the windows would have created it.
     // It takes the data file's lock, held until the command ends.
-    // It lives in the command's own arena, which the run outlives it by.
+    // It lives in the run's own arena: the run must outlive it.
     Database readForChange() {
         lock_.emplace(dataPath_);
         if (!arena_)
