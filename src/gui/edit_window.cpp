@@ -7,7 +7,6 @@
 #include "folderentries.h"
 #include "interaction.h"
 #include "itemviews.h"
-#include "jsondata.h"
 #include "memberreader.h"
 #include "operations.h"
 #include "places.h"
