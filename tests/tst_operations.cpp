@@ -51,6 +51,7 @@ private slots:
     void splitFolder();
     void splitFolderFailures_data();
     void splitFolderFailures();
+    void listFolderCountsThenSplits();
     void filesWithAllTags_data();
     void filesWithAllTags();
     void missingMembersAreReported_data();
@@ -466,6 +467,30 @@ void TestOperations::splitFolderFailures() {
     } catch (const StoreError& error) {
         QCOMPARE(error.message(), expected);
     }
+}
+
+// Listing a folder: the number of entries is known before the split, also
+// when the split then fails.
+void TestOperations::listFolderCountsThenSplits() {
+    const TestProgramFolder program(R"({"mark_all": [], "file": {"b": [], "gone": []}})");
+    QTemporaryDir folder;
+    for (const char* name : {"a", "b", "c"})
+        QVERIFY(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
+    int counted = -1;
+    const FolderSplit split =
+        listFolder(program.jsonPath(), folder.path(), [&](int count) { counted = count; });
+    QCOMPARE(counted, 3);
+    QCOMPARE(split.tagged, QStringList{"b"});
+    QStringList untagged = split.untagged;
+    untagged.sort();
+    QCOMPARE(untagged, (QStringList{"a", "c"}));
+
+    program.writeData(R"({"mark_all": []})");
+    counted = -1;
+    QVERIFY_EXCEPTION_THROWN(
+        listFolder(program.jsonPath(), folder.path(), [&](int count) { counted = count; }),
+        StoreError);
+    QCOMPARE(counted, 3);
 }
 
 void TestOperations::filesWithAllTags_data() {

@@ -190,7 +190,7 @@ void changeFileEntries(const QString& dataPath, const QStringList& fileNames,
         return;
 
     const json::object& files = part.database.get_object().at("file").get_object();
-    JsonData::write_pieces(dataPath, [&](const std::function<bool(const char*, std::size_t)>& put) {
+    JsonData::write_pieces(dataPath, [&](const TextSink& put) {
         const auto putText = [&](std::string_view piece) {
             return piece.empty() || put(piece.data(), piece.size());
         };

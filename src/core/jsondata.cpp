@@ -6,6 +6,7 @@
 #include "dbaccess.h"
 #include "duplicatemembers.h"
 #include "jsontext.h"
+#include "pieceparse.h"
 #include "storeerror.h"
 #include "utf8.h"
 
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <boost/json/stream_parser.hpp>
 #include <limits>
-#include <memory>
 
 namespace {
 
@@ -70,50 +70,37 @@ Database JsonData::read_file(const QString& path, boost::json::storage_ptr stora
     boost::json::stream_parser parser({}, options);
     parser.reset(std::move(storage));
 
-    // The text is parsed as it is read, a piece at a time: the whole file is
-    // never held beside the database made from it. A file that grows
-    // meanwhile is read to its end.
-    constexpr qint64 kPiece = qint64(4) << 20;
-    const std::unique_ptr<char[]> piece(new char[kPiece]);
-    boost::system::error_code error;
-    qint64 total = 0;
-    std::size_t consumed = 0;
-    bool readFailed = false;
-    while (!error) {
-        const qint64 length = file.read(piece.get(), kPiece);
-        if (length < 0 || file.error() != QFileDevice::NoError) {
-            readFailed = true;
-            break;
-        }
-        if (length == 0)
-            break;
-        if (total == 0 &&
-            QByteArray::fromRawData(piece.get(), int(length)).startsWith("\xef\xbb\xbf"))
-            throw StoreError(
-                StoreError::Kind::BadEncoding,
-                QStringLiteral("文件 %1 以字节顺序标记（BOM）开头，不是纯 UTF-8 的 JSON 文本。")
-                    .arg(shownPath));
-        total += length;
-        if (total >= kLargestDataFile)
-            throw StoreError(
-                StoreError::Kind::TooLarge,
-                QStringLiteral("文件 %1 太大，无法处理：最多约 2 GB。").arg(shownPath));
-        consumed += parser.write(piece.get(), static_cast<std::size_t>(length), error);
-    }
-    const QString readError = file.errorString();
+    const PieceParse read = parseInPieces(
+        file,
+        [&](const char* data, std::size_t size, boost::system::error_code& error) {
+            return parser.write(data, size, error);
+        },
+        [&](boost::system::error_code& error) { parser.finish(error); });
     file.close();
-    if (readFailed)
-        throw StoreError(StoreError::Kind::Unreadable,
-                         QStringLiteral("无法读取文件 %1：%2").arg(shownPath, readError));
-    if (!error)
-        parser.finish(error);
-    if (!error)
+    switch (read.end) {
+    case PieceParse::End::Parsed:
         return parser.release();
+    case PieceParse::End::Bom:
+        throw StoreError(
+            StoreError::Kind::BadEncoding,
+            QStringLiteral("文件 %1 以字节顺序标记（BOM）开头，不是纯 UTF-8 的 JSON 文本。")
+                .arg(shownPath));
+    case PieceParse::End::TooLarge:
+        throw StoreError(StoreError::Kind::TooLarge,
+                         QStringLiteral("文件 %1 太大，无法处理：最多约 2 GB。").arg(shownPath));
+    case PieceParse::End::ReadFailed:
+        throw StoreError(StoreError::Kind::Unreadable,
+                         QStringLiteral("无法读取文件 %1：%2").arg(shownPath, read.readError));
+    case PieceParse::End::Invalid:
+        break;
+    }
+    const boost::system::error_code& error = read.error;
+    const std::size_t consumed = read.consumed;
 
     // Only a text that fails is held whole, to say where and why.
     QFile again(path);
     again.open(QIODevice::ReadOnly);
-    const QByteArray bytes = again.read(total);
+    const QByteArray bytes = again.read(read.total);
     if (error == boost::json::error::too_deep)
         throw StoreError(StoreError::Kind::TooDeep,
                          QStringLiteral("文件 %1 嵌套太深（%2：超过 %3 层），无法处理。")
@@ -190,17 +177,14 @@ void JsonData::write_file(const QString& path, const std::string& text) {
     throwIfFailed(path, replaceFileContents(path, text.data(), text.size()), text.size());
 }
 
-void JsonData::write_pieces(
-    const QString& path,
-    const std::function<bool(const std::function<bool(const char*, std::size_t)>&)>& produce) {
+void JsonData::write_pieces(const QString& path,
+                            const std::function<bool(const TextSink&)>& produce) {
     throwIfFailed(path, replaceFileWith(path, produce));
 }
 
 void JsonData::write_database(const QString& path, const Database& database) {
     // The text goes to the file as it is made: it is never held whole.
-    throwIfFailed(path, replaceFileWith(path, [&](const ContentWriter& write) {
-                      return serialiseTo(database, write);
-                  }));
+    write_pieces(path, [&](const TextSink& write) { return serialiseTo(database, write); });
 }
 
 Database JsonData::read_data() {

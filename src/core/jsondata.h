@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "jsontext.h"
 
 #include <QString>
 #include <cstddef>
@@ -39,7 +40,6 @@ public:
     static void write_database(const QString& path, const Database& database);
     // The same replace with the text made while it is written: `produce`
     // hands it to the writer piece by piece (see replaceFileWith).
-    static void write_pieces(
-        const QString& path,
-        const std::function<bool(const std::function<bool(const char*, std::size_t)>&)>& produce);
+    static void write_pieces(const QString& path,
+                             const std::function<bool(const TextSink&)>& produce);
 };

@@ -3,13 +3,13 @@
 #include "bigmemory.h"
 #include "duplicatemembers.h"
 #include "jsondata.h"
+#include "pieceparse.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/value_stack.hpp>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -276,30 +276,20 @@ template <typename Parser> bool parsePieces(const QString& path, Parser& parser)
     QFile file(path);
     if (!info.isFile() || info.size() > kLargestDataFile || !file.open(QIODevice::ReadOnly))
         return false;
-
-    constexpr qint64 kPiece = qint64(4) << 20;
-    const std::unique_ptr<char[]> piece(new char[kPiece]);
-    error_code error;
-    bool first = true;
-    qint64 total = 0;
-    for (;;) {
-        const qint64 length = file.read(piece.get(), kPiece);
-        if (length < 0 || file.error() != QFileDevice::NoError)
-            return false;
-        if (length == 0)
-            break;
-        if (first && length >= 3 && std::equal(piece.get(), piece.get() + 3, "\xef\xbb\xbf"))
-            return false;
-        first = false;
-        total += length;
-        if (total >= kLargestDataFile)
-            return false;
-        const std::size_t size = static_cast<std::size_t>(length);
-        if (parser.write_some(true, piece.get(), size, error) < size || error)
-            return false;
-    }
-    parser.write_some(false, nullptr, 0, error);
-    return !error && parser.done();
+    const PieceParse read = parseInPieces(
+        file,
+        [&](const char* data, std::size_t size, error_code& error) {
+            const std::size_t used = parser.write_some(true, data, size, error);
+            if (!error && used < size)
+                error = json::error::extra_data;
+            return used;
+        },
+        [&](error_code& error) {
+            parser.write_some(false, nullptr, 0, error);
+            if (!error && !parser.done())
+                error = json::error::incomplete;
+        });
+    return read.end == PieceParse::End::Parsed;
 }
 
 json::parse_options storeOptions() {

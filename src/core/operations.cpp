@@ -1,6 +1,7 @@
 #include "operations.h"
 
 #include "dbaccess.h"
+#include "folderentries.h"
 #include "jsondata.h"
 #include "memberreader.h"
 #include "nameindex.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -350,10 +352,9 @@ FolderSplit splitFolder(const Database& database, const QStringList& entryNames)
         files.size(), [&](std::size_t k) { return view(files.begin()[k].key()); }, entryNames);
 }
 
-FolderSplit splitFolderFromFile(const QString& dataPath, const QStringList& entryNames) {
-    return splitFolder(readEntryNames(dataPath, "file"), dataPath, entryNames);
-}
+namespace {
 
+// The split with the names of `file` already read by readEntryNames.
 FolderSplit splitFolder(const std::optional<EntryNames>& names, const QString& dataPath,
                         const QStringList& entryNames) {
     // Without a `file` object, the full reading says what is wrong.
@@ -361,6 +362,21 @@ FolderSplit splitFolder(const std::optional<EntryNames>& names, const QString& d
         return splitFolder(readMembers(dataPath, {"file"}), entryNames);
     return splitByKeys(
         names->ends.size(), [&](std::size_t k) { return names->at(k); }, entryNames);
+}
+
+} // namespace
+
+FolderSplit splitFolderFromFile(const QString& dataPath, const QStringList& entryNames) {
+    return splitFolder(readEntryNames(dataPath, "file"), dataPath, entryNames);
+}
+
+FolderSplit listFolder(const QString& dataPath, const QString& folder,
+                       const std::function<void(int entryCount)>& listed) {
+    std::future<std::optional<EntryNames>> fileNames =
+        std::async(std::launch::async, [dataPath] { return readEntryNames(dataPath, "file"); });
+    const QStringList entries = folderEntryNames(folder);
+    listed(entries.size());
+    return splitFolder(fileNames.get(), dataPath, entries);
 }
 
 QStringList filesWithAllTags(const Database& database, const QStringList& chosenTags) {

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -78,10 +79,11 @@ FolderSplit splitFolder(const Database& database, const QStringList& entryNames)
 // The same, straight from data.json at `dataPath`: only the names of `file`
 // are read. Failures are thrown as StoreError.
 FolderSplit splitFolderFromFile(const QString& dataPath, const QStringList& entryNames);
-// The same with the names of `file` read already by readEntryNames(dataPath,
-// "file"), so that reading them can go on while the folder is listed.
-FolderSplit splitFolder(const std::optional<EntryNames>& fileNames, const QString& dataPath,
-                        const QStringList& entryNames);
+// The entries of `folder` split as splitFolderFromFile does; the names of
+// `file` are read while the folder is listed. `listed` learns how many
+// entries there are before the split, which may throw StoreError.
+FolderSplit listFolder(const QString& dataPath, const QString& folder,
+                       const std::function<void(int entryCount)>& listed);
 
 // The keys of `file`, in stored order, whose tag lists hold every chosen tag.
 // With no tag chosen every key qualifies.

@@ -4,10 +4,8 @@
 #include "datafilelock.h"
 #include "edit_file_window.h"
 #include "failurenotice.h"
-#include "folderentries.h"
 #include "interaction.h"
 #include "itemviews.h"
-#include "memberreader.h"
 #include "operations.h"
 #include "places.h"
 #include "screenfit.h"
@@ -77,16 +75,11 @@ void edit_window::set_tab() {
     const QFileInfo folder(path);
     if (path.isEmpty() || !folder.isDir() || !folder.isReadable())
         return;
-    // The names of `file` are read while the folder is listed.
     const QString data = appPaths().json_path;
-    std::future<std::optional<EntryNames>> fileNames =
-        std::async(std::launch::async, [data] { return readEntryNames(data, "file"); });
-    const QStringList entries = folderEntryNames(path);
-    tableWidget->setRowCount(entries.size());
-
     FolderSplit split;
     try {
-        split = splitFolder(fileNames.get(), data, entries);
+        split = listFolder(data, path,
+                           [this](int entryCount) { tableWidget->setRowCount(entryCount); });
     } catch (const std::exception&) {
         return;
     }
