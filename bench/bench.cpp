@@ -199,11 +199,15 @@ void showAndPaint(QWidget& window) {
 double folderListing(const QString& folder) {
     edit_window window;
     showAndPaint(window);
-    return measure([&] {
-        window.label_2->setText(folder);
-        window.set_tab();
-        window.tableWidget->viewport()->repaint();
-    });
+    // Each listing starts from a window at rest: the places the one before
+    // records on its own thread are on the disk first.
+    return measure(
+        [&] {
+            window.label_2->setText(folder);
+            window.set_tab();
+            window.tableWidget->viewport()->repaint();
+        },
+        [&] { window.waitForRecording(); });
 }
 
 double folderWindowOpening() {
