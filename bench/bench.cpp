@@ -107,7 +107,7 @@ bool makeDatabase(const QString& path, int files, int tags) {
 
 // The first `count` names of `file`.
 QStringList taggedFileNames(int count) {
-    const std::optional<EntryNames> names = readEntryNames(appPaths().json_path, "file");
+    const std::optional<NameList> names = readEntryNames(appPaths().json_path, "file");
     QStringList found;
     for (std::size_t i = 0; names && i < names->ends.size() && found.size() < count; ++i) {
         const std::string_view name = names->at(i);
@@ -227,7 +227,8 @@ double folderSave() {
 // alone: the first time writes places.json, later ones find nothing new.
 double recordingPlaces(const QString& folder) {
     const QStringList entries = QDir(folder).entryList(QDir::Files);
-    const QStringList tagged = splitFolderFromFile(appPaths().json_path, entries).tagged;
+    const FolderSplit split = splitFolderFromFile(appPaths().json_path, NameList::of(entries));
+    const QStringList tagged = split.names(split.tagged);
     QFile::remove(placesPathFor(appPaths().json_path));
     return measure([&] { recordPlaces(appPaths().json_path, tagged, folder); });
 }

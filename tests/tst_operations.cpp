@@ -431,14 +431,14 @@ void TestOperations::splitFolder() {
     QFETCH(QStringList, tagged);
     QFETCH(QStringList, untagged);
     const QByteArray text = "{\"mark_all\": [], \"file\": " + files + "}";
-    const FolderSplit split = ::splitFolder(parse(text.constData()), entries);
-    QCOMPARE(split.tagged, tagged);
-    QCOMPARE(split.untagged, untagged);
+    const FolderSplit split = ::splitFolder(parse(text.constData()), NameList::of(entries));
+    QCOMPARE(split.names(split.tagged), tagged);
+    QCOMPARE(split.names(split.untagged), untagged);
     // Straight from the file, which holds the text as written.
     const TestProgramFolder folder(text);
-    const FolderSplit fromFile = ::splitFolderFromFile(folder.jsonPath(), entries);
-    QCOMPARE(fromFile.tagged, tagged);
-    QCOMPARE(fromFile.untagged, untagged);
+    const FolderSplit fromFile = ::splitFolderFromFile(folder.jsonPath(), NameList::of(entries));
+    QCOMPARE(fromFile.names(fromFile.tagged), tagged);
+    QCOMPARE(fromFile.names(fromFile.untagged), untagged);
 }
 
 // Without a `file` object, or with a text that fails, both ways refuse alike.
@@ -456,13 +456,13 @@ void TestOperations::splitFolderFailures() {
     const TestProgramFolder folder(text);
     QString expected;
     try {
-        ::splitFolder(JsonData::read_file(folder.jsonPath()), {"a"});
+        ::splitFolder(JsonData::read_file(folder.jsonPath()), NameList::of({"a"}));
         QFAIL("split a database without a file object");
     } catch (const StoreError& error) {
         expected = error.message();
     }
     try {
-        ::splitFolderFromFile(folder.jsonPath(), {"a"});
+        ::splitFolderFromFile(folder.jsonPath(), NameList::of({"a"}));
         QFAIL("split a data file without a file object");
     } catch (const StoreError& error) {
         QCOMPARE(error.message(), expected);
@@ -472,25 +472,28 @@ void TestOperations::splitFolderFailures() {
 // Listing a folder: the number of entries is known before the split, also
 // when the split then fails.
 void TestOperations::listFolderCountsThenSplits() {
-    const TestProgramFolder program(R"({"mark_all": [], "file": {"b": [], "gone": []}})");
+    // Names beyond ASCII are read as Qt reads them, ASCII ones as they stand.
+    const TestProgramFolder program("{\"mark_all\": [], \"file\": {\"b\": [], \"gone\": [], "
+                                    "\"\\u62a5\\u544a.docx\": [\"t\"]}}");
     QTemporaryDir folder;
-    for (const char* name : {"a", "b", "c"})
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                QStringLiteral("报告.docx"), QStringLiteral("报告.doc")})
         QVERIFY(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
     int counted = -1;
     const FolderSplit split =
         listFolder(program.jsonPath(), folder.path(), [&](int count) { counted = count; });
-    QCOMPARE(counted, 3);
-    QCOMPARE(split.tagged, QStringList{"b"});
-    QStringList untagged = split.untagged;
+    QCOMPARE(counted, 5);
+    QCOMPARE(split.names(split.tagged), (QStringList{"b", QStringLiteral("报告.docx")}));
+    QStringList untagged = split.names(split.untagged);
     untagged.sort();
-    QCOMPARE(untagged, (QStringList{"a", "c"}));
+    QCOMPARE(untagged, (QStringList{"a", "c", QStringLiteral("报告.doc")}));
 
     program.writeData(R"({"mark_all": []})");
     counted = -1;
     QVERIFY_EXCEPTION_THROWN(
         listFolder(program.jsonPath(), folder.path(), [&](int count) { counted = count; }),
         StoreError);
-    QCOMPARE(counted, 3);
+    QCOMPARE(counted, 5);
 }
 
 void TestOperations::filesWithAllTags_data() {

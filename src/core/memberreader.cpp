@@ -183,7 +183,7 @@ public:
 
     explicit EntryNameCollector(std::string_view member) : member_(member) {}
 
-    std::optional<EntryNames> release() {
+    std::optional<NameList> release() {
         if (!found_)
             return std::nullopt;
         return std::move(names_);
@@ -196,7 +196,7 @@ public:
             topIsObject_ = true;
         } else if (atMemberValue()) {
             // The last member of that name counts, as in a full read.
-            names_ = EntryNames();
+            names_ = NameList();
             found_ = true;
             collecting_ = true;
         }
@@ -265,7 +265,7 @@ private:
     bool collecting_ = false;
     bool found_ = false;
     std::string key_;
-    EntryNames names_;
+    NameList names_;
 };
 
 // Parses data.json a piece at a time through `parser`; false when anything
@@ -317,7 +317,7 @@ Database readMembers(const QString& path, MemberNames members, MemberEntry entry
     return readSome(path, members, entry);
 }
 
-std::optional<EntryNames> readEntryNames(const QString& path, std::string_view member) {
+std::optional<NameList> readEntryNames(const QString& path, std::string_view member) {
     json::basic_parser<EntryNameCollector> parser(storeOptions(), member);
     if (parsePieces(path, parser))
         return parser.handler().release();
@@ -330,7 +330,7 @@ std::optional<EntryNames> readEntryNames(const QString& path, std::string_view m
     const auto found = top->find(json::string_view(member.data(), member.size()));
     if (found == top->end() || !found->value().is_object())
         return std::nullopt;
-    EntryNames names;
+    NameList names;
     for (const auto& entry : found->value().get_object()) {
         names.bytes.append(entry.key().data(), entry.key().size());
         names.ends.push_back(names.bytes.size());

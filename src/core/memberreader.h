@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "namelist.h"
 
 #include <QString>
 #include <cstddef>
@@ -35,12 +36,4 @@ Database readMembers(const QString& path, MemberNames members, MemberEntry entry
 // when there is no such member or it is not an object (the last one counts
 // when the name stands twice, as in a full read). Failures are read again in
 // full, as readMembers does.
-struct EntryNames {
-    std::string bytes;             // every name, one after the other
-    std::vector<std::size_t> ends; // where each name ends in `bytes`
-    std::string_view at(std::size_t i) const {
-        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
-        return std::string_view(bytes).substr(begin, ends[i] - begin);
-    }
-};
-std::optional<EntryNames> readEntryNames(const QString& path, std::string_view member);
+std::optional<NameList> readEntryNames(const QString& path, std::string_view member);

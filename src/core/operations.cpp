@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -276,107 +277,71 @@ void updateDerivedLists(Database& database) {
 
 namespace {
 
-// A folder's entry names in UTF-8, one after the other, as QString::toUtf8()
-// gives each, without a byte array per name.
-class EntryBytes {
-public:
-    explicit EntryBytes(const QStringList& entries) {
-        ends_.reserve(static_cast<std::size_t>(entries.size()));
-        for (const QString& entry : entries) {
-            appendUtf8(entry);
-            ends_.push_back(bytes_.size());
-        }
-    }
-    std::vector<std::string_view> views() const {
-        std::vector<std::string_view> names;
-        names.reserve(ends_.size());
-        std::size_t begin = 0;
-        for (const std::size_t end : ends_) {
-            names.push_back(std::string_view(bytes_).substr(begin, end - begin));
-            begin = end;
-        }
-        return names;
-    }
-
-private:
-    void appendUtf8(const QString& text) {
-        for (int i = 0; i < text.size(); ++i) {
-            const ushort unit = text.at(i).unicode();
-            if (unit < 0x80) {
-                bytes_.push_back(static_cast<char>(unit));
-            } else if (unit < 0x800) {
-                bytes_.push_back(static_cast<char>(0xc0 | (unit >> 6)));
-                bytes_.push_back(static_cast<char>(0x80 | (unit & 0x3f)));
-            } else if (unit < 0xd800 || unit > 0xdfff) {
-                bytes_.push_back(static_cast<char>(0xe0 | (unit >> 12)));
-                bytes_.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3f)));
-                bytes_.push_back(static_cast<char>(0x80 | (unit & 0x3f)));
-            } else {
-                // Surrogates, paired or not: Qt's own conversion of the rest.
-                const QByteArray rest = text.mid(i).toUtf8();
-                bytes_.append(rest.constData(), static_cast<std::size_t>(rest.size()));
-                return;
-            }
-        }
-    }
-
-    std::string bytes_;
-    std::vector<std::size_t> ends_;
-};
-
 // The split, given the keys of `file` in stored order (a repeated key
 // counts at its first place).
 template <typename Keys>
-FolderSplit splitByKeys(std::size_t keyCount, const Keys& keyAt, const QStringList& entryNames) {
-    const EntryBytes bytes(entryNames);
-    const NameIndex index(bytes.views());
-    std::vector<bool> tagged(static_cast<std::size_t>(entryNames.size()));
+FolderSplit splitByKeys(std::size_t keyCount, const Keys& keyAt,
+                        std::shared_ptr<const NameList> entries) {
+    const NameIndex index(entries->views());
+    std::vector<bool> tagged(entries->size());
     FolderSplit split;
     index.findEach(keyCount, keyAt, [&](std::size_t, std::size_t found) {
         if (found == NameIndex::npos || tagged[found])
             return;
         tagged[found] = true;
-        split.tagged.append(entryNames[int(found)]);
+        split.tagged.push_back(static_cast<std::uint32_t>(found));
     });
-    for (int i = 0; i < entryNames.size(); ++i)
-        if (!tagged[index.first(std::size_t(i))])
-            split.untagged.append(entryNames[i]);
+    for (std::size_t i = 0; i < entries->size(); ++i)
+        if (!tagged[index.first(i)])
+            split.untagged.push_back(static_cast<std::uint32_t>(i));
+    split.entries = std::move(entries);
     return split;
 }
 
-} // namespace
-
-FolderSplit splitFolder(const Database& database, const QStringList& entryNames) {
+FolderSplit splitFolder(const Database& database, std::shared_ptr<const NameList> entries) {
     const boost::json::object& files = dbaccess::map(database, "file");
     return splitByKeys(
-        files.size(), [&](std::size_t k) { return view(files.begin()[k].key()); }, entryNames);
+        files.size(), [&](std::size_t k) { return view(files.begin()[k].key()); },
+        std::move(entries));
 }
 
-namespace {
-
 // The split with the names of `file` already read by readEntryNames.
-FolderSplit splitFolder(const std::optional<EntryNames>& names, const QString& dataPath,
-                        const QStringList& entryNames) {
+FolderSplit splitFolder(const std::optional<NameList>& names, const QString& dataPath,
+                        std::shared_ptr<const NameList> entries) {
     // Without a `file` object, the full reading says what is wrong.
     if (!names)
-        return splitFolder(readMembers(dataPath, {"file"}), entryNames);
+        return splitFolder(readMembers(dataPath, {"file"}), std::move(entries));
     return splitByKeys(
-        names->ends.size(), [&](std::size_t k) { return names->at(k); }, entryNames);
+        names->size(), [&](std::size_t k) { return names->at(k); }, std::move(entries));
 }
 
 } // namespace
 
-FolderSplit splitFolderFromFile(const QString& dataPath, const QStringList& entryNames) {
-    return splitFolder(readEntryNames(dataPath, "file"), dataPath, entryNames);
+QStringList FolderSplit::names(const std::vector<std::uint32_t>& which) const {
+    QStringList texts;
+    texts.reserve(static_cast<int>(which.size()));
+    for (const std::uint32_t i : which)
+        texts.append(entries->text(i));
+    return texts;
+}
+
+FolderSplit splitFolder(const Database& database, NameList entries) {
+    return splitFolder(database, std::make_shared<const NameList>(std::move(entries)));
+}
+
+FolderSplit splitFolderFromFile(const QString& dataPath, NameList entries) {
+    return splitFolder(readEntryNames(dataPath, "file"), dataPath,
+                       std::make_shared<const NameList>(std::move(entries)));
 }
 
 FolderSplit listFolder(const QString& dataPath, const QString& folder,
                        const std::function<void(int entryCount)>& listed) {
-    std::future<std::optional<EntryNames>> fileNames =
+    std::future<std::optional<NameList>> fileNames =
         std::async(std::launch::async, [dataPath] { return readEntryNames(dataPath, "file"); });
-    const QStringList entries = folderEntryNames(folder);
-    listed(entries.size());
-    return splitFolder(fileNames.get(), dataPath, entries);
+    auto entries = std::make_shared<NameList>();
+    forEachFolderEntry(folder, [&](std::string_view name) { entries->append(name); });
+    listed(static_cast<int>(entries->size()));
+    return splitFolder(fileNames.get(), dataPath, std::move(entries));
 }
 
 QStringList filesWithAllTags(const Database& database, const QStringList& chosenTags) {

@@ -6,10 +6,13 @@
 
 #include "database.h"
 #include "memberreader.h"
+#include "namelist.h"
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -70,15 +73,20 @@ int removeTagFromFiles(Database& database, const QString& tag, const QStringList
 // the list of each of its tags that is a key of `mark`, where it is missing.
 void updateDerivedLists(Database& database);
 
-// A folder's entry names split by whether they are keys of `file`.
+// A folder's entries split by whether their names are keys of `file`.
 struct FolderSplit {
-    QStringList tagged;   // keys of `file` in stored order that are entries
-    QStringList untagged; // the other entries, in listing order
+    std::shared_ptr<const NameList> entries =
+        std::make_shared<const NameList>(); // every entry, in listing order
+    std::vector<std::uint32_t> tagged;      // those that are keys of `file`, in stored order
+    std::vector<std::uint32_t> untagged;    // the others, in listing order
+
+    // The names of `which` (tagged or untagged), in its order.
+    QStringList names(const std::vector<std::uint32_t>& which) const;
 };
-FolderSplit splitFolder(const Database& database, const QStringList& entryNames);
+FolderSplit splitFolder(const Database& database, NameList entries);
 // The same, straight from data.json at `dataPath`: only the names of `file`
 // are read. Failures are thrown as StoreError.
-FolderSplit splitFolderFromFile(const QString& dataPath, const QStringList& entryNames);
+FolderSplit splitFolderFromFile(const QString& dataPath, NameList entries);
 // The entries of `folder` split as splitFolderFromFile does; the names of
 // `file` are read while the folder is listed. `listed` learns how many
 // entries there are before the split, which may throw StoreError.

@@ -83,12 +83,12 @@ void edit_window::set_tab() {
     } catch (const std::exception&) {
         return;
     }
-    putColumn(tableWidget, split.tagged, 0);
-    putColumn(tableWidget, split.untagged, 1);
+    putColumn(tableWidget, split.entries, split.tagged, 0);
+    putColumn(tableWidget, split.entries, split.untagged, 1);
     // Where these tagged files are, for the search window to lead back to.
     waitForRecording();
-    recording_ = std::async(std::launch::async, [data, tagged = std::move(split.tagged), path] {
-        recordPlaces(data, tagged, path);
+    recording_ = std::async(std::launch::async, [data, split = std::move(split), path] {
+        recordPlaces(data, split.names(split.tagged), path);
     });
 }
 

@@ -1,15 +1,45 @@
 #include "tablefill.h"
 
+#include "namelist.h"
+
 #include <QSignalBlocker>
 #include <QTableWidget>
 
-QTableWidgetItem* centredItem(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
-}
+namespace {
 
-void putColumn(QTableWidget* table, const QStringList& texts, int column) {
+// A centred cell showing one name of a shared list. It is a table item like
+// any other to whoever reads it; a text set on it replaces the name.
+class NameListItem final : public QTableWidgetItem {
+public:
+    NameListItem(std::shared_ptr<const NameList> names, std::uint32_t index)
+        : QTableWidgetItem(UserType), names_(std::move(names)), index_(index) {}
+
+    QVariant data(int role) const override {
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && !textSet_)
+            return names_->text(index_);
+        QVariant own = QTableWidgetItem::data(role);
+        if (role == Qt::TextAlignmentRole && !own.isValid())
+            return int(Qt::AlignCenter);
+        return own;
+    }
+
+    void setData(int role, const QVariant& value) override {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            textSet_ = true;
+        QTableWidgetItem::setData(role, value);
+    }
+
+    QTableWidgetItem* clone() const override { return new NameListItem(*this); }
+
+private:
+    std::shared_ptr<const NameList> names_;
+    std::uint32_t index_;
+    bool textSet_ = false;
+};
+
+// Puts `count` items made by `itemAt(row)` into `column` from row 0.
+void putItems(QTableWidget* table, int count, int column,
+              const std::function<QTableWidgetItem*(int row)>& itemAt) {
     // One repaint for the whole fill instead of one per cell. The model's
     // notice of each new cell is held back too: a million of them cost a
     // good part of a folder's listing, and the view reads the cells when it
@@ -18,11 +48,30 @@ void putColumn(QTableWidget* table, const QStringList& texts, int column) {
     table->setUpdatesEnabled(false);
     {
         const QSignalBlocker quiet(table->model());
-        for (int row = 0; row < texts.size(); ++row)
-            table->setItem(row, column, centredItem(texts[row]));
+        for (int row = 0; row < count; ++row)
+            table->setItem(row, column, itemAt(row));
     }
     table->setUpdatesEnabled(updates);
     table->viewport()->update();
+}
+
+} // namespace
+
+QTableWidgetItem* centredItem(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+void putColumn(QTableWidget* table, const QStringList& texts, int column) {
+    putItems(table, texts.size(), column, [&](int row) { return centredItem(texts[row]); });
+}
+
+void putColumn(QTableWidget* table, const std::shared_ptr<const NameList>& names,
+               const std::vector<std::uint32_t>& which, int column) {
+    putItems(table, static_cast<int>(which.size()), column, [&](int row) {
+        return new NameListItem(names, which[static_cast<std::size_t>(row)]);
+    });
 }
 
 void fillColumn(QTableWidget* table, const QStringList& texts, int column) {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
-// The names of everything in `folder` (files, folders, links, hidden or not,
-// but not "." and ".."), in the order the system lists them; empty when the
-// folder cannot be read.
-QStringList folderEntryNames(const QString& folder);
+#include <functional>
+#include <string_view>
+
+// Hands `take` the name of everything in `folder` (files, folders, links,
+// hidden or not, but not "." and ".."), in the order the system lists them,
+// as the UTF-8 of the name Qt gives the entry; nothing when the folder cannot
+// be read.
+void forEachFolderEntry(const QString& folder,
+                        const std::function<void(std::string_view utf8Name)>& take);

@@ -1,0 +1,42 @@
+#include "namelist.h"
+
+std::vector<std::string_view> NameList::views() const {
+    std::vector<std::string_view> names;
+    names.reserve(ends.size());
+    std::size_t begin = 0;
+    for (const std::size_t end : ends) {
+        names.push_back(std::string_view(bytes).substr(begin, end - begin));
+        begin = end;
+    }
+    return names;
+}
+
+void NameList::append(const QString& name) {
+    for (int i = 0; i < name.size(); ++i) {
+        const ushort unit = name.at(i).unicode();
+        if (unit < 0x80) {
+            bytes.push_back(static_cast<char>(unit));
+        } else if (unit < 0x800) {
+            bytes.push_back(static_cast<char>(0xc0 | (unit >> 6)));
+            bytes.push_back(static_cast<char>(0x80 | (unit & 0x3f)));
+        } else if (unit < 0xd800 || unit > 0xdfff) {
+            bytes.push_back(static_cast<char>(0xe0 | (unit >> 12)));
+            bytes.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3f)));
+            bytes.push_back(static_cast<char>(0x80 | (unit & 0x3f)));
+        } else {
+            // Surrogates, paired or not: Qt's own conversion of the rest.
+            const QByteArray rest = name.mid(i).toUtf8();
+            bytes.append(rest.constData(), static_cast<std::size_t>(rest.size()));
+            break;
+        }
+    }
+    ends.push_back(bytes.size());
+}
+
+NameList NameList::of(const QStringList& names) {
+    NameList list;
+    list.ends.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names)
+        list.append(name);
+    return list;
+}
