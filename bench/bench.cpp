@@ -37,6 +37,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -482,18 +483,22 @@ void cliAgainstPython(const QString& data, const QString& folder) {
     const QStringList tags = tagNames(db).mid(0, 2);
     QDir().mkpath(folder);
     const QString copy = folder + QStringLiteral("/data.json");
-    // The copy is on the disk before the clock runs: writing it back is the
-    // set-up's work, which a durable write (ours) would otherwise pay for and
-    // Python's, which does not flush, would not.
+    // The copy, and the removal of the one before, are on the disk before
+    // the clock runs, and the disk has settled: that is the set-up's work,
+    // which the next durable write (ours) would otherwise wait for and
+    // Python's, which does not flush, would not. (Where blocks freed are
+    // discarded at the journal's commit, a removal of 13 MB costs the next
+    // commit tens of milliseconds.)
     const auto fresh = [&] {
         QFile::remove(copy);
         QFile file(copy);
         file.open(QIODevice::WriteOnly);
         file.write(pristine);
-        file.flush();
+        file.close();
 #ifdef Q_OS_UNIX
-        ::fsync(file.handle());
+        ::sync();
 #endif
+        QThread::msleep(200);
     };
     const QString script = QStringLiteral("import json,sys\n"
                                           "p,name,tags=sys.argv[1],sys.argv[2],sys.argv[3:]\n"
