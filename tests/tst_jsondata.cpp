@@ -378,6 +378,12 @@ void TestJsonData::changingSomeEntries_data() {
     QTest::newRow("a name twice in file")
         << QByteArray(R"({"mark_all": ["a", "b"], "file": {"x": ["a"], "y": [], "x": []}})")
         << false;
+    // Many names are checked through a table, not one by one.
+    QByteArray many = R"({"mark_all": ["a", "b"], "file": {"x": ["a"])";
+    for (int i = 0; i < 40; ++i)
+        many += ", \"n" + QByteArray::number(i) + "\": []";
+    QTest::newRow("many names, all different") << many + "}}" << true;
+    QTest::newRow("many names, one twice far apart") << many + R"(, "x": []}})" << false;
     QTest::newRow("a name twice in a list's object")
         << QByteArray(R"({"mark_all": ["a", "b"], "file": {"x": [{"k": 1, "k": 2}]}})") << false;
     QTest::newRow("numbers written otherwise")

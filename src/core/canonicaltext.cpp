@@ -78,7 +78,7 @@ private:
             layout_.members.push_back({key, {begin, at_}});
             keys.push_back(key);
         } while (takePair(','));
-        return take('}') && distinct(std::move(keys));
+        return take('}') && distinct(keys);
     }
 
     bool value(std::size_t depth) {
@@ -117,7 +117,7 @@ private:
             layout_.entriesClose = at_;
         }
         ++at_;
-        return distinct(std::move(keys));
+        return distinct(keys);
     }
 
     bool array(std::size_t depth) {
@@ -177,30 +177,34 @@ private:
     bool string(std::string_view* content) {
         if (!take('"'))
             return false;
+        // A cursor of its own: the member would be stored back at every step.
+        const char* const text = text_.data();
+        const std::size_t size = text_.size();
         const std::size_t begin = at_;
+        std::size_t at = at_;
         for (;;) {
             // Plain bytes are passed eight at a time, up to the first other.
-            while (text_.size() - at_ >= 8) {
+            while (size - at >= 8) {
                 std::uint64_t bytes;
-                std::memcpy(&bytes, text_.data() + at_, 8); // little-endian: first byte lowest
+                std::memcpy(&bytes, text + at, 8); // little-endian: first byte lowest
                 if (const std::uint64_t special = specialBytes(bytes)) {
-                    at_ += static_cast<std::size_t>(__builtin_ctzll(special)) / 8;
+                    at += static_cast<std::size_t>(__builtin_ctzll(special)) / 8;
                     break;
                 }
-                at_ += 8;
+                at += 8;
             }
-            if (at_ >= text_.size())
+            if (at >= size)
                 return false;
-            const unsigned char c = static_cast<unsigned char>(text_[at_]);
+            const unsigned char c = static_cast<unsigned char>(text[at]);
             if (c == '"')
                 break;
             if (c >= 0x20 && c <= 0x7e && c != '\\') {
-                ++at_;
+                ++at;
                 continue;
             }
-            if (c != '\\' || at_ + 1 >= text_.size())
+            if (c != '\\' || at + 1 >= size)
                 return false; // raw control characters and non-ASCII bytes
-            switch (text_[at_ + 1]) {
+            switch (text[at + 1]) {
             case '"':
             case '\\':
             case 'b':
@@ -208,12 +212,12 @@ private:
             case 'n':
             case 'r':
             case 't':
-                at_ += 2;
+                at += 2;
                 continue;
             default:
                 break;
             }
-            const long unit = unitAt(at_);
+            const long unit = unitAt(at);
             if (unit < 0)
                 return false;
             // Only what has no other form is written as \u.
@@ -223,22 +227,22 @@ private:
             if (unit >= 0xdc00 && unit <= 0xdfff)
                 return false; // a low surrogate alone
             if (unit >= 0xd800 && unit <= 0xdbff) {
-                const long low = unitAt(at_ + 6);
+                const long low = unitAt(at + 6);
                 if (low < 0xdc00 || low > 0xdfff)
                     return false;
-                at_ += 12;
+                at += 12;
                 continue;
             }
-            at_ += 6;
+            at += 6;
         }
         if (content)
-            *content = text_.substr(begin, at_ - begin);
-        ++at_;
+            *content = text_.substr(begin, at - begin);
+        at_ = at + 1;
         return true;
     }
 
     // No name twice: a full read would keep one, and the text would change.
-    static bool distinct(std::vector<std::string_view> keys) {
+    static bool distinct(const std::vector<std::string_view>& keys) {
         if (keys.size() < 2)
             return true;
         if (keys.size() <= 8) {
@@ -248,11 +252,7 @@ private:
                         return false;
             return true;
         }
-        const NameIndex index(std::move(keys));
-        for (std::size_t i = 0; i < index.size(); ++i)
-            if (index.first(i) != i)
-                return false;
-        return true;
+        return NameIndex::allDistinct(keys);
     }
 
     std::string_view text_;

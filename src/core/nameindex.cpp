@@ -1,6 +1,6 @@
 #include "nameindex.h"
 
-#include <functional>
+#include <algorithm>
 
 NameIndex::NameIndex(std::vector<std::string_view> names) : names_(std::move(names)) {
     std::size_t slots = 16;
@@ -26,11 +26,6 @@ NameIndex::NameIndex(std::vector<std::string_view> names) : names_(std::move(nam
     }
 }
 
-std::uint32_t NameIndex::hashOf(std::string_view name) {
-    const std::uint64_t hash = std::hash<std::string_view>()(name);
-    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
-}
-
 std::size_t NameIndex::find(std::string_view name) const {
     return findHashed(name, hashOf(name));
 }
@@ -43,4 +38,34 @@ std::size_t NameIndex::findHashed(std::string_view name, std::uint32_t hash) con
         if (slot.hash == hash && names_[slot.positionPlusOne - 1] == name)
             return slot.positionPlusOne - 1;
     }
+}
+
+bool NameIndex::allDistinct(const std::vector<std::string_view>& names) {
+    std::size_t slots = 16;
+    while (slots < names.size() * 2)
+        slots *= 2;
+    std::vector<Slot> table(slots);
+    const std::size_t mask = slots - 1;
+    constexpr std::size_t kAhead = 16;
+    std::uint32_t hashes[kAhead];
+    for (std::size_t start = 0; start < names.size(); start += kAhead) {
+        const std::size_t batch = std::min(kAhead, names.size() - start);
+        for (std::size_t k = 0; k < batch; ++k) {
+            hashes[k] = hashOf(names[start + k]);
+            prefetch(&table[hashes[k] & mask]);
+        }
+        for (std::size_t k = 0; k < batch; ++k) {
+            const std::size_t i = start + k;
+            for (std::size_t at = hashes[k] & mask;; at = (at + 1) & mask) {
+                Slot& slot = table[at];
+                if (slot.positionPlusOne == 0) {
+                    slot = {hashes[k], static_cast<std::uint32_t>(i + 1)};
+                    break;
+                }
+                if (slot.hash == hashes[k] && names[slot.positionPlusOne - 1] == names[i])
+                    return false;
+            }
+        }
+    }
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -51,13 +52,38 @@ public:
         }
     }
 
+    // Whether every one of `names` differs from the others, without keeping
+    // an index: one pass over a table of hashes and positions.
+    static bool allDistinct(const std::vector<std::string_view>& names);
+
 private:
     struct Slot {
         std::uint32_t hash = 0;
         std::uint32_t positionPlusOne = 0; // 0: empty
     };
 
-    static std::uint32_t hashOf(std::string_view name);
+    // A multiply-and-fold hash over eight bytes at a time, inline: names are
+    // short, and a call per name was a good part of a look-up.
+    static std::uint32_t hashOf(std::string_view name) {
+        constexpr std::uint64_t kMul = 0x9e3779b97f4a7c15ULL;
+        std::uint64_t hash = name.size() * kMul;
+        const char* at = name.data();
+        std::size_t left = name.size();
+        for (; left >= 8; at += 8, left -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            hash = (hash ^ word) * kMul;
+            hash ^= hash >> 29;
+        }
+        if (left > 0) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, at, left);
+            hash = (hash ^ word) * kMul;
+        }
+        hash ^= hash >> 32;
+        hash *= 0xff51afd7ed558ccdULL;
+        return static_cast<std::uint32_t>(hash >> 32);
+    }
     static void prefetch(const void* address) { __builtin_prefetch(address); }
     std::size_t findHashed(std::string_view name, std::uint32_t hash) const;
 
