@@ -9,20 +9,29 @@ NameIndex::NameIndex(std::vector<std::string_view> names) : names_(std::move(nam
     slots_.assign(slots, Slot{});
     mask_ = slots - 1;
     first_.resize(names_.size());
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-        const std::uint32_t hash = hashOf(names_[i]);
-        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-            Slot& slot = slots_[at];
-            if (slot.positionPlusOne == 0) {
-                slot = {hash, static_cast<std::uint32_t>(i + 1)};
-                first_[i] = i;
-                break;
-            }
-            if (slot.hash == hash && names_[slot.positionPlusOne - 1] == names_[i]) {
-                first_[i] = slot.positionPlusOne - 1;
-                break;
-            }
+    // Hashed some names ahead, so that the memory of their slots loads at once.
+    constexpr std::size_t kAhead = 16;
+    std::uint32_t hashes[kAhead];
+    for (std::size_t start = 0; start < names_.size(); start += kAhead) {
+        const std::size_t batch = std::min(kAhead, names_.size() - start);
+        for (std::size_t k = 0; k < batch; ++k) {
+            hashes[k] = hashOf(names_[start + k]);
+            prefetch(&slots_[hashes[k] & mask_]);
         }
+        for (std::size_t k = 0; k < batch; ++k)
+            first_[start + k] = enter(start + k, hashes[k]);
+    }
+}
+
+std::size_t NameIndex::enter(std::size_t i, std::uint32_t hash) {
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+        Slot& slot = slots_[at];
+        if (slot.positionPlusOne == 0) {
+            slot = {hash, static_cast<std::uint32_t>(i + 1)};
+            return i;
+        }
+        if (slot.hash == hash && names_[slot.positionPlusOne - 1] == names_[i])
+            return slot.positionPlusOne - 1;
     }
 }
 

@@ -86,6 +86,8 @@ private:
     }
     static void prefetch(const void* address) { __builtin_prefetch(address); }
     std::size_t findHashed(std::string_view name, std::uint32_t hash) const;
+    // Enters names_[i]; gives where that name stands first.
+    std::size_t enter(std::size_t i, std::uint32_t hash);
 
     std::vector<std::string_view> names_;
     std::vector<std::size_t> first_;
