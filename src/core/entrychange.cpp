@@ -9,6 +9,7 @@
 #include "jsontext.h"
 #include "nameindex.h"
 #include "storeerror.h"
+#include "wholetext.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,48 +22,6 @@
 namespace {
 
 namespace json = boost::json;
-
-// The bytes of data.json, held whole; empty when anything is out of the
-// ordinary, which the full reading then reports.
-class WholeText {
-public:
-    explicit WholeText(const QString& path) {
-        const QFileInfo info(path);
-        QFile file(path);
-        if (!info.isFile() || info.size() <= 0 || info.size() > kLargestDataFile ||
-            !file.open(QIODevice::ReadOnly))
-            return;
-        capacity_ = static_cast<std::size_t>(info.size()) + 1;
-        data_ = static_cast<char*>(bigBlocks().allocate(capacity_));
-        std::size_t size = 0;
-        while (size < capacity_) {
-            const qint64 got = file.read(data_ + size, qint64(capacity_ - size));
-            if (got < 0)
-                return;
-            if (got == 0)
-                break;
-            size += static_cast<std::size_t>(got);
-        }
-        // One byte more than its size was asked for: a file that grew
-        // meanwhile is left to the full reading.
-        if (size == capacity_ || file.error() != QFileDevice::NoError)
-            return;
-        size_ = size;
-    }
-    ~WholeText() {
-        if (data_)
-            bigBlocks().deallocate(data_, capacity_);
-    }
-    WholeText(const WholeText&) = delete;
-    WholeText& operator=(const WholeText&) = delete;
-
-    std::string_view text() const { return std::string_view(data_, size_); }
-
-private:
-    char* data_ = nullptr;
-    std::size_t capacity_ = 0;
-    std::size_t size_ = 0;
-};
 
 json::value parseWritten(std::string_view text) {
     return json::parse(json::string_view(text.data(), text.size()));
