@@ -4,6 +4,7 @@
 #include "apppaths.h"
 #include "canonicaltext.h"
 #include "datafilelock.h"
+#include "derivedlists.h"
 #include "entrychange.h"
 #include "jsondata.h"
 #include "jsontext.h"
@@ -61,6 +62,8 @@ private slots:
     void readingSomeMembers();
     void changingSomeEntries_data();
     void changingSomeEntries();
+    void savingDerivedLists_data();
+    void savingDerivedLists();
     void refusesWhatIsNotAFile_data();
     void refusesWhatIsNotAFile();
     void writeFailureNamesThePath();
@@ -475,6 +478,92 @@ void TestJsonData::changingSomeEntries() {
                                                  .arg(change.what, QString::fromUtf8(inText),
                                                       QString::fromUtf8(whole))));
     }
+}
+
+void TestJsonData::savingDerivedLists_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("asWritten");
+    const auto row = [](const char* name, const QByteArray& content, bool asWritten) {
+        QTest::newRow(name) << content << asWritten;
+    };
+    row("gains in both",
+        R"({"mark_all": ["a", "b"], "file_all": ["old", "f1"], )"
+        R"("mark": {"a": ["old"], "b": ["f2"]}, )"
+        R"("file": {"f1": ["a", "ghost", "a"], "f2": ["b", "a"], "f3": []}})",
+        true);
+    row("up to date",
+        R"({"mark_all": ["a"], "file_all": ["x"], "mark": {"a": ["x"]}, )"
+        R"("file": {"x": ["a"]}})",
+        true);
+    row("empty lists gain",
+        R"({"mark_all": [], "file_all": [], "mark": {"t": [], "u": []}, )"
+        R"("file": {"s": ["t"], "a longer name.txt": ["u", "t"]}})",
+        true);
+    row("nothing at all", R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}})", true);
+    row("lists against the order of file",
+        R"({"file_all": ["z", 7, "x"], "mark": {"a": ["z", "x"], "b": ["y", "gone", 3, "x"]}, )"
+        R"("file": {"x": ["a", "b"], "y": ["a", "b"], "z": ["a", "b"]}})",
+        true);
+    row("a name again after a later one",
+        R"({"file_all": ["x", "y", "z"], "mark": {"a": ["y", "x", "y"]}, )"
+        R"("file": {"x": ["a"], "y": ["a"], "z": ["a"]}})",
+        true);
+    row("values that are no names among the names",
+        R"({"file_all": [[1, "x"], {"k": "x", "l": [true, null]}, "x"], )"
+        R"("mark": {"a": [["y"], "y"], "n": 5}, "file": {"x": ["a"], "y": ["a"], "z": "a"}})",
+        true);
+    row("escapes of every kind",
+        R"({"file_all": ["\u6807"], "mark": {"\u6807": [], "q\"\\\n": ["\ud83d\ude00 x"]}, )"
+        R"("file": {"\u6807": ["\u6807"], "\ud83d\ude00 x": ["q\"\\\n", "\u6807"], )"
+        R"("a\"]b": ["\u6807"]}, "after": [{"x": "]}"}]})",
+        true);
+    QByteArray many = R"({"file_all": [], "mark": {"t": ["n3"]}, "file": {"x": ["t"])";
+    for (int i = 0; i < 40; ++i)
+        many += ", \"n" + QByteArray::number(i) + "\": [\"t\"]";
+    row("many files", many + "}}", true);
+    row("spaced by hand", R"({"file_all": [],  "mark": {"a": []}, "file": {"x": ["a"]}})", false);
+    row("a used tag that is no list", R"({"file_all": [], "mark": {"z": 5}, "file": {"f": ["z"]}})",
+        true);
+    row("a tag that is no text", R"({"file_all": [], "mark": {"a": []}, "file": {"f": [["a"]]}})",
+        true);
+    row("no file_all", R"({"mark": {"a": []}, "file": {"f": ["a"]}})", true);
+    row("file_all no list", R"({"file_all": {}, "mark": {"a": []}, "file": {"f": ["a"]}})", true);
+    row("no mark", R"({"file_all": [], "file": {"f": ["a"]}})", true);
+    row("mark no object", R"({"file_all": [], "mark": [], "file": {"f": ["a"]}})", true);
+    row("file no object", R"({"file_all": [], "mark": {}, "file": []})", false);
+}
+
+// The folder window's save made in the text gives the bytes, or the failure,
+// of the save of the whole database.
+void TestJsonData::savingDerivedLists() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, asWritten);
+    const auto layout = scanCanonical(content.toStdString(), "file", 100);
+    QCOMPARE(layout && layout->hasEntries, asWritten);
+
+    const auto outcome = [&](bool inText) {
+        TestProgramFolder folder(content);
+        QByteArray result;
+        try {
+            if (inText)
+                updateDerivedListsOfFile(folder.jsonPath());
+            else
+                changeDataFile(folder.jsonPath(), [](Database& db) {
+                    updateDerivedLists(db);
+                    return true;
+                });
+            result = folder.readData();
+        } catch (const StoreError& error) {
+            const QString shownPath = QDir::toNativeSeparators(folder.jsonPath());
+            result = "failed: " + QString(error.message()).replace(shownPath, "data.json").toUtf8();
+        }
+        if (!folder.otherEntries().isEmpty())
+            result += " and left " + folder.otherEntries().join(' ').toUtf8();
+        return result;
+    };
+    const QByteArray inText = outcome(true);
+    const QByteArray whole = outcome(false);
+    QCOMPARE(inText, whole);
 }
 
 void TestJsonData::writeFailureNamesThePath() {

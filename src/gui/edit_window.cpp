@@ -1,7 +1,7 @@
 #include "edit_window.h"
 
 #include "apppaths.h"
-#include "datafilelock.h"
+#include "derivedlists.h"
 #include "edit_file_window.h"
 #include "failurenotice.h"
 #include "interaction.h"
@@ -105,12 +105,8 @@ void edit_window::sign(const QString& text) {
 }
 
 void edit_window::message() {
-    if (!reportingFailures(this, QStringLiteral("保存失败，数据未更改。"), [] {
-            changeDataFile(appPaths().json_path, [](Database& database) {
-                updateDerivedLists(database);
-                return true;
-            });
-        }))
+    if (!reportingFailures(this, QStringLiteral("保存失败，数据未更改。"),
+                           [] { updateDerivedListsOfFile(appPaths().json_path); }))
         return;
     interaction().notice(this, QStringLiteral("数据已保存！"));
     close();

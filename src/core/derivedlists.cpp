@@ -1,0 +1,302 @@
+#include "derivedlists.h"
+
+#include "bigmemory.h"
+#include "canonicaltext.h"
+#include "datafilelock.h"
+#include "duplicatemembers.h"
+#include "jsondata.h"
+#include "nameindex.h"
+#include "operations.h"
+#include "wholetext.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Span = CanonicalLayout::Span;
+
+// Steps through a text that scanCanonical has accepted: every value is
+// known to be well formed, so only its ends are looked for.
+class WrittenText {
+public:
+    explicit WrittenText(std::string_view text) : text_(text) {}
+
+    // One past the string that opens at `at`: its closing quotation mark is
+    // the first one after it that an even run of reverse solidi precedes.
+    std::size_t stringEnd(std::size_t at) const {
+        const char* const text = text_.data();
+        for (std::size_t from = at + 1;;) {
+            const char* quote =
+                static_cast<const char*>(std::memchr(text + from, '"', text_.size() - from));
+            const std::size_t quoteAt = static_cast<std::size_t>(quote - text);
+            std::size_t solidi = 0;
+            while (text[quoteAt - 1 - solidi] == '\\')
+                ++solidi;
+            if (solidi % 2 == 0)
+                return quoteAt + 1;
+            from = quoteAt + 1;
+        }
+    }
+
+    // One past the value that begins at `at`.
+    std::size_t valueEnd(std::size_t at) const {
+        const char first = text_[at];
+        if (first == '"')
+            return stringEnd(at);
+        if (first != '[' && first != '{') {
+            while (at < text_.size() && text_[at] != ',' && text_[at] != ']' && text_[at] != '}')
+                ++at;
+            return at;
+        }
+        int depth = 0;
+        for (;;) {
+            const char c = text_[at];
+            if (c == '"') {
+                at = stringEnd(at);
+                continue;
+            }
+            if (c == '[' || c == '{')
+                ++depth;
+            else if ((c == ']' || c == '}') && --depth == 0)
+                return at + 1;
+            ++at;
+        }
+    }
+
+    // Each element of the list `list`, in order.
+    template <typename Element> void forEachElement(Span list, const Element& element) const {
+        std::size_t at = list.begin + 1;
+        if (text_[at] == ']')
+            return;
+        for (;;) {
+            const std::size_t end = valueEnd(at);
+            element(Span{at, end});
+            if (text_[end] != ',')
+                return;
+            at = end + 2;
+        }
+    }
+
+    // Each member of the object `object`: its name as written, its value.
+    template <typename Member> void forEachMember(Span object, const Member& member) const {
+        std::size_t at = object.begin + 1;
+        if (text_[at] == '}')
+            return;
+        for (;;) {
+            const std::size_t keyEnd = stringEnd(at);
+            const std::size_t valueBegin = keyEnd + 2;
+            const std::size_t end = valueEnd(valueBegin);
+            member(text_.substr(at + 1, keyEnd - at - 2), Span{valueBegin, end});
+            if (text_[end] != ',')
+                return;
+            at = end + 2;
+        }
+    }
+
+    bool isList(Span value) const { return text_[value.begin] == '['; }
+    bool isObject(Span value) const { return text_[value.begin] == '{'; }
+    bool isString(Span value) const { return text_[value.begin] == '"'; }
+    // A string's content as written, between its quotation marks.
+    std::string_view content(Span string) const {
+        return text_.substr(string.begin + 1, string.end - string.begin - 2);
+    }
+
+private:
+    std::string_view text_;
+};
+
+// Names to add before a list's closing bracket.
+struct Addition {
+    std::size_t at = 0;               // the closing bracket
+    bool empty = false;               // the list holds nothing yet
+    std::vector<std::uint32_t> files; // places in `file`
+};
+
+// What updateDerivedLists adds, worked out on the names as written (each
+// text has one written form, so equal texts are equal bytes). Nothing when a
+// value is not what it expects: the full change then says what is wrong.
+std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
+                                                      const CanonicalLayout& layout) {
+    const WrittenText written(text);
+    std::optional<Span> recordedSpan, markSpan;
+    for (const auto& member : layout.members) {
+        if (member.key == "file_all")
+            recordedSpan = member.value;
+        else if (member.key == "mark")
+            markSpan = member.value;
+    }
+    if (!layout.hasEntries || !recordedSpan || !written.isList(*recordedSpan) || !markSpan ||
+        !written.isObject(*markSpan))
+        return std::nullopt;
+
+    const std::vector<CanonicalLayout::Member>& files = layout.entries;
+    const std::size_t fileCount = files.size();
+    std::vector<std::string_view> fileNames;
+    fileNames.reserve(fileCount);
+    for (const auto& entry : files)
+        fileNames.push_back(entry.key);
+    const NameIndex fileIndex(std::move(fileNames));
+
+    std::vector<std::string_view> tagNames;
+    std::vector<Span> tagLists;
+    written.forEachMember(*markSpan, [&](std::string_view name, Span list) {
+        tagNames.push_back(name);
+        tagLists.push_back(list);
+    });
+    const NameIndex markIndex(std::move(tagNames));
+
+    // The files that carry each tag of `mark`, in the order of `file`.
+    std::vector<std::vector<std::uint32_t>> carriers(tagLists.size());
+    bool fits = true;
+    for (std::uint32_t file = 0; file < fileCount && fits; ++file) {
+        if (!written.isList(files[file].value))
+            continue;
+        written.forEachElement(files[file].value, [&](Span tag) {
+            if (!fits)
+                return;
+            if (!written.isString(tag)) {
+                fits = false;
+                return;
+            }
+            const std::size_t place = markIndex.find(written.content(tag));
+            if (place == NameIndex::npos)
+                return;
+            if (!written.isList(tagLists[place])) {
+                fits = false;
+                return;
+            }
+            std::vector<std::uint32_t>& carrying = carriers[place];
+            if (carrying.empty() || carrying.back() != file)
+                carrying.push_back(file);
+        });
+    }
+    if (!fits)
+        return std::nullopt;
+
+    // As in updateDerivedLists: each name is first checked where it would
+    // stand when the list follows `file`, and looked up only when elsewhere.
+    const auto placeOf = [&](Span name, std::size_t guess) {
+        if (!written.isString(name))
+            return NameIndex::npos;
+        const std::string_view content = written.content(name);
+        if (fileIndex.firstAt(guess, content))
+            return guess;
+        return fileIndex.find(content);
+    };
+
+    std::vector<Addition> additions;
+    {
+        std::vector<bool> inRecorded(fileCount);
+        std::size_t next = 0;
+        bool empty = true;
+        written.forEachElement(*recordedSpan, [&](Span name) {
+            empty = false;
+            if (const std::size_t place = placeOf(name, next); place != NameIndex::npos) {
+                inRecorded[place] = true;
+                next = place + 1;
+            }
+        });
+        Addition recorded{recordedSpan->end - 1, empty, {}};
+        for (std::uint32_t i = 0; i < fileCount; ++i)
+            if (!inRecorded[i])
+                recorded.files.push_back(i);
+        if (!recorded.files.empty())
+            additions.push_back(std::move(recorded));
+    }
+
+    std::vector<bool> named;
+    for (std::size_t place = 0; place < carriers.size(); ++place) {
+        const std::vector<std::uint32_t>& carrying = carriers[place];
+        if (carrying.empty())
+            continue;
+        named.assign(carrying.size(), false);
+        std::size_t next = 0; // in `carrying`
+        bool empty = true;
+        written.forEachElement(tagLists[place], [&](Span name) {
+            empty = false;
+            // The guesses ahead are far apart in `file`: their memory is
+            // asked for before it is needed.
+            if (next + 16 < carrying.size())
+                fileIndex.prefetchPlace(carrying[next + 16]);
+            if (next + 8 < carrying.size())
+                fileIndex.prefetchBytes(carrying[next + 8]);
+            const std::size_t guess = next < carrying.size() ? carrying[next] : fileCount;
+            const std::size_t at = placeOf(name, guess);
+            if (at == NameIndex::npos)
+                return;
+            if (at == guess && next < carrying.size()) {
+                named[next++] = true;
+                return;
+            }
+            const auto found = std::lower_bound(carrying.begin(), carrying.end(), at);
+            next = static_cast<std::size_t>(found - carrying.begin());
+            if (found != carrying.end() && *found == at)
+                named[next++] = true;
+        });
+        Addition gained{tagLists[place].end - 1, empty, {}};
+        for (std::size_t i = 0; i < carrying.size(); ++i)
+            if (!named[i])
+                gained.files.push_back(carrying[i]);
+        if (!gained.files.empty())
+            additions.push_back(std::move(gained));
+    }
+    std::sort(additions.begin(), additions.end(),
+              [](const Addition& a, const Addition& b) { return a.at < b.at; });
+    return additions;
+}
+
+} // namespace
+
+void updateDerivedListsOfFile(const QString& dataPath) {
+    const DataFileLock lock(dataPath);
+    const auto wholeChange = [&] {
+        ActionArena arena(static_cast<std::size_t>(QFileInfo(dataPath).size()));
+        Database database = JsonData::read_file(dataPath, arena.storage());
+        updateDerivedLists(database);
+        JsonData::write_database(dataPath, database);
+    };
+
+    const WholeText whole(dataPath);
+    const std::string_view text = whole.text();
+    std::optional<CanonicalLayout> layout;
+    if (!text.empty())
+        layout = scanCanonical(text, "file", kDeepestNesting - 2);
+    std::optional<std::vector<Addition>> additions;
+    if (layout)
+        additions = derivedAdditions(text, *layout);
+    if (!additions)
+        return wholeChange();
+    if (additions->empty())
+        return; // already up to date: the text as written is what a write gives
+
+    JsonData::write_pieces(dataPath, [&](const TextSink& put) {
+        const auto putText = [&](std::string_view piece) {
+            return piece.empty() || put(piece.data(), piece.size());
+        };
+        std::size_t from = 0;
+        std::string names;
+        for (const Addition& addition : *additions) {
+            if (!putText(text.substr(from, addition.at - from)))
+                return false;
+            names.clear();
+            bool first = addition.empty;
+            for (const std::uint32_t file : addition.files) {
+                names += first ? "\"" : ", \"";
+                names += layout->entries[file].key;
+                names += '"';
+                first = false;
+            }
+            if (!putText(names))
+                return false;
+            from = addition.at;
+        }
+        return putText(text.substr(from));
+    });
+}
