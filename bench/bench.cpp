@@ -218,10 +218,20 @@ double folderWindowOpening() {
     });
 }
 
-// The folder window's save, which brings file_all and mark up to date.
+// The folder window's save, which brings file_all and mark up to date: before
+// each, as after a user's tagging, a new file has tags that neither knows.
 double folderSave() {
     edit_window window;
-    return measure([&] { window.message(); });
+    const QStringList tags = definedTags().mid(0, 2);
+    int n = 0;
+    return measure([&] { window.message(); },
+                   [&] {
+                       const QString name = QStringLiteral("saved_%1.jpg").arg(++n);
+                       changeFileEntries(appPaths().json_path, {name}, [&](Database& db) {
+                           setFileTags(db, name, tags);
+                           return true;
+                       });
+                   });
 }
 
 // The part of a folder listing that records where its tagged entries are,
