@@ -138,11 +138,20 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
 
     const std::vector<CanonicalLayout::Member>& files = layout.entries;
     const std::size_t fileCount = files.size();
-    std::vector<std::string_view> fileNames;
-    fileNames.reserve(fileCount);
-    for (const auto& entry : files)
-        fileNames.push_back(entry.key);
-    const NameIndex fileIndex(std::move(fileNames));
+    // The names of `file` differ from each other (the scan saw to that), and
+    // the lists mostly follow `file`: the index for the names that stand
+    // elsewhere is made when the first such name is met.
+    std::optional<NameIndex> fileIndex;
+    const auto findFile = [&](std::string_view name) {
+        if (!fileIndex) {
+            std::vector<std::string_view> fileNames;
+            fileNames.reserve(fileCount);
+            for (const auto& entry : files)
+                fileNames.push_back(entry.key);
+            fileIndex.emplace(std::move(fileNames));
+        }
+        return fileIndex->find(name);
+    };
 
     std::vector<std::string_view> tagNames;
     std::vector<Span> tagLists;
@@ -186,9 +195,9 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
         if (!written.isString(name))
             return NameIndex::npos;
         const std::string_view content = written.content(name);
-        if (fileIndex.firstAt(guess, content))
+        if (guess < fileCount && files[guess].key == content)
             return guess;
-        return fileIndex.find(content);
+        return findFile(content);
     };
 
     std::vector<Addition> additions;
@@ -224,9 +233,9 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
             // The guesses ahead are far apart in `file`: their memory is
             // asked for before it is needed.
             if (next + 16 < carrying.size())
-                fileIndex.prefetchPlace(carrying[next + 16]);
+                __builtin_prefetch(&files[carrying[next + 16]]);
             if (next + 8 < carrying.size())
-                fileIndex.prefetchBytes(carrying[next + 8]);
+                __builtin_prefetch(files[carrying[next + 8]].key.data());
             const std::size_t guess = next < carrying.size() ? carrying[next] : fileCount;
             const std::size_t at = placeOf(name, guess);
             if (at == NameIndex::npos)
