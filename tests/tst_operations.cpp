@@ -54,6 +54,8 @@ private slots:
     void listFolderCountsThenSplits();
     void filesWithAllTags_data();
     void filesWithAllTags();
+    void filesWithAllTagsOfFile_data();
+    void filesWithAllTagsOfFile();
     void missingMembersAreReported_data();
     void missingMembersAreReported();
     void renameTag_data();
@@ -517,6 +519,49 @@ void TestOperations::filesWithAllTags() {
     const Database db =
         parse(R"({"file": {"z": ["B", "C", "A"], "only-a": ["A"], "e": [], "y": ["A", "B"]}})");
     QCOMPARE(::filesWithAllTags(db, chosen), results);
+}
+
+// Picking the files as the text is read finds what a full read finds, or
+// fails alike, whatever the text holds.
+void TestOperations::filesWithAllTagsOfFile_data() {
+    QTest::addColumn<QByteArray>("text");
+    const auto row = [](const char* name, const QByteArray& text) { QTest::newRow(name) << text; };
+    row("plain", R"({"mark_all": [], "file": {"z": ["B", "C", "A"], "only-a": ["A"], "e": [], )"
+                 R"("y": ["A", "B"]}})");
+    row("values that are no lists, nested values, repeats",
+        R"({"file": {"s": "A", "n": null, "o": {"A": ["B"]}, "d": ["A", ["B"], {"B": "B"}], )"
+        R"("r": ["B", "A", "B"], "t": [1, true, "A", "B"]}})");
+    row("names and tags escaped and beyond ASCII",
+        "{\"file\": {\"\\u6807\\ud83d\\ude00\": [\"A\", \"\\u0042\"], "
+        "\"\xe6\xa0\x87\": [\"\xe6\xa0\x87\", \"A\"]}}");
+    row("file twice: the last counts",
+        R"({"file": {"x": ["A", "B"]}, "other": {"file": {}}, "file": {"y": ["B", "A"]}})");
+    row("a name twice in file", R"({"file": {"x": ["A", "B"], "y": ["A"], "x": ["A"]}})");
+    row("file no object", R"({"file": [["A", "B"]]})");
+    row("the last file no object", R"({"file": {"x": ["A", "B"]}, "file": 1})");
+    row("no file", R"({"mark_all": ["A"]})");
+    row("no object", R"([{"file": {"x": ["A", "B"]}}])");
+    row("no JSON", R"({"file": {"x": ["A", "B"]})");
+}
+
+void TestOperations::filesWithAllTagsOfFile() {
+    QFETCH(QByteArray, text);
+    const TestProgramFolder program(text);
+    const auto outcome = [&](const QStringList& chosen, bool asRead) {
+        try {
+            const QStringList found =
+                asRead ? ::filesWithAllTagsOfFile(program.jsonPath(), chosen)
+                       : ::filesWithAllTags(JsonData::read_file(program.jsonPath()), chosen);
+            return found.join('|');
+        } catch (const StoreError& error) {
+            return "failed: " + error.message();
+        }
+    };
+    const QStringList tag = {QStringLiteral("\u6807")};
+    for (const QStringList& chosen :
+         {QStringList{"A", "B"}, QStringList{"B", "A", "B"}, QStringList{"A"}, QStringList{},
+          QStringList{"A", "gone"}, tag, QStringList{"B", QStringLiteral("\u6807")}})
+        QCOMPARE(outcome(chosen, true), outcome(chosen, false));
 }
 
 void TestOperations::missingMembersAreReported_data() {

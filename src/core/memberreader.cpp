@@ -3,6 +3,7 @@
 #include "bigmemory.h"
 #include "duplicatemembers.h"
 #include "jsondata.h"
+#include "nameindex.h"
 #include "pieceparse.h"
 
 #include <QFile>
@@ -184,7 +185,7 @@ public:
     explicit EntryNameCollector(std::string_view member) : member_(member) {}
 
     std::optional<NameList> release() {
-        if (!found_)
+        if (!found_ || !NameIndex::allDistinct(names_.views()))
             return std::nullopt;
         return std::move(names_);
     }
@@ -268,6 +269,155 @@ private:
     NameList names_;
 };
 
+// Picks the entries of `file` whose tag lists hold every chosen tag, as the
+// text is read; keeps the names of all entries, to see whether one stands
+// twice, and builds nothing else.
+class TagMatcher {
+public:
+    static constexpr std::size_t max_object_size = json::object::max_size();
+    static constexpr std::size_t max_array_size = json::array::max_size();
+    static constexpr std::size_t max_key_size = json::string::max_size();
+    static constexpr std::size_t max_string_size = json::string::max_size();
+
+    explicit TagMatcher(const std::vector<std::string>& chosen)
+        : chosen_(chosen), held_(chosen.size()) {}
+
+    // Nothing when `file` is missing or no object, or holds a name twice.
+    std::optional<NameList> release() {
+        if (!found_ || !NameIndex::allDistinct(names_.views()))
+            return std::nullopt;
+        NameList matching;
+        for (const std::size_t entry : matching_)
+            matching.append(names_.at(entry));
+        return matching;
+    }
+
+    bool on_document_begin(error_code&) { return true; }
+    bool on_document_end(error_code&) { return true; }
+    bool on_object_begin(error_code&) {
+        if (depth_ == 0) {
+            topIsObject_ = true;
+        } else if (atMemberValue()) {
+            // The last member of that name counts, as in a full read.
+            names_ = NameList();
+            matching_.clear();
+            found_ = true;
+            collecting_ = true;
+        } else {
+            entryValueIsNoList();
+        }
+        ++depth_;
+        return true;
+    }
+    bool on_object_end(std::size_t, error_code&) {
+        if (--depth_ == 1)
+            collecting_ = false;
+        return true;
+    }
+    bool on_array_begin(error_code&) {
+        notAnObject();
+        if (atEntryValue()) {
+            std::fill(held_.begin(), held_.end(), false);
+            heldCount_ = 0;
+            inList_ = true;
+        }
+        ++depth_;
+        return true;
+    }
+    bool on_array_end(std::size_t, error_code&) {
+        if (--depth_ == 2 && collecting_) {
+            inList_ = false;
+            entryEnds(heldCount_ == chosen_.size());
+        }
+        return true;
+    }
+    bool on_key_part(json::string_view part, std::size_t, error_code&) {
+        if (atTopLevelKey())
+            key_.append(part.data(), part.size());
+        else if (atEntryName())
+            names_.bytes.append(part.data(), part.size());
+        return true;
+    }
+    bool on_key(json::string_view last, std::size_t, error_code&) {
+        if (atTopLevelKey()) {
+            key_.append(last.data(), last.size());
+            inMember_ = key_ == "file";
+            key_.clear();
+        } else if (atEntryName()) {
+            names_.bytes.append(last.data(), last.size());
+            names_.ends.push_back(names_.bytes.size());
+        }
+        return true;
+    }
+    bool on_string_part(json::string_view part, std::size_t, error_code&) {
+        if (atListElement())
+            text_.append(part.data(), part.size());
+        return true;
+    }
+    bool on_string(json::string_view last, std::size_t, error_code&) {
+        if (atListElement()) {
+            text_.append(last.data(), last.size());
+            const auto at = std::lower_bound(chosen_.begin(), chosen_.end(), text_);
+            if (at != chosen_.end() && *at == text_) {
+                const std::size_t i = static_cast<std::size_t>(at - chosen_.begin());
+                heldCount_ += held_[i] ? 0 : 1;
+                held_[i] = true;
+            }
+            text_.clear();
+            return true;
+        }
+        return scalar();
+    }
+    bool on_number_part(json::string_view, error_code&) { return true; }
+    bool on_int64(std::int64_t, json::string_view, error_code&) { return scalar(); }
+    bool on_uint64(std::uint64_t, json::string_view, error_code&) { return scalar(); }
+    bool on_double(double, json::string_view, error_code&) { return scalar(); }
+    bool on_bool(bool, error_code&) { return scalar(); }
+    bool on_null(error_code&) { return scalar(); }
+    bool on_comment_part(json::string_view, error_code&) { return true; }
+    bool on_comment(json::string_view, error_code&) { return true; }
+
+private:
+    bool atTopLevelKey() const { return topIsObject_ && depth_ == 1; }
+    bool atMemberValue() const { return topIsObject_ && depth_ == 1 && inMember_; }
+    bool atEntryName() const { return collecting_ && depth_ == 2; }
+    bool atEntryValue() const { return collecting_ && depth_ == 2; }
+    bool atListElement() const { return collecting_ && inList_ && depth_ == 3; }
+
+    // A file whose tags are no list qualifies only when no tag is chosen.
+    void entryValueIsNoList() {
+        if (atEntryValue())
+            entryEnds(false);
+    }
+    void entryEnds(bool holdsAll) {
+        if (holdsAll || chosen_.empty())
+            matching_.push_back(names_.size() - 1);
+    }
+    bool scalar() {
+        notAnObject();
+        entryValueIsNoList();
+        return true;
+    }
+    void notAnObject() {
+        if (atMemberValue())
+            found_ = false;
+    }
+
+    const std::vector<std::string>& chosen_; // sorted, each once
+    std::vector<bool> held_;
+    std::size_t heldCount_ = 0;
+    std::size_t depth_ = 0;
+    bool topIsObject_ = false;
+    bool inMember_ = false;
+    bool collecting_ = false;
+    bool inList_ = false;
+    bool found_ = false;
+    std::string key_;
+    std::string text_;
+    NameList names_;
+    std::vector<std::size_t> matching_;
+};
+
 // Parses data.json a piece at a time through `parser`; false when anything
 // is out of the ordinary (a missing or odd file, a BOM, a read or parse
 // failure), which the full reader then reports.
@@ -336,4 +486,13 @@ std::optional<NameList> readEntryNames(const QString& path, std::string_view mem
         names.ends.push_back(names.bytes.size());
     }
     return names;
+}
+
+std::optional<NameList> readFilesWithAllTags(const QString& path, std::vector<std::string> chosen) {
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    json::basic_parser<TagMatcher> parser(storeOptions(), chosen);
+    if (!parsePieces(path, parser))
+        return std::nullopt;
+    return parser.handler().release();
 }

@@ -37,3 +37,10 @@ Database readMembers(const QString& path, MemberNames members, MemberEntry entry
 // when the name stands twice, as in a full read). Failures are read again in
 // full, as readMembers does.
 std::optional<NameList> readEntryNames(const QString& path, std::string_view member);
+
+// The names of `file`, in stored order, whose tag lists hold every one of
+// `chosen` (UTF-8), as filesWithAllTags finds them in a full read, but
+// without building the database. Nothing when the text fails, `file` is
+// missing or no object, or a name stands twice in it: a full read then
+// tells.
+std::optional<NameList> readFilesWithAllTags(const QString& path, std::vector<std::string> chosen);

@@ -96,3 +96,6 @@ FolderSplit listFolder(const QString& dataPath, const QString& folder,
 // The keys of `file`, in stored order, whose tag lists hold every chosen tag.
 // With no tag chosen every key qualifies.
 QStringList filesWithAllTags(const Database& database, const QStringList& chosenTags);
+// The same, straight from data.json at `dataPath`, without building `file`.
+// Failures are thrown as StoreError.
+QStringList filesWithAllTagsOfFile(const QString& dataPath, const QStringList& chosenTags);

@@ -120,8 +120,7 @@ void search_window::list2_clicked(QListWidgetItem* item) {
 void search_window::start_search() {
     QStringList results;
     if (!reportingFailures(this, QStringLiteral("无法完成筛选。"), [&] {
-            results = filesWithAllTags(readMembers(appPaths().json_path, {"file"}),
-                                       rowTexts(listWidget_2));
+            results = filesWithAllTagsOfFile(appPaths().json_path, rowTexts(listWidget_2));
         }))
         return;
     tableWidget->clear();
