@@ -387,6 +387,23 @@ void TestJsonData::changingSomeEntries_data() {
         many += ", \"n" + QByteArray::number(i) + "\": []";
     QTest::newRow("many names, all different") << many + "}}" << true;
     QTest::newRow("many names, one twice far apart") << many + R"(, "x": []}})" << false;
+    // Some megabytes, with something to see at the middle and at the end.
+    const auto large = [](const QByteArray& atHalf, const QByteArray& atEnd) {
+        QByteArray text = R"({"mark_all": ["a", "b"], "file": {"x": ["a"])";
+        for (int i = 0; i < 40000; ++i) {
+            if (i == 20000)
+                text += atHalf;
+            text += ", \"file number " + QByteArray::number(i) + "\": [\"a\", \"b\"]";
+        }
+        return text + atEnd + R"(}, "after": ["a"]})";
+    };
+    QTest::newRow("large, as written") << large("", "") << true;
+    QTest::newRow("large, names with the bytes of an entry's end at the middle")
+        << large(R"(, "x], \"y\": [\"": ["a"], "q\"], \"": [])", "") << true;
+    QTest::newRow("large, an upper-case escape near the end")
+        << large("", R"(, "\u00E9": [])") << false;
+    QTest::newRow("large, a name in both halves")
+        << large(R"(, "twice": [])", R"(, "twice": [])") << false;
     QTest::newRow("a name twice in a list's object")
         << QByteArray(R"({"mark_all": ["a", "b"], "file": {"x": [{"k": 1, "k": 2}]}})") << false;
     QTest::newRow("numbers written otherwise")
@@ -437,6 +454,13 @@ void TestJsonData::changingSomeEntries() {
          {"x", "y"},
          [](Database& db) {
              return removeTagFromFiles(db, "a", {"x", "y"}) > 0;
+         }},
+        {"set two far in",
+         {"file number 30000", "file number 39999"},
+         [](Database& db) {
+             setFileTags(db, "file number 30000", {"b"});
+             setFileTags(db, "file number 39999", {});
+             return true;
          }},
         {"read tags, write nothing", {"x"}, [](Database& db) { return tagNames(db).isEmpty(); }},
         {"beyond the entries",
