@@ -543,6 +543,32 @@ void cliAgainstPython(const QString& data, const QString& folder) {
              median(ours), median(theirs), "<= 0.100");
 }
 
+// What the program holds before any action: its main window shown over an
+// empty database, libraries and fonts mapped in. Measured once.
+double programAtRestMb(const QTemporaryDir& work) {
+    static double atRest = -1;
+    if (atRest < 0) {
+        const QString empty = work.filePath(QStringLiteral("empty"));
+        QDir().mkpath(empty);
+        atRest = inChild(QStringLiteral("start"), empty).peakMb;
+    }
+    return atRest;
+}
+
+// The largest peak at `size` against the file's size, as it is and less the
+// program at rest, which does not grow with the file.
+void peakRows(const QString& size, double fileMb, double atRestMb) {
+    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n",
+                "data.json size, MB; largest peak above, MB", qPrintable(size),
+                qPrintable(cell(fileMb)), "", qPrintable(cell(largestPeakMb[size], 0)), "");
+    ratioRow("  largest peak / file size", size, largestPeakMb[size], fileMb, "<= 4");
+    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n",
+                "  program at rest (main window, empty database), MB", qPrintable(size), "", "",
+                qPrintable(cell(atRestMb, 0)), "");
+    ratioRow("  (largest peak - program at rest) / file size", size, largestPeakMb[size] - atRestMb,
+             fileMb, "");
+}
+
 void tableHeader(const char* goal) {
     std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n", "what", "files", "median ms",
                 "first ms", "peak MB", goal);
@@ -615,11 +641,7 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     both("folder", "folder window: list 1,000,000 entries", entries);
     for (const Action& action : kActions)
         both(action.scenario, action.what, QString());
-    const double fileMb = QFileInfo(data).size() / (1024.0 * 1024.0);
-    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n",
-                "data.json size, MB; largest peak above, MB", qPrintable(size),
-                qPrintable(cell(fileMb)), "", qPrintable(cell(largestPeakMb[size], 0)), "");
-    ratioRow("  largest peak / file size", size, largestPeakMb[size], fileMb, "<= 4");
+    peakRows(size, QFileInfo(data).size() / (1024.0 * 1024.0), programAtRestMb(work));
     return true;
 }
 
@@ -691,10 +713,7 @@ int drive(bool million) {
                 "10th <= 1.5x 1st");
             ratioRow("  ratio after 10 / after 1", size, idle.firstMs, idle.ms, "<= 1.5");
         }
-        std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n",
-                    "data.json size, MB; largest peak above, MB", qPrintable(size),
-                    qPrintable(cell(fileMb)), "", qPrintable(cell(largestPeakMb[size], 0)), "");
-        ratioRow("  largest peak / file size", size, largestPeakMb[size], fileMb, "<= 4");
+        peakRows(size, fileMb, programAtRestMb(work));
     }
     if (million && !atAMillion(work, at100k))
         return 1;
