@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <boost/json.hpp>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -78,11 +80,20 @@ void recordPlaces(const QString& dataPath, const QStringList& names, const QStri
         boost::json::value recordValue = readRecord(path, true);
         boost::json::object& record = recordValue.get_object();
         const std::string where = QDir::cleanPath(folder).toStdString();
+        std::vector<std::string> keys;
+        keys.reserve(static_cast<std::size_t>(names.size()));
+        std::size_t missing = 0;
+        for (const QString& name : names) {
+            keys.push_back(name.toStdString());
+            missing += record.contains(jsonView(keys.back())) ? 0 : 1;
+        }
+        // One growth up front, by what is new, rather than a rehash at every
+        // doubling; names seen before (a folder listed again) need none.
+        if (missing > 0)
+            record.reserve(record.size() + missing);
         bool changed = false;
-        // One growth up front rather than a rehash at every doubling.
-        record.reserve(record.size() + static_cast<std::size_t>(names.size()));
-        for (const QString& name : names)
-            changed = putFirst(record, name.toStdString(), where) || changed;
+        for (const std::string& key : keys)
+            changed = putFirst(record, key, where) || changed;
         if (changed)
             JsonData::write_database(path, recordValue);
     } catch (const StoreError&) {
