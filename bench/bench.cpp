@@ -103,6 +103,17 @@ bool makeDatabase(const QString& path, int files, int tags) {
                               QString::number(tags), path}) == 0;
 }
 
+// Writes back what the set-up wrote or removed and lets the disk come to rest:
+// where blocks freed are discarded at the journal's commit, the removal of a
+// large file costs the next commit, the measured action's, tens of
+// milliseconds or more.
+void settleDisk() {
+#ifdef Q_OS_UNIX
+    ::sync();
+#endif
+    QThread::msleep(200);
+}
+
 // --- scenarios, each run in a child process: prints "<ms> <first ms> <peak MB>" ---
 // Their set-up reads only what it needs, so that the peak is the action's.
 
@@ -219,7 +230,8 @@ double folderWindowOpening() {
 }
 
 // The folder window's save, which brings file_all and mark up to date: before
-// each, as after a user's tagging, a new file has tags that neither knows.
+// each, as after a user's tagging, a new file has tags that neither knows,
+// written and on the disk.
 double folderSave() {
     edit_window window;
     const QStringList tags = definedTags().mid(0, 2);
@@ -231,6 +243,7 @@ double folderSave() {
                            setFileTags(db, name, tags);
                            return true;
                        });
+                       settleDisk();
                    });
 }
 
@@ -494,21 +507,16 @@ void cliAgainstPython(const QString& data, const QString& folder) {
     QDir().mkpath(folder);
     const QString copy = folder + QStringLiteral("/data.json");
     // The copy, and the removal of the one before, are on the disk before
-    // the clock runs, and the disk has settled: that is the set-up's work,
-    // which the next durable write (ours) would otherwise wait for and
-    // Python's, which does not flush, would not. (Where blocks freed are
-    // discarded at the journal's commit, a removal of 13 MB costs the next
-    // commit tens of milliseconds.)
+    // the clock runs: that is the set-up's work, which the next durable write
+    // (ours) would otherwise wait for and Python's, which does not flush,
+    // would not.
     const auto fresh = [&] {
         QFile::remove(copy);
         QFile file(copy);
         file.open(QIODevice::WriteOnly);
         file.write(pristine);
         file.close();
-#ifdef Q_OS_UNIX
-        ::sync();
-#endif
-        QThread::msleep(200);
+        settleDisk();
     };
     const QString script = QStringLiteral("import json,sys\n"
                                           "p,name,tags=sys.argv[1],sys.argv[2],sys.argv[3:]\n"
