@@ -60,6 +60,7 @@ private slots:
     void readFailures();
     void readingSomeMembers_data();
     void readingSomeMembers();
+    void readingEntryNames();
     void changingSomeEntries_data();
     void changingSomeEntries();
     void savingDerivedLists_data();
@@ -341,6 +342,27 @@ void TestJsonData::readingSomeMembers() {
     QCOMPARE(textOf(readMembers(folder.jsonPath(), {"mark"})), textOf(wantedPart(full, {"mark"})));
     QCOMPARE(textOf(readMembers(folder.jsonPath(), {"mark_all", "file"}, {"file", "x"})),
              textOf(wantedPart(full, {"mark_all", "file"}, "x")));
+}
+
+// The names of file's entries as the text holds them: a repeated name each
+// time it stands, from the last file when there are two.
+void TestJsonData::readingEntryNames() {
+    const auto names = [](const QByteArray& text) {
+        const TestProgramFolder folder(text);
+        const std::optional<NameList> read = readEntryNames(folder.jsonPath(), "file");
+        if (!read)
+            return QStringList{"(none)"};
+        QStringList found;
+        for (std::size_t i = 0; i < read->size(); ++i)
+            found << read->text(i);
+        return found;
+    };
+    QCOMPARE(names(R"({"file": {"b": [], "a": [1], "b": {"c": []}}})"),
+             (QStringList{"b", "a", "b"}));
+    QCOMPARE(names(R"({"file": {"x": []}, "y": {"z": []}, "file": {"\u6807": []}})"),
+             (QStringList{QStringLiteral("\u6807")}));
+    QCOMPARE(names(R"({"file": {"x": []}, "file": ["x"]})"), (QStringList{"(none)"}));
+    QCOMPARE(names(R"({"mark_all": []})"), (QStringList{"(none)"}));
 }
 
 void TestJsonData::changingSomeEntries_data() {

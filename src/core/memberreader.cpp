@@ -185,7 +185,7 @@ public:
     explicit EntryNameCollector(std::string_view member) : member_(member) {}
 
     std::optional<NameList> release() {
-        if (!found_ || !NameIndex::allDistinct(names_.views()))
+        if (!found_)
             return std::nullopt;
         return std::move(names_);
     }
