@@ -247,11 +247,13 @@ public:
     bool on_comment_part(json::string_view, error_code&) { return true; }
     bool on_comment(json::string_view, error_code&) { return true; }
 
-private:
+protected:
     bool atTopLevelKey() const { return topIsObject_ && depth_ == 1; }
     // The value of the member sought begins here.
     bool atMemberValue() const { return topIsObject_ && depth_ == 1 && inMember_; }
     bool atEntryName() const { return collecting_ && depth_ == 2; }
+    // An entry's value begins here.
+    bool atEntryValue() const { return collecting_ && depth_ == 2; }
     // A value other than an object stands for the member sought.
     bool notAnObject() {
         if (atMemberValue())
@@ -270,82 +272,43 @@ private:
 };
 
 // Picks the entries of `file` whose tag lists hold every chosen tag, as the
-// text is read; keeps the names of all entries, to see whether one stands
-// twice, and builds nothing else.
-class TagMatcher {
+// text is read; collects the names of all entries too, to see whether one
+// stands twice, and builds nothing else.
+class TagMatcher : public EntryNameCollector {
 public:
-    static constexpr std::size_t max_object_size = json::object::max_size();
-    static constexpr std::size_t max_array_size = json::array::max_size();
-    static constexpr std::size_t max_key_size = json::string::max_size();
-    static constexpr std::size_t max_string_size = json::string::max_size();
-
     explicit TagMatcher(const std::vector<std::string>& chosen)
-        : chosen_(chosen), held_(chosen.size()) {}
+        : EntryNameCollector("file"), chosen_(chosen), held_(chosen.size()) {}
 
     // Nothing when `file` is missing or no object, or holds a name twice.
     std::optional<NameList> release() {
-        if (!found_ || !NameIndex::allDistinct(names_.views()))
+        const std::optional<NameList> all = EntryNameCollector::release();
+        if (!all || !NameIndex::allDistinct(all->views()))
             return std::nullopt;
         NameList matching;
         for (const std::size_t entry : matching_)
-            matching.append(names_.at(entry));
+            matching.append(all->at(entry));
         return matching;
     }
 
-    bool on_document_begin(error_code&) { return true; }
-    bool on_document_end(error_code&) { return true; }
-    bool on_object_begin(error_code&) {
-        if (depth_ == 0) {
-            topIsObject_ = true;
-        } else if (atMemberValue()) {
-            // The last member of that name counts, as in a full read.
-            names_ = NameList();
-            matching_.clear();
-            found_ = true;
-            collecting_ = true;
-        } else {
-            entryValueIsNoList();
-        }
-        ++depth_;
-        return true;
+    bool on_object_begin(error_code& error) {
+        if (atMemberValue())
+            matching_.clear(); // the last `file` counts
+        entryValueIsNoList();
+        return EntryNameCollector::on_object_begin(error);
     }
-    bool on_object_end(std::size_t, error_code&) {
-        if (--depth_ == 1)
-            collecting_ = false;
-        return true;
-    }
-    bool on_array_begin(error_code&) {
-        notAnObject();
+    bool on_array_begin(error_code& error) {
         if (atEntryValue()) {
             std::fill(held_.begin(), held_.end(), false);
             heldCount_ = 0;
             inList_ = true;
         }
-        ++depth_;
-        return true;
+        return EntryNameCollector::on_array_begin(error);
     }
-    bool on_array_end(std::size_t, error_code&) {
-        if (--depth_ == 2 && collecting_) {
+    bool on_array_end(std::size_t size, error_code& error) {
+        EntryNameCollector::on_array_end(size, error);
+        if (inList_ && depth_ == 2) {
             inList_ = false;
             entryEnds(heldCount_ == chosen_.size());
-        }
-        return true;
-    }
-    bool on_key_part(json::string_view part, std::size_t, error_code&) {
-        if (atTopLevelKey())
-            key_.append(part.data(), part.size());
-        else if (atEntryName())
-            names_.bytes.append(part.data(), part.size());
-        return true;
-    }
-    bool on_key(json::string_view last, std::size_t, error_code&) {
-        if (atTopLevelKey()) {
-            key_.append(last.data(), last.size());
-            inMember_ = key_ == "file";
-            key_.clear();
-        } else if (atEntryName()) {
-            names_.bytes.append(last.data(), last.size());
-            names_.ends.push_back(names_.bytes.size());
         }
         return true;
     }
@@ -354,35 +317,27 @@ public:
             text_.append(part.data(), part.size());
         return true;
     }
-    bool on_string(json::string_view last, std::size_t, error_code&) {
-        if (atListElement()) {
-            text_.append(last.data(), last.size());
-            const auto at = std::lower_bound(chosen_.begin(), chosen_.end(), text_);
-            if (at != chosen_.end() && *at == text_) {
-                const std::size_t i = static_cast<std::size_t>(at - chosen_.begin());
-                heldCount_ += held_[i] ? 0 : 1;
-                held_[i] = true;
-            }
-            text_.clear();
-            return true;
+    bool on_string(json::string_view last, std::size_t size, error_code& error) {
+        if (!atListElement())
+            return scalar(EntryNameCollector::on_string(last, size, error));
+        text_.append(last.data(), last.size());
+        const auto at = std::lower_bound(chosen_.begin(), chosen_.end(), text_);
+        if (at != chosen_.end() && *at == text_) {
+            const std::size_t i = static_cast<std::size_t>(at - chosen_.begin());
+            heldCount_ += held_[i] ? 0 : 1;
+            held_[i] = true;
         }
-        return scalar();
+        text_.clear();
+        return true;
     }
-    bool on_number_part(json::string_view, error_code&) { return true; }
-    bool on_int64(std::int64_t, json::string_view, error_code&) { return scalar(); }
-    bool on_uint64(std::uint64_t, json::string_view, error_code&) { return scalar(); }
-    bool on_double(double, json::string_view, error_code&) { return scalar(); }
-    bool on_bool(bool, error_code&) { return scalar(); }
-    bool on_null(error_code&) { return scalar(); }
-    bool on_comment_part(json::string_view, error_code&) { return true; }
-    bool on_comment(json::string_view, error_code&) { return true; }
+    bool on_int64(std::int64_t, json::string_view, error_code&) { return scalar(notAnObject()); }
+    bool on_uint64(std::uint64_t, json::string_view, error_code&) { return scalar(notAnObject()); }
+    bool on_double(double, json::string_view, error_code&) { return scalar(notAnObject()); }
+    bool on_bool(bool, error_code&) { return scalar(notAnObject()); }
+    bool on_null(error_code&) { return scalar(notAnObject()); }
 
 private:
-    bool atTopLevelKey() const { return topIsObject_ && depth_ == 1; }
-    bool atMemberValue() const { return topIsObject_ && depth_ == 1 && inMember_; }
-    bool atEntryName() const { return collecting_ && depth_ == 2; }
-    bool atEntryValue() const { return collecting_ && depth_ == 2; }
-    bool atListElement() const { return collecting_ && inList_ && depth_ == 3; }
+    bool atListElement() const { return inList_ && depth_ == 3; }
 
     // A file whose tags are no list qualifies only when no tag is chosen.
     void entryValueIsNoList() {
@@ -393,28 +348,16 @@ private:
         if (holdsAll || chosen_.empty())
             matching_.push_back(names_.size() - 1);
     }
-    bool scalar() {
-        notAnObject();
+    bool scalar(bool handled) {
         entryValueIsNoList();
-        return true;
-    }
-    void notAnObject() {
-        if (atMemberValue())
-            found_ = false;
+        return handled;
     }
 
     const std::vector<std::string>& chosen_; // sorted, each once
     std::vector<bool> held_;
     std::size_t heldCount_ = 0;
-    std::size_t depth_ = 0;
-    bool topIsObject_ = false;
-    bool inMember_ = false;
-    bool collecting_ = false;
     bool inList_ = false;
-    bool found_ = false;
-    std::string key_;
     std::string text_;
-    NameList names_;
     std::vector<std::size_t> matching_;
 };
 
