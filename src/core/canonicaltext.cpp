@@ -78,7 +78,7 @@ private:
             layout_.members.push_back({key, {begin, at_}});
             keys.push_back(key);
         } while (takePair(','));
-        return take('}') && distinct(keys);
+        return take('}') && distinct(std::move(keys));
     }
 
     bool value(std::size_t depth) {
@@ -117,7 +117,7 @@ private:
             layout_.entriesClose = at_;
         }
         ++at_;
-        return distinct(keys);
+        return distinct(std::move(keys));
     }
 
     bool array(std::size_t depth) {
@@ -242,7 +242,7 @@ private:
     }
 
     // No name twice: a full read would keep one, and the text would change.
-    static bool distinct(const std::vector<std::string_view>& keys) {
+    static bool distinct(std::vector<std::string_view> keys) {
         if (keys.size() < 2)
             return true;
         if (keys.size() <= 8) {
@@ -252,7 +252,7 @@ private:
                         return false;
             return true;
         }
-        return NameIndex::allDistinct(keys);
+        return NameIndex::allDistinct(std::move(keys));
     }
 
     std::string_view text_;

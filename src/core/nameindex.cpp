@@ -2,14 +2,32 @@
 
 #include <algorithm>
 
-NameIndex::NameIndex(std::vector<std::string_view> names) : names_(std::move(names)) {
+NameIndex::NameIndex(std::vector<std::string_view> names, Unentered) : names_(std::move(names)) {
     std::size_t slots = 16;
     while (slots < names_.size() * 2)
         slots *= 2;
     slots_.assign(slots, Slot{});
     mask_ = slots - 1;
+}
+
+NameIndex::NameIndex(std::vector<std::string_view> names)
+    : NameIndex(std::move(names), Unentered{}) {
     first_.resize(names_.size());
-    // Hashed some names ahead, so that the memory of their slots loads at once.
+    enterAll([&](std::size_t i, std::size_t first) {
+        first_[i] = first;
+        return true;
+    });
+}
+
+bool NameIndex::allDistinct(std::vector<std::string_view> names) {
+    NameIndex index(std::move(names), Unentered{});
+    return index.enterAll([](std::size_t i, std::size_t first) { return first == i; });
+}
+
+// Enters every name in order, handing `entered(i, first)` where the name of
+// position i stands first, until it returns false. The names are hashed a
+// batch ahead, so that the memory of their slots loads at once.
+template <typename Entered> bool NameIndex::enterAll(const Entered& entered) {
     constexpr std::size_t kAhead = 16;
     std::uint32_t hashes[kAhead];
     for (std::size_t start = 0; start < names_.size(); start += kAhead) {
@@ -19,8 +37,10 @@ NameIndex::NameIndex(std::vector<std::string_view> names) : names_(std::move(nam
             prefetch(&slots_[hashes[k] & mask_]);
         }
         for (std::size_t k = 0; k < batch; ++k)
-            first_[start + k] = enter(start + k, hashes[k]);
+            if (!entered(start + k, enter(start + k, hashes[k])))
+                return false;
     }
+    return true;
 }
 
 std::size_t NameIndex::enter(std::size_t i, std::uint32_t hash) {
@@ -47,34 +67,4 @@ std::size_t NameIndex::findHashed(std::string_view name, std::uint32_t hash) con
         if (slot.hash == hash && names_[slot.positionPlusOne - 1] == name)
             return slot.positionPlusOne - 1;
     }
-}
-
-bool NameIndex::allDistinct(const std::vector<std::string_view>& names) {
-    std::size_t slots = 16;
-    while (slots < names.size() * 2)
-        slots *= 2;
-    std::vector<Slot> table(slots);
-    const std::size_t mask = slots - 1;
-    constexpr std::size_t kAhead = 16;
-    std::uint32_t hashes[kAhead];
-    for (std::size_t start = 0; start < names.size(); start += kAhead) {
-        const std::size_t batch = std::min(kAhead, names.size() - start);
-        for (std::size_t k = 0; k < batch; ++k) {
-            hashes[k] = hashOf(names[start + k]);
-            prefetch(&table[hashes[k] & mask]);
-        }
-        for (std::size_t k = 0; k < batch; ++k) {
-            const std::size_t i = start + k;
-            for (std::size_t at = hashes[k] & mask;; at = (at + 1) & mask) {
-                Slot& slot = table[at];
-                if (slot.positionPlusOne == 0) {
-                    slot = {hashes[k], static_cast<std::uint32_t>(i + 1)};
-                    break;
-                }
-                if (slot.hash == hashes[k] && names[slot.positionPlusOne - 1] == names[i])
-                    return false;
-            }
-        }
-    }
-    return true;
 }

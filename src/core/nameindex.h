@@ -54,9 +54,14 @@ public:
 
     // Whether every one of `names` differs from the others, without keeping
     // an index: one pass over a table of hashes and positions.
-    static bool allDistinct(const std::vector<std::string_view>& names);
+    static bool allDistinct(std::vector<std::string_view> names);
 
 private:
+    struct Unentered {};
+    // The table, empty, for `names`.
+    NameIndex(std::vector<std::string_view> names, Unentered);
+    template <typename Entered> bool enterAll(const Entered& entered);
+
     struct Slot {
         std::uint32_t hash = 0;
         std::uint32_t positionPlusOne = 0; // 0: empty
