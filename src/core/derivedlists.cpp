@@ -3,6 +3,7 @@
 #include "bigmemory.h"
 #include "canonicaltext.h"
 #include "datafilelock.h"
+#include "derivedgains.h"
 #include "duplicatemembers.h"
 #include "jsondata.h"
 #include "nameindex.h"
@@ -101,6 +102,7 @@ public:
     }
 
     bool isList(Span value) const { return text_[value.begin] == '['; }
+    bool isEmptyList(Span value) const { return text_[value.begin + 1] == ']'; }
     bool isObject(Span value) const { return text_[value.begin] == '{'; }
     bool isString(Span value) const { return text_[value.begin] == '"'; }
     // A string's content as written, between its quotation marks.
@@ -189,8 +191,6 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
     if (!fits)
         return std::nullopt;
 
-    // As in updateDerivedLists: each name is first checked where it would
-    // stand when the list follows `file`, and looked up only when elsewhere.
     const auto placeOf = [&](Span name, std::size_t guess) {
         if (!written.isString(name))
             return NameIndex::npos;
@@ -199,60 +199,27 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
             return guess;
         return findFile(content);
     };
+    const auto namesOf = [&](Span list) {
+        return [&written, list](const auto& take) { written.forEachElement(list, take); };
+    };
 
     std::vector<Addition> additions;
-    {
-        std::vector<bool> inRecorded(fileCount);
-        std::size_t next = 0;
-        bool empty = true;
-        written.forEachElement(*recordedSpan, [&](Span name) {
-            empty = false;
-            if (const std::size_t place = placeOf(name, next); place != NameIndex::npos) {
-                inRecorded[place] = true;
-                next = place + 1;
-            }
-        });
-        Addition recorded{recordedSpan->end - 1, empty, {}};
-        for (std::uint32_t i = 0; i < fileCount; ++i)
-            if (!inRecorded[i])
-                recorded.files.push_back(i);
-        if (!recorded.files.empty())
-            additions.push_back(std::move(recorded));
-    }
+    const std::vector<bool> inRecorded = heldPlaces(fileCount, namesOf(*recordedSpan), placeOf);
+    Addition recorded{recordedSpan->end - 1, written.isEmptyList(*recordedSpan), {}};
+    for (std::uint32_t i = 0; i < fileCount; ++i)
+        if (!inRecorded[i])
+            recorded.files.push_back(i);
+    if (!recorded.files.empty())
+        additions.push_back(std::move(recorded));
 
-    std::vector<bool> named;
     for (std::size_t place = 0; place < carriers.size(); ++place) {
-        const std::vector<std::uint32_t>& carrying = carriers[place];
-        if (carrying.empty())
+        if (carriers[place].empty())
             continue;
-        named.assign(carrying.size(), false);
-        std::size_t next = 0; // in `carrying`
-        bool empty = true;
-        written.forEachElement(tagLists[place], [&](Span name) {
-            empty = false;
-            // The guesses ahead are far apart in `file`: their memory is
-            // asked for before it is needed.
-            if (next + 16 < carrying.size())
-                __builtin_prefetch(&files[carrying[next + 16]]);
-            if (next + 8 < carrying.size())
-                __builtin_prefetch(files[carrying[next + 8]].key.data());
-            const std::size_t guess = next < carrying.size() ? carrying[next] : fileCount;
-            const std::size_t at = placeOf(name, guess);
-            if (at == NameIndex::npos)
-                return;
-            if (at == guess && next < carrying.size()) {
-                named[next++] = true;
-                return;
-            }
-            const auto found = std::lower_bound(carrying.begin(), carrying.end(), at);
-            next = static_cast<std::size_t>(found - carrying.begin());
-            if (found != carrying.end() && *found == at)
-                named[next++] = true;
-        });
-        Addition gained{tagLists[place].end - 1, empty, {}};
-        for (std::size_t i = 0; i < carrying.size(); ++i)
-            if (!named[i])
-                gained.files.push_back(carrying[i]);
+        Addition gained{tagLists[place].end - 1, written.isEmptyList(tagLists[place]),
+                        unnamedCarriers(
+                            carriers[place], fileCount, namesOf(tagLists[place]), placeOf,
+                            [&](std::size_t at) { __builtin_prefetch(&files[at]); },
+                            [&](std::size_t at) { __builtin_prefetch(files[at].key.data()); })};
         if (!gained.files.empty())
             additions.push_back(std::move(gained));
     }

@@ -1,6 +1,7 @@
 #include "operations.h"
 
 #include "dbaccess.h"
+#include "derivedgains.h"
 #include "folderentries.h"
 #include "jsondata.h"
 #include "memberreader.h"
@@ -202,10 +203,6 @@ void updateDerivedLists(Database& database) {
         ++file;
     }
 
-    // Lists written by this program hold their names in the order of `file`:
-    // each name is first checked against the place it would then stand at,
-    // and looked up only when it is elsewhere. `expected` gives that place for
-    // the next name, from the positions matched so far.
     const auto placeOf = [&](const boost::json::value& name, std::size_t guess) {
         const boost::json::string* text = name.if_string();
         if (!text)
@@ -214,51 +211,24 @@ void updateDerivedLists(Database& database) {
             return guess;
         return fileIndex.find(view(*text));
     };
+    const auto namesOf = [](const boost::json::array& list) {
+        return [&list](const auto& take) {
+            for (const auto& name : list)
+                take(name);
+        };
+    };
 
-    std::vector<bool> inRecorded(fileCount);
-    {
-        std::size_t next = 0;
-        for (const auto& name : recorded)
-            if (const std::size_t place = placeOf(name, next); place != NameIndex::npos) {
-                inRecorded[place] = true;
-                next = place + 1;
-            }
-    }
+    const std::vector<bool> inRecorded = heldPlaces(fileCount, namesOf(recorded), placeOf);
 
     // What each tag list gains: its carriers that it does not name, in the
     // order of `file`.
     std::vector<std::vector<std::uint32_t>> gains(mark.size());
-    std::vector<bool> named;
-    for (std::size_t place = 0; place < carriers.size(); ++place) {
-        const std::vector<std::uint32_t>& carrying = carriers[place];
-        if (carrying.empty())
-            continue;
-        named.assign(carrying.size(), false);
-        std::size_t next = 0; // in `carrying`
-        for (const auto& name : mark.begin()[place].value().get_array()) {
-            // The guesses ahead are far apart in `file`: their memory is
-            // asked for before it is needed.
-            if (next + 16 < carrying.size())
-                fileIndex.prefetchPlace(carrying[next + 16]);
-            if (next + 8 < carrying.size())
-                fileIndex.prefetchBytes(carrying[next + 8]);
-            const std::size_t guess = next < carrying.size() ? carrying[next] : fileCount;
-            const std::size_t at = placeOf(name, guess);
-            if (at == NameIndex::npos)
-                continue;
-            if (at == guess && next < carrying.size()) {
-                named[next++] = true;
-                continue;
-            }
-            const auto found = std::lower_bound(carrying.begin(), carrying.end(), at);
-            next = static_cast<std::size_t>(found - carrying.begin());
-            if (found != carrying.end() && *found == at)
-                named[next++] = true;
-        }
-        for (std::size_t i = 0; i < carrying.size(); ++i)
-            if (!named[i])
-                gains[place].push_back(carrying[i]);
-    }
+    for (std::size_t place = 0; place < carriers.size(); ++place)
+        if (!carriers[place].empty())
+            gains[place] = unnamedCarriers(
+                carriers[place], fileCount, namesOf(mark.begin()[place].value().get_array()),
+                placeOf, [&](std::size_t at) { fileIndex.prefetchPlace(at); },
+                [&](std::size_t at) { fileIndex.prefetchBytes(at); });
 
     recorded.reserve(recorded.size() + static_cast<std::size_t>(std::count(
                                            inRecorded.begin(), inRecorded.end(), false)));
