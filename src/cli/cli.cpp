@@ -236,11 +236,7 @@ int showFile(Run& run) {
     const auto name = run.fileName(run.operands().first());
     if (!name)
         return Refused;
-    const QByteArray utf8 = name->toUtf8();
-    const auto tags =
-        fileTags(readMembers(run.dataPath(), {"file"},
-                             {"file", std::string_view(utf8.constData(), utf8.size())}),
-                 *name);
+    const auto tags = fileTags(readWithFileEntry(run.dataPath(), {"file"}, *name), *name);
     if (!tags) {
         run.refuse(Reason::NoRecord, *name);
         return Refused;

@@ -42,6 +42,10 @@ DataFileLock::~DataFileLock() = default;
 
 void changeDataFile(const QString& dataPath, const std::function<bool(Database&)>& change) {
     const DataFileLock lock(dataPath);
+    changeWholeDataFile(dataPath, change);
+}
+
+void changeWholeDataFile(const QString& dataPath, const std::function<bool(Database&)>& change) {
     ActionArena arena(static_cast<std::size_t>(QFileInfo(dataPath).size()));
     Database database = JsonData::read_file(dataPath, arena.storage());
     if (change(database))

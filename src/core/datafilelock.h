@@ -34,3 +34,5 @@ private:
 // `change` returns false (nothing to write). Failures are thrown as
 // StoreError; nothing is written after one.
 void changeDataFile(const QString& dataPath, const std::function<bool(Database&)>& change);
+// The same, with the lock already held by the caller.
+void changeWholeDataFile(const QString& dataPath, const std::function<bool(Database&)>& change);

@@ -1,6 +1,5 @@
 #include "derivedlists.h"
 
-#include "bigmemory.h"
 #include "canonicaltext.h"
 #include "datafilelock.h"
 #include "derivedgains.h"
@@ -10,7 +9,6 @@
 #include "operations.h"
 #include "wholetext.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -233,10 +231,10 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
 void updateDerivedListsOfFile(const QString& dataPath) {
     const DataFileLock lock(dataPath);
     const auto wholeChange = [&] {
-        ActionArena arena(static_cast<std::size_t>(QFileInfo(dataPath).size()));
-        Database database = JsonData::read_file(dataPath, arena.storage());
-        updateDerivedLists(database);
-        JsonData::write_database(dataPath, database);
+        changeWholeDataFile(dataPath, [](Database& database) {
+            updateDerivedLists(database);
+            return true;
+        });
     };
 
     const WholeText whole(dataPath);

@@ -1,6 +1,5 @@
 #include "entrychange.h"
 
-#include "bigmemory.h"
 #include "canonicaltext.h"
 #include "datafilelock.h"
 #include "dbaccess.h"
@@ -11,8 +10,6 @@
 #include "storeerror.h"
 #include "wholetext.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <boost/json/parse.hpp>
 #include <optional>
 #include <string>
@@ -121,12 +118,7 @@ void changeFileEntries(const QString& dataPath, const QStringList& fileNames,
     std::optional<DataFileLock> lock;
     if (!locked)
         lock.emplace(dataPath);
-    const auto wholeChange = [&] {
-        ActionArena arena(static_cast<std::size_t>(QFileInfo(dataPath).size()));
-        Database database = JsonData::read_file(dataPath, arena.storage());
-        if (change(database))
-            JsonData::write_database(dataPath, database);
-    };
+    const auto wholeChange = [&] { changeWholeDataFile(dataPath, change); };
 
     std::optional<CanonicalLayout> layout;
     const WholeText whole(dataPath);

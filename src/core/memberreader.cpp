@@ -410,6 +410,13 @@ Database readMembers(const QString& path, MemberNames members, MemberEntry entry
     return readSome(path, members, entry);
 }
 
+Database readWithFileEntry(const QString& path, MemberNames members, const QString& fileName) {
+    const QByteArray name = fileName.toUtf8();
+    return readSome(path, members,
+                    MemberEntry{"file", std::string_view(name.constData(),
+                                                         static_cast<std::size_t>(name.size()))});
+}
+
 std::optional<NameList> readEntryNames(const QString& path, std::string_view member) {
     json::basic_parser<EntryNameCollector> parser(storeOptions(), member);
     if (parsePieces(path, parser))

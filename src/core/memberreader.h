@@ -30,6 +30,8 @@ struct MemberEntry {
 // only the entry named `entry.key` is built: a reader of one file's tags
 // skips building every other file.
 Database readMembers(const QString& path, MemberNames members, MemberEntry entry);
+// The same with `file` narrowed to the entry of `fileName`.
+Database readWithFileEntry(const QString& path, MemberNames members, const QString& fileName);
 
 // The names of the entries of the top-level object member `member`, in the
 // order the text holds them, a repeated name each time it stands; nothing

@@ -24,10 +24,6 @@ template <typename Read> std::optional<Database> unlessMissing(const Read& read)
 
 } // namespace
 
-std::optional<Database> readDatabaseIfPresent(const QString& jsonPath) {
-    return unlessMissing([&] { return JsonData::read_file(jsonPath); });
-}
-
 std::optional<Database> readDatabaseIfPresent(const QString& jsonPath,
                                               boost::json::storage_ptr storage) {
     return unlessMissing([&] { return JsonData::read_file(jsonPath, storage); });

@@ -13,10 +13,8 @@ enum class DataFileState {
     Created,  // was missing and now holds the empty database
 };
 
-// Reads the database, or nothing when the file is missing. Other failures are
-// thrown as StoreError.
-std::optional<Database> readDatabaseIfPresent(const QString& jsonPath);
-// The same into `storage`, which must outlive the result.
+// Reads the database into `storage`, which must outlive the result, or
+// nothing when the file is missing. Other failures are thrown as StoreError.
 std::optional<Database> readDatabaseIfPresent(const QString& jsonPath,
                                               boost::json::storage_ptr storage);
 // The same with only the named top-level members built (see readMembers).

@@ -43,10 +43,8 @@ edit_file_window::edit_file_window(const Database& database) : QDialog(nullptr) 
 edit_file_window::~edit_file_window() = default;
 
 Database edit_file_window::readDatabase(QWidget* parent, const QString& fileName) {
-    const QByteArray name = fileName.toUtf8();
     try {
-        return readMembers(appPaths().json_path, {"mark_all", "file"},
-                           {"file", std::string_view(name.constData(), name.size())});
+        return readWithFileEntry(appPaths().json_path, {"mark_all", "file"}, fileName);
     } catch (const StoreError&) {
         interaction().notice(parent, QStringLiteral("未查询到数据！请先自定义标签！"));
         throw;
@@ -59,9 +57,7 @@ void edit_file_window::show_mark() {
 
 void edit_file_window::show_chosen() {
     try {
-        const QByteArray name = label->text().toUtf8();
-        show_chosen(readMembers(appPaths().json_path, {"file"},
-                                {"file", std::string_view(name.constData(), name.size())}));
+        show_chosen(readWithFileEntry(appPaths().json_path, {"file"}, label->text()));
     } catch (const std::exception& error) {
         // Nothing is chosen then; the first change reads and reports again.
         noticeFailure(this, QStringLiteral("出错啦！"), error);

@@ -100,10 +100,7 @@ void search_window::list1_clicked(QListWidgetItem* item) {
     if (!rowTexts(listWidget_2).contains(text))
         listWidget_2->addItem(text);
     reportingFailures(this, QStringLiteral("无法读取该文件的标签。"), [&] {
-        const QByteArray name = text.toUtf8();
-        const Database database =
-            readMembers(appPaths().json_path, {"file"},
-                        {"file", std::string_view(name.constData(), name.size())});
+        const Database database = readWithFileEntry(appPaths().json_path, {"file"}, text);
         if (const auto tags = fileTags(database, text))
             fillColumn(tableWidget, *tags);
         tableWidget->setHorizontalHeaderLabels(resultHeader());
