@@ -349,6 +349,8 @@ int renameTagCommand(Run& run) {
 
 int setTags(Run& run) {
     const auto name = run.fileName(run.operands().first());
+    if (!name)
+        return Refused;
     const QStringList tags = run.operands().mid(1);
     run.changeEntries({*name}, [&](Database& database) {
         run.refuseUndefinedTags(database, tags);
