@@ -214,8 +214,8 @@ private slots:
             << QStringList{"tag", "work", "a.jpg", "some/.."} << 1 << "不是文件名！";
         QTest::newRow("set an empty file name")
             << QStringList{"set", "", "work"} << 1 << "不是文件名！";
-        QTest::newRow("set a folder's dot") << QStringList{"set", "some/.", "work"} << 1
-                                            << "not a file name: \"some/.\"";
+        QTest::newRow("set a folder's dot")
+            << QStringList{"set", "some/.", "work"} << 1 << "not a file name: \"some/.\"";
         QTest::newRow("untag an unknown tag")
             << QStringList{"untag", "nope", "beach.jpg"} << 1 << "标签不存在！";
         QTest::newRow("rename an unknown tag")
