@@ -67,6 +67,8 @@ class TestPlaces : public QObject {
 
 private slots:
     void newestFirstAndAtMostEight();
+    void recordingGivesTheWrittenRecord_data();
+    void recordingGivesTheWrittenRecord();
     void foldersWhereTheFileIsGoneAreDropped();
     void unusableRecordIsMovedAside();
     void folderListingRecordsTaggedEntries();
@@ -86,6 +88,73 @@ void TestPlaces::newestFirstAndAtMostEight() {
     const QStringList expected = QStringList{seen.at(3)} + seen.mid(0, 3) + seen.mid(4, 4);
     QCOMPARE(knownFolders(program.jsonPath(), "a.jpg"), expected);
     QCOMPARE(program.readData(), kTagged);
+}
+
+void TestPlaces::recordingGivesTheWrittenRecord_data() {
+    QTest::addColumn<QByteArray>("record"); // null: no places.json yet
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("no record yet") << QByteArray() << QStringList{"a.jpg", "b.jpg"} << "/d"
+                                   << QByteArray(R"({"a.jpg": ["/d"], "b.jpg": ["/d"]})");
+    QTest::newRow("an empty record")
+        << QByteArray("{}") << QStringList{"a.jpg"} << "/d" << QByteArray(R"({"a.jpg": ["/d"]})");
+    QTest::newRow("seen there last")
+        << QByteArray(R"({"a.jpg": ["/d", "/e"]})") << QStringList{"a.jpg"} << "/d"
+        << QByteArray(R"({"a.jpg": ["/d", "/e"]})");
+    QTest::newRow("seen there before")
+        << QByteArray(R"({"a.jpg": ["/e", "/d", "/f"], "b.jpg": ["/e"]})") << QStringList{"a.jpg"}
+        << "/d" << QByteArray(R"({"a.jpg": ["/d", "/e", "/f"], "b.jpg": ["/e"]})");
+    QTest::newRow("eight at most")
+        << QByteArray(R"({"a.jpg": ["/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8"]})")
+        << QStringList{"a.jpg"} << "/9"
+        << QByteArray(R"({"a.jpg": ["/9", "/1", "/2", "/3", "/4", "/5", "/6", "/7"]})");
+    QTest::newRow("new names last, a repeated one once")
+        << QByteArray(R"({"a.jpg": ["/e"], "z.jpg": ["/e"]})")
+        << QStringList{"c.jpg", "a.jpg", "c.jpg", "b.jpg"} << "/d"
+        << QByteArray(R"({"a.jpg": ["/d", "/e"], "z.jpg": ["/e"], "c.jpg": ["/d"], )"
+                      R"("b.jpg": ["/d"]})");
+    QTest::newRow("escaped names and folders")
+        << QByteArray(R"({"\u7167.jpg": ["/e"]})")
+        << QStringList{QString::fromUtf8("照.jpg"), R"(say "hi"\.txt)"}
+        << QString::fromUtf8("/照片")
+        << QByteArray(R"({"\u7167.jpg": ["/\u7167\u7247", "/e"], )"
+                      R"("say \"hi\"\\.txt": ["/\u7167\u7247"]})");
+    QTest::newRow("a list holding other values")
+        << QByteArray(R"({"a.jpg": [1, "/d", "/e"]})") << QStringList{"a.jpg"} << "/d"
+        << QByteArray(R"({"a.jpg": ["/d", 1, "/e"]})");
+    QTest::newRow("an empty list") << QByteArray(R"({"a.jpg": []})") << QStringList{"a.jpg"} << "/d"
+                                   << QByteArray(R"({"a.jpg": ["/d"]})");
+    QTest::newRow("not a list") << QByteArray(R"({"a.jpg": "/e", "b.jpg": ["/e"]})")
+                                << QStringList{"a.jpg", "b.jpg"} << "/d"
+                                << QByteArray(R"({"a.jpg": ["/d"], "b.jpg": ["/d", "/e"]})");
+}
+
+// The record comes out the same whether it is changed in its text or, when
+// the text is not exactly as written, through a full read.
+void TestPlaces::recordingGivesTheWrittenRecord() {
+    QFETCH(QByteArray, record);
+    QFETCH(QStringList, names);
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, expected);
+    TestProgramFolder program;
+    program.writeData(kTagged);
+    const QString places = placesPathFor(program.jsonPath());
+    const auto recordOver = [&](const QByteArray& before) {
+        QFile::remove(places);
+        QFile file(places);
+        if (!before.isNull() && (!file.open(QIODevice::WriteOnly) || file.write(before) < 0))
+            return QByteArray("cannot write places.json");
+        file.close();
+        recordPlaces(program.jsonPath(), names, folder);
+        return program.readFile("places.json");
+    };
+    QCOMPARE(recordOver(record), expected);
+    if (!record.isNull()) {
+        // A line break after the record is valid, but not the written form.
+        const QByteArray unchanged = record + "\n";
+        QCOMPARE(recordOver(unchanged), expected == record ? unchanged : expected);
+    }
 }
 
 void TestPlaces::foldersWhereTheFileIsGoneAreDropped() {

@@ -295,6 +295,14 @@ QStringList FolderSplit::names(const std::vector<std::uint32_t>& which) const {
     return texts;
 }
 
+std::vector<std::string_view> FolderSplit::views(const std::vector<std::uint32_t>& which) const {
+    std::vector<std::string_view> views;
+    views.reserve(which.size());
+    for (const std::uint32_t i : which)
+        views.push_back(entries->at(i));
+    return views;
+}
+
 FolderSplit splitFolder(const Database& database, NameList entries) {
     return splitFolder(database, std::make_shared<const NameList>(std::move(entries)));
 }

@@ -82,6 +82,8 @@ struct FolderSplit {
 
     // The names of `which` (tagged or untagged), in its order.
     QStringList names(const std::vector<std::uint32_t>& which) const;
+    // The same as UTF-8, in `entries`.
+    std::vector<std::string_view> views(const std::vector<std::uint32_t>& which) const;
 };
 FolderSplit splitFolder(const Database& database, NameList entries);
 // The same, straight from data.json at `dataPath`: only the names of `file`

@@ -1,15 +1,20 @@
 #include "places.h"
 
 #include "bigmemory.h"
+#include "canonicaltext.h"
 #include "datafilelock.h"
 #include "dbaccess.h"
 #include "jsondata.h"
 #include "jsontext.h"
+#include "nameindex.h"
+#include "namelist.h"
 #include "storeerror.h"
+#include "wholetext.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <boost/json.hpp>
 #include <optional>
 #include <string>
@@ -46,7 +51,7 @@ boost::json::value readRecord(const QString& path, bool locked) {
 }
 
 // Puts `folder` first in `name`'s list; false when it was first already.
-bool putFirst(boost::json::object& record, const std::string& name, const std::string& folder) {
+bool putFirst(boost::json::object& record, std::string_view name, const std::string& folder) {
     boost::json::value& slot = record[jsonView(name)];
     if (!slot.is_array())
         slot.emplace_array();
@@ -61,6 +66,157 @@ bool putFirst(boost::json::object& record, const std::string& name, const std::s
     return true;
 }
 
+// Records through a full read of the record: any form, any shape of value.
+void recordInRecord(const QString& path, const std::vector<std::string_view>& names,
+                    const std::string& folder) {
+    boost::json::value recordValue = readRecord(path, true);
+    boost::json::object& record = recordValue.get_object();
+    std::size_t missing = 0;
+    for (const std::string_view name : names)
+        missing += record.contains(jsonView(name)) ? 0 : 1;
+    // One growth up front, by what is new, rather than a rehash at every
+    // doubling; names seen before (a folder listed again) need none.
+    if (missing > 0)
+        record.reserve(record.size() + missing);
+    bool changed = false;
+    for (const std::string_view name : names)
+        changed = putFirst(record, name, folder) || changed;
+    if (changed)
+        JsonData::write_database(path, recordValue);
+}
+
+// Whether `name` is written as it stands: printable ASCII, nothing escaped.
+bool writtenAsItStands(std::string_view name) {
+    for (const char c : name)
+        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\')
+            return false;
+    return true;
+}
+
+NameList writtenNames(const std::vector<std::string_view>& names) {
+    NameList written;
+    written.ends.reserve(names.size());
+    for (const std::string_view name : names)
+        written.append(writtenAsItStands(name) ? std::string(name) : writtenName(name));
+    return written;
+}
+
+// The texts of a list written as `["a", "b"]`, as written; nothing when the
+// list holds anything but texts.
+std::optional<std::vector<std::string_view>> writtenTexts(std::string_view list) {
+    std::vector<std::string_view> texts;
+    std::size_t at = 1; // past '['
+    if (list.size() == 2)
+        return texts;
+    while (at < list.size() && list[at] == '"') {
+        std::size_t end = at + 1;
+        while (end < list.size() && list[end] != '"')
+            end += list[end] == '\\' ? 2 : 1;
+        if (end + 1 >= list.size())
+            return std::nullopt;
+        texts.push_back(list.substr(at + 1, end - at - 1));
+        if (list[end + 1] == ']')
+            return end + 2 == list.size() ? std::optional(std::move(texts)) : std::nullopt;
+        if (list.substr(end + 1, 2) != ", ")
+            return std::nullopt;
+        at = end + 3;
+    }
+    return std::nullopt;
+}
+
+std::string writtenList(const std::vector<std::string_view>& texts) {
+    std::string list = "[";
+    for (const std::string_view text : texts) {
+        if (list.size() > 1)
+            list += ", ";
+        list.append(1, '"').append(text).append(1, '"');
+    }
+    return list + "]";
+}
+
+// The same record made in the text of places.json, when it is exactly in the
+// written form and every list holds only texts: the lists that change are
+// made again, new names are added last, and everything else is copied as it
+// stands. A listing of tens of thousands of names then holds the text and
+// an index, not the whole record parsed. False, with nothing done, when the
+// text is not of that kind.
+bool recordInText(const QString& path, const std::vector<std::string_view>& names,
+                  const std::string& folder) {
+    std::optional<WholeText> whole;
+    std::string_view text = "{}"; // no record yet: an empty one
+    if (QFileInfo::exists(path)) {
+        whole.emplace(path);
+        text = whole->text();
+    }
+    std::optional<CanonicalLayout> layout;
+    if (!text.empty())
+        layout = scanCanonical(text, {}, 3);
+    if (!layout)
+        return false;
+
+    std::vector<std::string_view> keys;
+    keys.reserve(layout->members.size());
+    for (const auto& member : layout->members)
+        keys.push_back(member.key);
+    const NameIndex recorded(std::move(keys));
+    const NameList written = writtenNames(names);
+    const NameIndex wanted(written.views());
+    const std::string where = writtenName(folder);
+
+    std::vector<std::pair<std::size_t, std::string>> changedLists; // member, new list
+    std::vector<std::size_t> added;                                // in `written`
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (wanted.first(i) != i)
+            continue; // the same name again changes nothing more
+        const std::size_t member = recorded.find(written.at(i));
+        if (member == NameIndex::npos) {
+            added.push_back(i);
+            continue;
+        }
+        const CanonicalLayout::Span span = layout->members[member].value;
+        const auto folders = writtenTexts(text.substr(span.begin, span.end - span.begin));
+        if (!folders)
+            return false;
+        if (!folders->empty() && folders->front() == where)
+            continue;
+        std::vector<std::string_view> kept{where};
+        for (const std::string_view other : *folders)
+            if (other != where && kept.size() < static_cast<std::size_t>(kFoldersPerName))
+                kept.push_back(other);
+        changedLists.emplace_back(member, writtenList(kept));
+    }
+    if (changedLists.empty() && added.empty())
+        return true;
+    std::sort(changedLists.begin(), changedLists.end());
+
+    const std::size_t close = text.size() - 1; // the top level's closing brace
+    JsonData::write_pieces(path, [&](const TextSink& put) {
+        const auto putText = [&](std::string_view piece) {
+            return piece.empty() || put(piece.data(), piece.size());
+        };
+        std::size_t from = 0;
+        for (const auto& [member, list] : changedLists) {
+            const CanonicalLayout::Span& value = layout->members[member].value;
+            if (!putText(text.substr(from, value.begin - from)) || !putText(list))
+                return false;
+            from = value.end;
+        }
+        if (!putText(text.substr(from, close - from)))
+            return false;
+        bool first = layout->members.empty();
+        const std::string newList = "[\"" + where + "\"]";
+        for (const std::size_t i : added) {
+            std::string member = first ? "\"" : ", \"";
+            member.append(written.at(i)).append("\": ").append(newList);
+            if (!putText(member))
+                return false;
+            first = false;
+        }
+        return putText(text.substr(close));
+    });
+    return true;
+}
+
 } // namespace
 
 QString placesPathFor(const QString& dataPath) {
@@ -69,7 +225,13 @@ QString placesPathFor(const QString& dataPath) {
 
 void recordPlaces(const QString& dataPath, const QStringList& names, const QString& folder,
                   bool locked) {
-    if (names.isEmpty() || folder.isEmpty())
+    const NameList list = NameList::of(names);
+    recordPlacesUtf8(dataPath, list.views(), folder, locked);
+}
+
+void recordPlacesUtf8(const QString& dataPath, const std::vector<std::string_view>& names,
+                      const QString& folder, bool locked) {
+    if (names.empty() || folder.isEmpty())
         return;
     try {
         std::optional<DataFileLock> lock;
@@ -77,25 +239,9 @@ void recordPlaces(const QString& dataPath, const QStringList& names, const QStri
         if (!locked)
             lock.emplace(dataPath, kHelperLockWaitMs);
         const QString path = placesPathFor(dataPath);
-        boost::json::value recordValue = readRecord(path, true);
-        boost::json::object& record = recordValue.get_object();
         const std::string where = QDir::cleanPath(folder).toStdString();
-        std::vector<std::string> keys;
-        keys.reserve(static_cast<std::size_t>(names.size()));
-        std::size_t missing = 0;
-        for (const QString& name : names) {
-            keys.push_back(name.toStdString());
-            missing += record.contains(jsonView(keys.back())) ? 0 : 1;
-        }
-        // One growth up front, by what is new, rather than a rehash at every
-        // doubling; names seen before (a folder listed again) need none.
-        if (missing > 0)
-            record.reserve(record.size() + missing);
-        bool changed = false;
-        for (const std::string& key : keys)
-            changed = putFirst(record, key, where) || changed;
-        if (changed)
-            JsonData::write_database(path, recordValue);
+        if (!recordInText(path, names, where))
+            recordInRecord(path, names, where);
     } catch (const StoreError&) {
         // A record that cannot be kept leaves the action as it was.
     }

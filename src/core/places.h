@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
+#include <vector>
+
 // Where tagged files were seen. data.json knows a file by its bare name only;
 // places.json beside it maps a name to the folders where a tagged entry of
 // that name was seen, newest first, at most kFoldersPerName of them. It has
@@ -20,6 +23,9 @@ QString placesPathFor(const QString& dataPath);
 // recording never stops the action that sees the files.
 void recordPlaces(const QString& dataPath, const QStringList& names, const QString& folder,
                   bool locked = false);
+// The same for names as UTF-8, as a folder listing holds them.
+void recordPlacesUtf8(const QString& dataPath, const std::vector<std::string_view>& names,
+                      const QString& folder, bool locked = false);
 
 // The folders where each of `names` was seen and still exists, newest first,
 // from one read of the record; folders where a name is gone are dropped from

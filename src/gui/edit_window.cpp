@@ -88,7 +88,7 @@ void edit_window::set_tab() {
     // Where these tagged files are, for the search window to lead back to.
     waitForRecording();
     recording_ = std::async(std::launch::async, [data, split = std::move(split), path] {
-        recordPlaces(data, split.names(split.tagged), path);
+        recordPlacesUtf8(data, split.views(split.tagged), path);
     });
 }
 
