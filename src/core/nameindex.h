@@ -21,6 +21,7 @@ public:
     // The first position holding the same name as position `i`.
     std::size_t first(std::size_t i) const { return first_[i]; }
     std::size_t size() const { return names_.size(); }
+    std::string_view name(std::size_t i) const { return names_[i]; }
     // Whether `name` stands at position `i` first: a guess checked without a
     // look-up, which is cheap when guesses go forward through the names.
     bool firstAt(std::size_t i, std::string_view name) const {

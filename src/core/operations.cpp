@@ -318,6 +318,10 @@ FolderSplit listFolder(const QString& dataPath, const QString& folder,
         std::async(std::launch::async, [dataPath] { return readEntryNames(dataPath, "file"); });
     auto entries = std::make_shared<NameList>();
     forEachFolderEntry(folder, [&](std::string_view name) { entries->append(name); });
+    // The names stay for as long as the table shows them: without the room
+    // that growing them left over.
+    entries->bytes.shrink_to_fit();
+    entries->ends.shrink_to_fit();
     listed(static_cast<int>(entries->size()));
     return splitFolder(fileNames.get(), dataPath, std::move(entries));
 }

@@ -14,8 +14,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <algorithm>
 #include <boost/json.hpp>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,35 +93,29 @@ bool writtenAsItStands(std::string_view name) {
     return true;
 }
 
-NameList writtenNames(const std::vector<std::string_view>& names) {
-    NameList written;
-    written.ends.reserve(names.size());
-    for (const std::string_view name : names)
-        written.append(writtenAsItStands(name) ? std::string(name) : writtenName(name));
-    return written;
-}
-
-// The texts of a list written as `["a", "b"]`, as written; nothing when the
-// list holds anything but texts.
-std::optional<std::vector<std::string_view>> writtenTexts(std::string_view list) {
-    std::vector<std::string_view> texts;
-    std::size_t at = 1; // past '['
-    if (list.size() == 2)
-        return texts;
+// Hands each text of a list written as `["a", "b"]` to `take`, as written;
+// false when the list holds anything but texts. A value that is no list at
+// all holds none: the name's list starts anew, as the full read has it.
+template <typename Take> bool forEachWrittenText(std::string_view list, const Take& take) {
+    if (list.empty() || list.front() != '[')
+        return true;
+    if (list == "[]")
+        return true;
+    std::size_t at = 1;
     while (at < list.size() && list[at] == '"') {
         std::size_t end = at + 1;
         while (end < list.size() && list[end] != '"')
             end += list[end] == '\\' ? 2 : 1;
         if (end + 1 >= list.size())
-            return std::nullopt;
-        texts.push_back(list.substr(at + 1, end - at - 1));
+            return false;
+        take(list.substr(at + 1, end - at - 1));
         if (list[end + 1] == ']')
-            return end + 2 == list.size() ? std::optional(std::move(texts)) : std::nullopt;
+            return end + 2 == list.size();
         if (list.substr(end + 1, 2) != ", ")
-            return std::nullopt;
+            return false;
         at = end + 3;
     }
-    return std::nullopt;
+    return false;
 }
 
 std::string writtenList(const std::vector<std::string_view>& texts) {
@@ -139,8 +133,8 @@ std::string writtenList(const std::vector<std::string_view>& texts) {
 // made again, new names are added last, and everything else is copied as it
 // stands. A listing of tens of thousands of names then holds the text and
 // an index, not the whole record parsed. False, with nothing done, when the
-// text is not of that kind.
-bool recordInText(const QString& path, const std::vector<std::string_view>& names,
+// text is not of that kind; `names` are taken when it gives true.
+bool recordInText(const QString& path, std::vector<std::string_view>& names,
                   const std::string& folder) {
     std::optional<WholeText> whole;
     std::string_view text = "{}"; // no record yet: an empty one
@@ -153,41 +147,50 @@ bool recordInText(const QString& path, const std::vector<std::string_view>& name
         layout = scanCanonical(text, {}, 3);
     if (!layout)
         return false;
+    const auto& members = layout->members;
+    const auto valueOf = [&](std::size_t m) {
+        return text.substr(members[m].value.begin, members[m].value.end - members[m].value.begin);
+    };
+    for (std::size_t m = 0; m < members.size(); ++m)
+        if (!forEachWrittenText(valueOf(m), [](std::string_view) {}))
+            return false;
 
-    std::vector<std::string_view> keys;
-    keys.reserve(layout->members.size());
-    for (const auto& member : layout->members)
-        keys.push_back(member.key);
-    const NameIndex recorded(std::move(keys));
-    const NameList written = writtenNames(names);
-    const NameIndex wanted(written.views());
+    // The names as written, in place; most are written as they stand.
+    std::deque<std::string> escaped;
+    for (std::string_view& name : names)
+        if (!writtenAsItStands(name)) {
+            escaped.push_back(writtenName(name));
+            name = escaped.back();
+        }
+    const NameIndex wanted(std::move(names));
     const std::string where = writtenName(folder);
 
+    // The lists that change, in the record's order; then the names it lacks.
     std::vector<std::pair<std::size_t, std::string>> changedLists; // member, new list
-    std::vector<std::size_t> added;                                // in `written`
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        if (wanted.first(i) != i)
-            continue; // the same name again changes nothing more
-        const std::size_t member = recorded.find(written.at(i));
-        if (member == NameIndex::npos) {
+    std::vector<bool> recorded(wanted.size());
+    wanted.findEach(
+        members.size(), [&](std::size_t m) { return members[m].key; },
+        [&](std::size_t m, std::size_t i) {
+            if (i == NameIndex::npos)
+                return;
+            recorded[i] = true;
+            std::vector<std::string_view> kept{where};
+            bool firstAlready = false;
+            std::size_t position = 0;
+            forEachWrittenText(valueOf(m), [&](std::string_view other) {
+                firstAlready = firstAlready || (position++ == 0 && other == where);
+                if (other != where && kept.size() < static_cast<std::size_t>(kFoldersPerName))
+                    kept.push_back(other);
+            });
+            if (!firstAlready)
+                changedLists.emplace_back(m, writtenList(kept));
+        });
+    std::vector<std::size_t> added; // first places in `wanted`, in the given order
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        if (wanted.first(i) == i && !recorded[i])
             added.push_back(i);
-            continue;
-        }
-        const CanonicalLayout::Span span = layout->members[member].value;
-        const auto folders = writtenTexts(text.substr(span.begin, span.end - span.begin));
-        if (!folders)
-            return false;
-        if (!folders->empty() && folders->front() == where)
-            continue;
-        std::vector<std::string_view> kept{where};
-        for (const std::string_view other : *folders)
-            if (other != where && kept.size() < static_cast<std::size_t>(kFoldersPerName))
-                kept.push_back(other);
-        changedLists.emplace_back(member, writtenList(kept));
-    }
     if (changedLists.empty() && added.empty())
         return true;
-    std::sort(changedLists.begin(), changedLists.end());
 
     const std::size_t close = text.size() - 1; // the top level's closing brace
     JsonData::write_pieces(path, [&](const TextSink& put) {
@@ -207,7 +210,7 @@ bool recordInText(const QString& path, const std::vector<std::string_view>& name
         const std::string newList = "[\"" + where + "\"]";
         for (const std::size_t i : added) {
             std::string member = first ? "\"" : ", \"";
-            member.append(written.at(i)).append("\": ").append(newList);
+            member.append(wanted.name(i)).append("\": ").append(newList);
             if (!putText(member))
                 return false;
             first = false;
@@ -229,7 +232,7 @@ void recordPlaces(const QString& dataPath, const QStringList& names, const QStri
     recordPlacesUtf8(dataPath, list.views(), folder, locked);
 }
 
-void recordPlacesUtf8(const QString& dataPath, const std::vector<std::string_view>& names,
+void recordPlacesUtf8(const QString& dataPath, std::vector<std::string_view> names,
                       const QString& folder, bool locked) {
     if (names.empty() || folder.isEmpty())
         return;

@@ -53,8 +53,10 @@ edit_window::~edit_window() {
 }
 
 void edit_window::waitForRecording() {
-    if (recording_.valid())
-        recording_.wait();
+    if (!recording_.valid())
+        return;
+    recording_.wait();
+    recording_ = {}; // and lets go of the names it was given
 }
 
 void edit_window::get_path() {
@@ -66,6 +68,9 @@ void edit_window::get_path() {
 }
 
 void edit_window::set_tab() {
+    // The listing before has recorded where its files are, and holds nothing
+    // more, before this one starts.
+    waitForRecording();
     tableWidget->clear();
     tableWidget->setHorizontalHeaderLabels(headerLabels());
 
@@ -86,10 +91,9 @@ void edit_window::set_tab() {
     putColumn(tableWidget, split.entries, split.tagged, 0);
     putColumn(tableWidget, split.entries, split.untagged, 1);
     // Where these tagged files are, for the search window to lead back to.
-    waitForRecording();
-    recording_ = std::async(std::launch::async, [data, split = std::move(split), path] {
-        recordPlacesUtf8(data, split.views(split.tagged), path);
-    });
+    recording_ = std::async(std::launch::async,
+                            [data, tagged = split.views(split.tagged), entries = split.entries,
+                             path]() mutable { recordPlacesUtf8(data, std::move(tagged), path); });
 }
 
 void edit_window::click(const QModelIndex& index) {
