@@ -643,8 +643,8 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     row(QStringLiteral("change cycle (lock, read, set tags, serialise, write)"), size, store,
         QStringLiteral("< 1500 ms"));
     const Figure floor = inChild(QStringLiteral("floor"), folder);
-    row(QStringLiteral("  floor: read, simdjson parse, same durable write"), size, floor,
-        QString());
+    row(QStringLiteral("  floor: read, simdjson parse, same durable write"), size, floor, QString(),
+        false);
     ratioRow("  cycle / floor", size, store.ms, floor.ms, "<= 1.5");
     both("folder", "folder window: list 1,000,000 entries", entries);
     for (const Action& action : kActions)
@@ -680,7 +680,7 @@ int drive(bool million) {
         ratioRow("  ratio of the medians", size, ours.ms, python.ms, "<= 0.167");
         const Figure floor = inChild(QStringLiteral("floor"), folder);
         row(QStringLiteral("  floor: read, simdjson parse, same durable write"), size, floor,
-            QString());
+            QString(), false);
         ratioRow("  cycle / floor", size, ours.ms, floor.ms, "<= 1.5");
         if (!full)
             continue;

@@ -61,6 +61,7 @@ private slots:
     void readingSomeMembers_data();
     void readingSomeMembers();
     void readingEntryNames();
+    void readingListTexts();
     void changingSomeEntries_data();
     void changingSomeEntries();
     void savingDerivedLists_data();
@@ -363,6 +364,46 @@ void TestJsonData::readingEntryNames() {
              (QStringList{QStringLiteral("\u6807")}));
     QCOMPARE(names(R"({"file": {"x": []}, "file": ["x"]})"), (QStringList{"(none)"}));
     QCOMPARE(names(R"({"mark_all": []})"), (QStringList{"(none)"}));
+}
+
+void TestJsonData::readingListTexts() {
+    const auto texts = [](const QByteArray& text) {
+        const TestProgramFolder folder(text);
+        const std::optional<NameList> read = readListTexts(folder.jsonPath(), "file_all");
+        if (!read)
+            return QStringList{"(none)"};
+        QStringList found;
+        for (std::size_t i = 0; i < read->size(); ++i)
+            found << read->text(i);
+        return found;
+    };
+    QCOMPARE(texts(R"({"file_all": ["b", "a", "b"], "file": {"x": ["y"]}})"),
+             (QStringList{"b", "a", "b"}));
+    QCOMPARE(texts(R"({"file_all": ["x"], "y": ["z"], "file_all": ["\u6807"]})"),
+             (QStringList{QStringLiteral("\u6807")}));
+    QCOMPARE(texts(R"({"file_all": []})"), QStringList());
+    for (const char* odd : {R"({"file_all": ["x", 1]})", R"({"file_all": ["x", ["y"]]})",
+                            R"({"file_all": ["x", {"y": "z"}]})", R"({"file_all": {"x": []}})",
+                            R"({"file_all": ["x"], "file_all": "y"})", R"({"mark_all": ["x"]})",
+                            R"({"a": {"file_all": ["x"]}})", R"(["x"])"})
+        QVERIFY2(texts(odd) == QStringList{"(none)"}, odd);
+
+    // What it leaves to the full read is told as the full read tells it.
+    const TestProgramFolder folder(R"({"file_all": ["x", 1]})");
+    QString partial = "(no failure)";
+    QString full = "(no failure)";
+    try {
+        recordedFileNamesOfFile(folder.jsonPath());
+    } catch (const StoreError& error) {
+        partial = error.message();
+    }
+    try {
+        recordedFileNames(JsonData::read_file(folder.jsonPath()));
+    } catch (const StoreError& error) {
+        full = error.message();
+    }
+    QCOMPARE(partial, full);
+    QVERIFY(full != "(no failure)");
 }
 
 void TestJsonData::changingSomeEntries_data() {

@@ -271,6 +271,109 @@ protected:
     NameList names_;
 };
 
+// Collects the texts of one top-level member that is a list of texts, as
+// the text is read, and builds nothing else.
+class ListTextCollector {
+public:
+    static constexpr std::size_t max_object_size = json::object::max_size();
+    static constexpr std::size_t max_array_size = json::array::max_size();
+    static constexpr std::size_t max_key_size = json::string::max_size();
+    static constexpr std::size_t max_string_size = json::string::max_size();
+
+    explicit ListTextCollector(std::string_view member) : member_(member) {}
+
+    // Nothing when the member is missing, no list, or holds anything but texts.
+    std::optional<NameList> release() {
+        if (!found_ || !onlyTexts_)
+            return std::nullopt;
+        return std::move(texts_);
+    }
+
+    bool on_document_begin(error_code&) { return true; }
+    bool on_document_end(error_code&) { return true; }
+    bool on_object_begin(error_code&) {
+        topIsObject_ = topIsObject_ || depth_ == 0;
+        return opens(false);
+    }
+    bool on_object_end(std::size_t, error_code&) { return closes(); }
+    bool on_array_begin(error_code&) { return opens(true); }
+    bool on_array_end(std::size_t, error_code&) { return closes(); }
+    bool on_key_part(json::string_view part, std::size_t, error_code&) {
+        if (topIsObject_ && depth_ == 1)
+            key_.append(part.data(), part.size());
+        return true;
+    }
+    bool on_key(json::string_view last, std::size_t, error_code&) {
+        if (topIsObject_ && depth_ == 1) {
+            key_.append(last.data(), last.size());
+            inMember_ = key_ == member_;
+            key_.clear();
+        }
+        return true;
+    }
+    bool on_string_part(json::string_view part, std::size_t, error_code&) {
+        if (atElement())
+            texts_.bytes.append(part.data(), part.size());
+        return true;
+    }
+    bool on_string(json::string_view last, std::size_t, error_code&) {
+        if (atElement()) {
+            texts_.bytes.append(last.data(), last.size());
+            texts_.ends.push_back(texts_.bytes.size());
+            return true;
+        }
+        return scalar();
+    }
+    bool on_number_part(json::string_view, error_code&) { return true; }
+    bool on_int64(std::int64_t, json::string_view, error_code&) { return scalar(); }
+    bool on_uint64(std::uint64_t, json::string_view, error_code&) { return scalar(); }
+    bool on_double(double, json::string_view, error_code&) { return scalar(); }
+    bool on_bool(bool, error_code&) { return scalar(); }
+    bool on_null(error_code&) { return scalar(); }
+    bool on_comment_part(json::string_view, error_code&) { return true; }
+    bool on_comment(json::string_view, error_code&) { return true; }
+
+private:
+    bool atMemberValue() const { return topIsObject_ && depth_ == 1 && inMember_; }
+    bool atElement() const { return collecting_ && depth_ == 2; }
+
+    bool opens(bool list) {
+        if (atMemberValue()) {
+            // The last member of that name counts, as in a full read.
+            texts_ = NameList();
+            found_ = list;
+            onlyTexts_ = true;
+            collecting_ = list;
+        } else if (atElement()) {
+            onlyTexts_ = false;
+        }
+        ++depth_;
+        return true;
+    }
+    bool closes() {
+        if (--depth_ == 1)
+            collecting_ = false;
+        return true;
+    }
+    bool scalar() {
+        if (atMemberValue())
+            found_ = false;
+        else if (atElement())
+            onlyTexts_ = false;
+        return true;
+    }
+
+    std::string_view member_;
+    std::size_t depth_ = 0;
+    bool topIsObject_ = false;
+    bool inMember_ = false;
+    bool collecting_ = false;
+    bool found_ = false;
+    bool onlyTexts_ = true;
+    std::string key_;
+    NameList texts_;
+};
+
 // Picks the entries of `file` whose tag lists hold every chosen tag, as the
 // text is read; collects the names of all entries too, to see whether one
 // stands twice, and builds nothing else.
@@ -436,6 +539,13 @@ std::optional<NameList> readEntryNames(const QString& path, std::string_view mem
         names.ends.push_back(names.bytes.size());
     }
     return names;
+}
+
+std::optional<NameList> readListTexts(const QString& path, std::string_view member) {
+    json::basic_parser<ListTextCollector> parser(storeOptions(), member);
+    if (!parsePieces(path, parser))
+        return std::nullopt;
+    return parser.handler().release();
 }
 
 std::optional<NameList> readFilesWithAllTags(const QString& path, std::vector<std::string> chosen) {

@@ -40,6 +40,11 @@ Database readWithFileEntry(const QString& path, MemberNames members, const QStri
 // full, as readMembers does.
 std::optional<NameList> readEntryNames(const QString& path, std::string_view member);
 
+// The texts of the top-level member `member`, a list of texts, in order.
+// Nothing when the text fails, or the member is missing, no list, or holds
+// anything but texts: a full read then tells.
+std::optional<NameList> readListTexts(const QString& path, std::string_view member);
+
 // The names of `file`, in stored order, whose tag lists hold every one of
 // `chosen` (UTF-8), as filesWithAllTags finds them in a full read, but
 // without building the database. Nothing when the text fails, `file` is

@@ -97,6 +97,13 @@ QStringList recordedFileNames(const Database& database) {
     return dbaccess::toStringList(dbaccess::list(database, "file_all"), "file_all");
 }
 
+NameList recordedFileNamesOfFile(const QString& dataPath) {
+    if (std::optional<NameList> names = readListTexts(dataPath, "file_all"))
+        return std::move(*names);
+    // Whatever is odd about the text or the list, the full read says it.
+    return NameList::of(recordedFileNames(readMembers(dataPath, {"file_all"})));
+}
+
 std::optional<QStringList> fileTags(const Database& database, const QString& fileName) {
     const std::string key = fileName.toStdString();
     const auto* tags = dbaccess::map(database, "file").if_contains(jsonView(key));

@@ -52,6 +52,8 @@ RenameTagResult renameTag(Database& database, const QString& oldName, const QStr
 QStringList tagNames(const Database& database);
 // `file_all`, in stored order, repetitions included.
 QStringList recordedFileNames(const Database& database);
+// The same from data.json at `dataPath`, read without building the database.
+NameList recordedFileNamesOfFile(const QString& dataPath);
 // The tags stored for a file, or nothing when the name is not a key of `file`.
 std::optional<QStringList> fileTags(const Database& database, const QString& fileName);
 

@@ -7,6 +7,7 @@
 #include "filemanager.h"
 #include "interaction.h"
 #include "itemviews.h"
+#include "listfill.h"
 #include "memberreader.h"
 #include "operations.h"
 #include "places.h"
@@ -81,8 +82,10 @@ void search_window::switchMode(Mode mode) {
     if (tags)
         label_2->setText(QStringLiteral("已选择的标签"));
     const QString path = appPaths().json_path;
-    listWidget->addItems(tags ? tagNames(readMembers(path, {"mark_all"}))
-                              : recordedFileNames(readMembers(path, {"file_all"})));
+    if (tags)
+        listWidget->addItems(tagNames(readMembers(path, {"mark_all"})));
+    else
+        putNames(listWidget, std::make_shared<const NameList>(recordedFileNamesOfFile(path)));
 }
 
 void search_window::search_by_filename() {
