@@ -1,5 +1,7 @@
 #include "canonicaltext.h"
 
+#include <limits>
+
 #include "jsontext.h"
 #include "nameindex.h"
 
@@ -34,12 +36,20 @@ public:
         : text_(text), entriesOf_(entriesOf), deepest_(deepest) {}
 
     std::optional<CanonicalLayout> run() {
-        if (!topObject() || at_ != text_.size())
+        if (text_.size() > std::numeric_limits<std::uint32_t>::max() || !topObject() ||
+            at_ != text_.size())
             return std::nullopt;
+        layout_.text = text_;
         return std::move(layout_);
     }
 
 private:
+    static std::uint32_t offset(std::size_t at) { return static_cast<std::uint32_t>(at); }
+    CanonicalLayout::Place placeOf(std::string_view inText) const {
+        const std::size_t begin = static_cast<std::size_t>(inText.data() - text_.data());
+        return {offset(begin), offset(begin + inText.size())};
+    }
+
     bool peek(char c) const { return at_ < text_.size() && text_[at_] == c; }
     bool take(char c) {
         if (!peek(c))
@@ -75,7 +85,7 @@ private:
             const bool entries = key == entriesOf_ && peek('{');
             if (entries ? !object(1, true) : !value(1))
                 return false;
-            layout_.members.push_back({key, {begin, at_}});
+            layout_.members.push_back({placeOf(key), {offset(begin), offset(at_)}});
             keys.push_back(key);
         } while (takePair(','));
         return take('}') && distinct(std::move(keys));
@@ -106,7 +116,7 @@ private:
                 if (!value(depth + 1))
                     return false;
                 if (entries)
-                    layout_.entries.push_back({key, {begin, at_}});
+                    layout_.entries.push_back({placeOf(key), {offset(begin), offset(at_)}});
                 keys.push_back(key);
             } while (takePair(','));
         }

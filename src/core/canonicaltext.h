@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -16,16 +17,29 @@ struct CanonicalLayout {
         std::size_t begin = 0; // first byte
         std::size_t end = 0;   // one past the last
     };
-    struct Member {
-        std::string_view key; // as written, between its quotation marks
-        Span value;
+    // A span as the layout keeps it. The text is smaller than 4 GB, so its
+    // offsets fit in 32 bits: a million entries then take 16 MB, not 32.
+    struct Place {
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
+        operator Span() const { return {begin, end}; }
     };
+    struct Member {
+        Place name; // between its quotation marks
+        Place value;
+    };
+    std::string_view text;
     std::vector<Member> members; // of the top-level object, in order
     // Of the member named by scanCanonical's `entriesOf`, when it is an
     // object: its members, and where its closing brace stands.
     bool hasEntries = false;
     std::vector<Member> entries;
     std::size_t entriesClose = 0;
+
+    // A member's name as written.
+    std::string_view key(const Member& member) const {
+        return text.substr(member.name.begin, member.name.end - member.name.begin);
+    }
 };
 
 // The layout of `text`, or nothing when it is not exactly in the written form

@@ -127,9 +127,9 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
     const WrittenText written(text);
     std::optional<Span> recordedSpan, markSpan;
     for (const auto& member : layout.members) {
-        if (member.key == "file_all")
+        if (layout.key(member) == "file_all")
             recordedSpan = member.value;
-        else if (member.key == "mark")
+        else if (layout.key(member) == "mark")
             markSpan = member.value;
     }
     if (!layout.hasEntries || !recordedSpan || !written.isList(*recordedSpan) || !markSpan ||
@@ -147,7 +147,7 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
             std::vector<std::string_view> fileNames;
             fileNames.reserve(fileCount);
             for (const auto& entry : files)
-                fileNames.push_back(entry.key);
+                fileNames.push_back(layout.key(entry));
             fileIndex.emplace(std::move(fileNames));
         }
         return fileIndex->find(name);
@@ -193,7 +193,7 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
         if (!written.isString(name))
             return NameIndex::npos;
         const std::string_view content = written.content(name);
-        if (guess < fileCount && files[guess].key == content)
+        if (guess < fileCount && layout.key(files[guess]) == content)
             return guess;
         return findFile(content);
     };
@@ -213,11 +213,12 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
     for (std::size_t place = 0; place < carriers.size(); ++place) {
         if (carriers[place].empty())
             continue;
-        Addition gained{tagLists[place].end - 1, written.isEmptyList(tagLists[place]),
-                        unnamedCarriers(
-                            carriers[place], fileCount, namesOf(tagLists[place]), placeOf,
-                            [&](std::size_t at) { __builtin_prefetch(&files[at]); },
-                            [&](std::size_t at) { __builtin_prefetch(files[at].key.data()); })};
+        Addition gained{
+            tagLists[place].end - 1, written.isEmptyList(tagLists[place]),
+            unnamedCarriers(
+                carriers[place], fileCount, namesOf(tagLists[place]), placeOf,
+                [&](std::size_t at) { __builtin_prefetch(&files[at]); },
+                [&](std::size_t at) { __builtin_prefetch(layout.key(files[at]).data()); })};
         if (!gained.files.empty())
             additions.push_back(std::move(gained));
     }
@@ -263,7 +264,7 @@ void updateDerivedListsOfFile(const QString& dataPath) {
             bool first = addition.empty;
             for (const std::uint32_t file : addition.files) {
                 names += first ? "\"" : ", \"";
-                names += layout->entries[file].key;
+                names += layout->key(layout->entries[file]);
                 names += '"';
                 first = false;
             }

@@ -59,7 +59,7 @@ Part::Part(std::string_view text, const CanonicalLayout& layout, const QStringLi
       wantedIndex(std::vector<std::string_view>(wanted.begin(), wanted.end())) {
     json::object top;
     for (const auto& member : layout.members)
-        if (member.key == "mark_all") {
+        if (layout.key(member) == "mark_all") {
             hasTags = true;
             top.emplace("mark_all",
                         parseWritten(text.substr(member.value.begin,
@@ -68,11 +68,11 @@ Part::Part(std::string_view text, const CanonicalLayout& layout, const QStringLi
     json::object files;
     for (std::size_t i = 0; i < layout.entries.size(); ++i) {
         const CanonicalLayout::Member& entry = layout.entries[i];
-        if (wantedIndex.find(entry.key) == NameIndex::npos)
+        if (wantedIndex.find(layout.key(entry)) == NameIndex::npos)
             continue;
         entries.push_back(i);
         files.emplace(
-            nameOf(entry.key),
+            nameOf(layout.key(entry)),
             parseWritten(text.substr(entry.value.begin, entry.value.end - entry.value.begin)));
     }
     top.emplace("file", std::move(files));
@@ -87,7 +87,7 @@ bool keptToTheEntries(const Part& part, std::string_view text, const CanonicalLa
         top->size() != (part.hasTags ? 2u : 1u))
         return false;
     for (const auto& member : layout.members)
-        if (member.key == "mark_all") {
+        if (layout.key(member) == "mark_all") {
             const json::value* tags = top->if_contains("mark_all");
             if (!tags || serialise(*tags) !=
                              text.substr(member.value.begin, member.value.end - member.value.begin))
@@ -101,7 +101,7 @@ bool keptToTheEntries(const Part& part, std::string_view text, const CanonicalLa
         return false;
     for (std::size_t k = 0; k < part.entries.size(); ++k)
         if (writtenName(dbaccess::view(files.begin()[k].key())) !=
-            layout.entries[part.entries[k]].key)
+            layout.key(layout.entries[part.entries[k]]))
             return false;
     for (std::size_t k = part.entries.size(); k < files.size(); ++k) {
         const std::string written = writtenName(dbaccess::view(files.begin()[k].key()));
@@ -147,7 +147,7 @@ void changeFileEntries(const QString& dataPath, const QStringList& fileNames,
         };
         std::size_t from = 0;
         for (std::size_t k = 0; k < part.entries.size(); ++k) {
-            const CanonicalLayout::Span& value = layout->entries[part.entries[k]].value;
+            const CanonicalLayout::Span value = layout->entries[part.entries[k]].value;
             if (!putText(text.substr(from, value.begin - from)) ||
                 !putText(serialise(files.begin()[k].value())))
                 return false;

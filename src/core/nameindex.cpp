@@ -14,7 +14,7 @@ NameIndex::NameIndex(std::vector<std::string_view> names)
     : NameIndex(std::move(names), Unentered{}) {
     first_.resize(names_.size());
     enterAll([&](std::size_t i, std::size_t first) {
-        first_[i] = first;
+        first_[i] = static_cast<std::uint32_t>(first);
         return true;
     });
 }

@@ -96,7 +96,7 @@ private:
     std::size_t enter(std::size_t i, std::uint32_t hash);
 
     std::vector<std::string_view> names_;
-    std::vector<std::size_t> first_;
+    std::vector<std::uint32_t> first_; // positions fit in 32 bits, as in the slots
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
 };

@@ -169,7 +169,7 @@ bool recordInText(const QString& path, std::vector<std::string_view>& names,
     std::vector<std::pair<std::size_t, std::string>> changedLists; // member, new list
     std::vector<bool> recorded(wanted.size());
     wanted.findEach(
-        members.size(), [&](std::size_t m) { return members[m].key; },
+        members.size(), [&](std::size_t m) { return layout->key(members[m]); },
         [&](std::size_t m, std::size_t i) {
             if (i == NameIndex::npos)
                 return;
@@ -199,7 +199,7 @@ bool recordInText(const QString& path, std::vector<std::string_view>& names,
         };
         std::size_t from = 0;
         for (const auto& [member, list] : changedLists) {
-            const CanonicalLayout::Span& value = layout->members[member].value;
+            const CanonicalLayout::Span value = layout->members[member].value;
             if (!putText(text.substr(from, value.begin - from)) || !putText(list))
                 return false;
             from = value.end;
