@@ -10,6 +10,7 @@
 #include "jsontext.h"
 #include "memberreader.h"
 #include "operations.h"
+#include "pieceparse.h"
 #include "startup.h"
 #include "storeerror.h"
 #include "testdata.h"
@@ -305,7 +306,7 @@ void TestJsonData::readingSomeMembers_data() {
     QTest::addColumn<QByteArray>("content");
     // A piece is read at a time: names and texts that straddle a piece's end
     // must come out whole.
-    const int piece = 4 << 20;
+    const int piece = int(kReadingPiece);
     const QByteArray opening = R"({"pad": ")";
     const QByteArray keyAcross = opening + QByteArray(piece - opening.size() - 6, 'x') +
                                  R"(", "mark_all": ["a"], "file": {"x": ["a"]}})";

@@ -6,11 +6,10 @@
 
 PieceParse parseInPieces(QFile& file, const PieceWriter& write,
                          const std::function<void(boost::system::error_code&)>& finish) {
-    constexpr qint64 kPiece = qint64(4) << 20;
-    const std::unique_ptr<char[]> piece(new char[kPiece]);
+    const std::unique_ptr<char[]> piece(new char[kReadingPiece]);
     PieceParse result;
     while (!result.error) {
-        const qint64 length = file.read(piece.get(), kPiece);
+        const qint64 length = file.read(piece.get(), kReadingPiece);
         if (length < 0 || file.error() != QFileDevice::NoError) {
             result.end = PieceParse::End::ReadFailed;
             result.readError = file.errorString();

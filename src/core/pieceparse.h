@@ -27,7 +27,12 @@ struct PieceParse {
 using PieceWriter =
     std::function<std::size_t(const char* data, std::size_t size, boost::system::error_code&)>;
 
-// Reads the open `file` to its end, 4 MB at a time, through `write`, then
+// How much of a file is read at a time. Small enough that a reader on a
+// thread of its own, beside a window, holds little; large enough that a
+// reading costs few calls.
+inline constexpr qint64 kReadingPiece = qint64(1) << 20;
+
+// Reads the open `file` to its end, kReadingPiece at a time, through `write`, then
 // `finish`es the text: the whole text is never held beside what the parser
 // makes of it. A file that grows meanwhile is read to its end.
 PieceParse parseInPieces(QFile& file, const PieceWriter& write,
