@@ -88,7 +88,7 @@ private:
             layout_.members.push_back({placeOf(key), {offset(begin), offset(at_)}});
             keys.push_back(key);
         } while (takePair(','));
-        return take('}') && distinct(std::move(keys));
+        return take('}') && distinct(keys);
     }
 
     bool value(std::size_t depth) {
@@ -117,7 +117,8 @@ private:
                     return false;
                 if (entries)
                     layout_.entries.push_back({placeOf(key), {offset(begin), offset(at_)}});
-                keys.push_back(key);
+                else
+                    keys.push_back(key);
             } while (takePair(','));
         }
         if (!peek('}'))
@@ -127,7 +128,7 @@ private:
             layout_.entriesClose = at_;
         }
         ++at_;
-        return distinct(std::move(keys));
+        return entries ? distinctEntries() : distinct(keys);
     }
 
     bool array(std::size_t depth) {
@@ -252,17 +253,25 @@ private:
     }
 
     // No name twice: a full read would keep one, and the text would change.
-    static bool distinct(std::vector<std::string_view> keys) {
-        if (keys.size() < 2)
-            return true;
-        if (keys.size() <= 8) {
-            for (std::size_t i = 0; i < keys.size(); ++i)
-                for (std::size_t j = i + 1; j < keys.size(); ++j)
-                    if (keys[i] == keys[j])
+    template <typename NameAt> static bool distinct(std::size_t count, const NameAt& nameAt) {
+        if (count <= 8) {
+            for (std::size_t i = 0; i < count; ++i)
+                for (std::size_t j = i + 1; j < count; ++j)
+                    if (nameAt(i) == nameAt(j))
                         return false;
             return true;
         }
-        return NameIndex::allDistinct(std::move(keys));
+        return NameIndex::allDistinct(count, nameAt);
+    }
+    static bool distinct(const std::vector<std::string_view>& keys) {
+        return distinct(keys.size(), [&](std::size_t i) { return keys[i]; });
+    }
+    // The entries' names, from where the layout keeps them.
+    bool distinctEntries() const {
+        return distinct(layout_.entries.size(), [&](std::size_t i) {
+            const CanonicalLayout::Place name = layout_.entries[i].name;
+            return text_.substr(name.begin, name.end - name.begin);
+        });
     }
 
     std::string_view text_;

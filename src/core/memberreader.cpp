@@ -385,7 +385,7 @@ public:
     // Nothing when `file` is missing or no object, or holds a name twice.
     std::optional<NameList> release() {
         const std::optional<NameList> all = EntryNameCollector::release();
-        if (!all || !NameIndex::allDistinct(all->views()))
+        if (!all || !NameIndex::allDistinct(all->size(), [&](std::size_t i) { return all->at(i); }))
             return std::nullopt;
         NameList matching;
         for (const std::size_t entry : matching_)

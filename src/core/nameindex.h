@@ -55,18 +55,62 @@ public:
 
     // Whether every one of `names` differs from the others, without keeping
     // an index: one pass over a table of hashes and positions.
-    static bool allDistinct(std::vector<std::string_view> names);
+    static bool allDistinct(const std::vector<std::string_view>& names) {
+        return allDistinct(names.size(), [&](std::size_t i) { return names[i]; });
+    }
+    // The same for `count` names given by `nameAt(i)`, which need not be
+    // gathered first.
+    template <typename NameAt> static bool allDistinct(std::size_t count, const NameAt& nameAt) {
+        std::vector<Slot> slots = slotsFor(count);
+        return enterEach(slots, count, nameAt,
+                         [](std::size_t i, std::size_t first) { return first == i; });
+    }
 
 private:
-    struct Unentered {};
-    // The table, empty, for `names`.
-    NameIndex(std::vector<std::string_view> names, Unentered);
-    template <typename Entered> bool enterAll(const Entered& entered);
-
     struct Slot {
         std::uint32_t hash = 0;
         std::uint32_t positionPlusOne = 0; // 0: empty
     };
+
+    // An empty table for `count` names, at most half full.
+    static std::vector<Slot> slotsFor(std::size_t count);
+
+    // Enters `count` names given by `nameAt(i)` into `slots` in order,
+    // handing `entered(i, first)` where the name of position i stands first,
+    // until it returns false. The names are hashed a batch ahead, so that the
+    // memory of their slots loads at once.
+    template <typename NameAt, typename Entered>
+    static bool enterEach(std::vector<Slot>& slots, std::size_t count, const NameAt& nameAt,
+                          const Entered& entered) {
+        constexpr std::size_t kAhead = 16;
+        const std::size_t mask = slots.size() - 1;
+        std::uint32_t hashes[kAhead];
+        for (std::size_t start = 0; start < count; start += kAhead) {
+            const std::size_t batch = count - start < kAhead ? count - start : kAhead;
+            for (std::size_t k = 0; k < batch; ++k) {
+                hashes[k] = hashOf(nameAt(start + k));
+                prefetch(&slots[hashes[k] & mask]);
+            }
+            for (std::size_t k = 0; k < batch; ++k) {
+                const std::size_t i = start + k;
+                std::size_t first = i;
+                for (std::size_t at = hashes[k] & mask;; at = (at + 1) & mask) {
+                    Slot& slot = slots[at];
+                    if (slot.positionPlusOne == 0) {
+                        slot = {hashes[k], static_cast<std::uint32_t>(i + 1)};
+                        break;
+                    }
+                    if (slot.hash == hashes[k] && nameAt(slot.positionPlusOne - 1) == nameAt(i)) {
+                        first = slot.positionPlusOne - 1;
+                        break;
+                    }
+                }
+                if (!entered(i, first))
+                    return false;
+            }
+        }
+        return true;
+    }
 
     // A multiply-and-fold hash over eight bytes at a time, inline: names are
     // short, and a call per name was a good part of a look-up.
@@ -92,8 +136,6 @@ private:
     }
     static void prefetch(const void* address) { __builtin_prefetch(address); }
     std::size_t findHashed(std::string_view name, std::uint32_t hash) const;
-    // Enters names_[i]; gives where that name stands first.
-    std::size_t enter(std::size_t i, std::uint32_t hash);
 
     std::vector<std::string_view> names_;
     std::vector<std::uint32_t> first_; // positions fit in 32 bits, as in the slots
