@@ -1,6 +1,7 @@
 #include "tablefill.h"
 
 #include "namelist.h"
+#include "sharednames.h"
 
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -11,12 +12,12 @@ namespace {
 // any other to whoever reads it; a text set on it replaces the name.
 class NameListItem final : public QTableWidgetItem {
 public:
-    NameListItem(std::shared_ptr<const NameList> names, std::uint32_t index)
-        : QTableWidgetItem(UserType), names_(std::move(names)), index_(index) {}
+    NameListItem(boost::intrusive_ptr<const SharedNames> names, std::uint32_t index)
+        : QTableWidgetItem(UserType), place_(index), names_(std::move(names)) {}
 
     QVariant data(int role) const override {
-        if ((role == Qt::DisplayRole || role == Qt::EditRole) && !textSet_)
-            return names_->text(index_);
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && !place_.textSet())
+            return names_->list->text(place_.index());
         QVariant own = QTableWidgetItem::data(role);
         if (role == Qt::TextAlignmentRole && !own.isValid())
             return int(Qt::AlignCenter);
@@ -25,16 +26,15 @@ public:
 
     void setData(int role, const QVariant& value) override {
         if (role == Qt::DisplayRole || role == Qt::EditRole)
-            textSet_ = true;
+            place_.setText();
         QTableWidgetItem::setData(role, value);
     }
 
     QTableWidgetItem* clone() const override { return new NameListItem(*this); }
 
 private:
-    std::shared_ptr<const NameList> names_;
-    std::uint32_t index_;
-    bool textSet_ = false;
+    NamePlace place_; // first: see NamePlace
+    boost::intrusive_ptr<const SharedNames> names_;
 };
 
 // Puts `count` items made by `itemAt(row)` into `column` from row 0.
@@ -69,8 +69,9 @@ void putColumn(QTableWidget* table, const QStringList& texts, int column) {
 
 void putColumn(QTableWidget* table, const std::shared_ptr<const NameList>& names,
                const std::vector<std::uint32_t>& which, int column) {
+    const boost::intrusive_ptr<const SharedNames> shared(new SharedNames(names));
     putItems(table, static_cast<int>(which.size()), column, [&](int row) {
-        return new NameListItem(names, which[static_cast<std::size_t>(row)]);
+        return new NameListItem(shared, which[static_cast<std::size_t>(row)]);
     });
 }
 
