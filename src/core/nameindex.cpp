@@ -1,15 +1,13 @@
 #include "nameindex.h"
 
+#include <algorithm>
+
 std::vector<NameIndex::Slot> NameIndex::slotsFor(std::size_t count) {
-    std::size_t size = 16;
-    while (size < count * 2)
-        size *= 2;
-    return std::vector<Slot>(size);
+    return std::vector<Slot>(std::max<std::size_t>(16, count + count / 2 + 1));
 }
 
 NameIndex::NameIndex(std::vector<std::string_view> names)
-    : names_(std::move(names)), first_(names_.size()), slots_(slotsFor(names_.size())),
-      mask_(slots_.size() - 1) {
+    : names_(std::move(names)), first_(names_.size()), slots_(slotsFor(names_.size())) {
     enterEach(
         slots_, names_.size(), [&](std::size_t i) { return names_[i]; },
         [&](std::size_t i, std::size_t first) {
@@ -23,7 +21,7 @@ std::size_t NameIndex::find(std::string_view name) const {
 }
 
 std::size_t NameIndex::findHashed(std::string_view name, std::uint32_t hash) const {
-    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+    for (std::size_t at = slotOf(hash, slots_.size());; at = next(at, slots_.size())) {
         const Slot& slot = slots_[at];
         if (slot.positionPlusOne == 0)
             return npos;

@@ -46,7 +46,7 @@ public:
             const std::size_t batch = count - start < kAhead ? count - start : kAhead;
             for (std::size_t k = 0; k < batch; ++k) {
                 hashes[k] = hashOf(nameAt(start + k));
-                prefetch(&slots_[hashes[k] & mask_]);
+                prefetch(&slots_[slotOf(hashes[k], slots_.size())]);
             }
             for (std::size_t k = 0; k < batch; ++k)
                 found(start + k, findHashed(nameAt(start + k), hashes[k]));
@@ -72,8 +72,17 @@ private:
         std::uint32_t positionPlusOne = 0; // 0: empty
     };
 
-    // An empty table for `count` names, at most half full.
+    // An empty table for `count` names, at most two thirds full: a fuller
+    // one costs longer searches, an emptier one memory.
     static std::vector<Slot> slotsFor(std::size_t count);
+    // Where a search for `hash` starts among `size` slots: the hash scaled
+    // to the table, which need not be a power of two.
+    static std::size_t slotOf(std::uint32_t hash, std::size_t size) {
+        return static_cast<std::size_t>((std::uint64_t(hash) * size) >> 32);
+    }
+    static std::size_t next(std::size_t at, std::size_t size) {
+        return at + 1 == size ? 0 : at + 1;
+    }
 
     // Enters `count` names given by `nameAt(i)` into `slots` in order,
     // handing `entered(i, first)` where the name of position i stands first,
@@ -83,18 +92,18 @@ private:
     static bool enterEach(std::vector<Slot>& slots, std::size_t count, const NameAt& nameAt,
                           const Entered& entered) {
         constexpr std::size_t kAhead = 16;
-        const std::size_t mask = slots.size() - 1;
+        const std::size_t size = slots.size();
         std::uint32_t hashes[kAhead];
         for (std::size_t start = 0; start < count; start += kAhead) {
             const std::size_t batch = count - start < kAhead ? count - start : kAhead;
             for (std::size_t k = 0; k < batch; ++k) {
                 hashes[k] = hashOf(nameAt(start + k));
-                prefetch(&slots[hashes[k] & mask]);
+                prefetch(&slots[slotOf(hashes[k], size)]);
             }
             for (std::size_t k = 0; k < batch; ++k) {
                 const std::size_t i = start + k;
                 std::size_t first = i;
-                for (std::size_t at = hashes[k] & mask;; at = (at + 1) & mask) {
+                for (std::size_t at = slotOf(hashes[k], size);; at = next(at, size)) {
                     Slot& slot = slots[at];
                     if (slot.positionPlusOne == 0) {
                         slot = {hashes[k], static_cast<std::uint32_t>(i + 1)};
@@ -140,5 +149,4 @@ private:
     std::vector<std::string_view> names_;
     std::vector<std::uint32_t> first_; // positions fit in 32 bits, as in the slots
     std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
 };
