@@ -232,7 +232,7 @@ public:
             key_.clear();
         } else if (atEntryName()) {
             names_.bytes.append(last.data(), last.size());
-            names_.ends.push_back(names_.bytes.size());
+            names_.endName();
         }
         return true;
     }
@@ -319,7 +319,7 @@ public:
     bool on_string(json::string_view last, std::size_t, error_code&) {
         if (atElement()) {
             texts_.bytes.append(last.data(), last.size());
-            texts_.ends.push_back(texts_.bytes.size());
+            texts_.endName();
             return true;
         }
         return scalar();
@@ -536,7 +536,7 @@ std::optional<NameList> readEntryNames(const QString& path, std::string_view mem
     NameList names;
     for (const auto& entry : found->value().get_object()) {
         names.bytes.append(entry.key().data(), entry.key().size());
-        names.ends.push_back(names.bytes.size());
+        names.endName();
     }
     return names;
 }

@@ -30,7 +30,7 @@ void NameList::append(const QString& name) {
             break;
         }
     }
-    ends.push_back(bytes.size());
+    endName();
 }
 
 NameList NameList::of(const QStringList& names) {

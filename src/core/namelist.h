@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,10 @@
 // Names as UTF-8, one after the other in one buffer: a million names cost two
 // growing blocks, not a million small ones.
 struct NameList {
-    std::string bytes;             // every name, one after the other
-    std::vector<std::size_t> ends; // where each name ends in `bytes`
+    // Every name, one after the other, and where each ends: in 32 bits, as
+    // the names of data.json or of a folder take far less than 4 GB.
+    std::string bytes;
+    std::vector<std::uint32_t> ends;
 
     std::size_t size() const { return ends.size(); }
     std::string_view at(std::size_t i) const {
@@ -27,8 +30,10 @@ struct NameList {
 
     void append(std::string_view name) {
         bytes.append(name);
-        ends.push_back(bytes.size());
+        endName();
     }
+    // Ends the name whose bytes were appended last.
+    void endName() { ends.push_back(static_cast<std::uint32_t>(bytes.size())); }
     // As QString::toUtf8() gives it, without a byte array of its own.
     void append(const QString& name);
 

@@ -34,7 +34,12 @@ class HugePageBlocks final : public boost::json::memory_resource {
         const std::size_t tail = static_cast<std::size_t>(start + mapped - (aligned + size));
         if (tail > 0)
             munmap(aligned + size, tail);
-        madvise(aligned, size, MADV_HUGEPAGE); // a hint: without it, plain pages serve
+        // A hint: without it, plain pages serve. Only the whole huge pages of
+        // what was asked for: the last one, partly used, would otherwise be
+        // resident whole, up to 2 MB more than the block holds.
+        const std::size_t whole = bytes / kHugePage * kHugePage;
+        if (whole > 0)
+            madvise(aligned, whole, MADV_HUGEPAGE);
         return aligned;
     }
 
