@@ -646,6 +646,10 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     row(QStringLiteral("  floor: read, simdjson parse, same durable write"), size, floor, QString(),
         false);
     ratioRow("  cycle / floor", size, store.ms, floor.ms, "<= 1.5");
+    // How this machine's disk and memory grow alone: the floor is all reading
+    // and writing, and an action that writes the file cannot grow less.
+    ratioRow("  cycle's growth from 100,000", size, store.ms, at100k["store"].ms, "<= 10 (linear)");
+    ratioRow("  floor's growth from 100,000", size, floor.ms, at100k["floor"].ms, "(the machine)");
     both("folder", "folder window: list 1,000,000 entries", entries);
     for (const Action& action : kActions)
         both(action.scenario, action.what, QString());
@@ -684,6 +688,8 @@ int drive(bool million) {
         ratioRow("  cycle / floor", size, ours.ms, floor.ms, "<= 1.5");
         if (!full)
             continue;
+        at100k["store"] = ours;
+        at100k["floor"] = floor;
         cliAgainstPython(data, work.filePath(QStringLiteral("paired")));
 
         const QString entries = work.filePath(QStringLiteral("folder"));
