@@ -206,16 +206,22 @@ bool recordInText(const QString& path, std::vector<std::string_view>& names,
         }
         if (!putText(text.substr(from, close - from)))
             return false;
+        // New names go out some thousands at a time, not one write each.
+        constexpr std::size_t kBatch = std::size_t(64) << 10;
         bool first = layout->members.empty();
         const std::string newList = "[\"" + where + "\"]";
+        std::string batch;
         for (const std::size_t i : added) {
-            std::string member = first ? "\"" : ", \"";
-            member.append(wanted.name(i)).append("\": ").append(newList);
-            if (!putText(member))
-                return false;
+            batch += first ? "\"" : ", \"";
+            batch.append(wanted.name(i)).append("\": ").append(newList);
             first = false;
+            if (batch.size() >= kBatch) {
+                if (!putText(batch))
+                    return false;
+                batch.clear();
+            }
         }
-        return putText(text.substr(close));
+        return putText(batch) && putText(text.substr(close));
     });
     return true;
 }
