@@ -53,13 +53,9 @@ public:
         }
     }
 
-    // Whether every one of `names` differs from the others, without keeping
-    // an index: one pass over a table of hashes and positions.
-    static bool allDistinct(const std::vector<std::string_view>& names) {
-        return allDistinct(names.size(), [&](std::size_t i) { return names[i]; });
-    }
-    // The same for `count` names given by `nameAt(i)`, which need not be
-    // gathered first.
+    // Whether every one of `count` names given by `nameAt(i)` differs from
+    // the others, without keeping an index or gathering the names: one pass
+    // over a table of hashes and positions.
     template <typename NameAt> static bool allDistinct(std::size_t count, const NameAt& nameAt) {
         std::vector<Slot> slots = slotsFor(count);
         return enterEach(slots, count, nameAt,
