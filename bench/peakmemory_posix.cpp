@@ -12,7 +12,21 @@ double peakMegabytes(int who) {
 }
 } // namespace
 
+// The high-water mark of this program's own memory. getrusage's counts from
+// before the exec too: a child forked from a large parent (this benchmark's
+// driver, once it has read a database of a million files) would show at
+// least the parent's size. /proc knows the program's own, where it is.
 double peakMegabytesOfThisProcess() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        long kilobytes = -1;
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1)
+                break;
+        std::fclose(status);
+        if (kilobytes >= 0)
+            return kilobytes / 1024.0;
+    }
     return peakMegabytes(RUSAGE_SELF);
 }
 
