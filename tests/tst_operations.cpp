@@ -537,6 +537,10 @@ void TestOperations::filesWithAllTagsOfFile_data() {
     row("file twice: the last counts",
         R"({"file": {"x": ["A", "B"]}, "other": {"file": {}}, "file": {"y": ["B", "A"]}})");
     row("a name twice in file", R"({"file": {"x": ["A", "B"], "y": ["A"], "x": ["A"]}})");
+    row("a name twice, matching where it stands last",
+        R"({"file": {"x": ["C"], "y": ["A", "B"], "x": ["B", "A"]}})");
+    row("a name twice, matching nowhere",
+        R"({"file": {"x": ["C"], "y": ["A", "B"], "x": ["D"], "z": ["B", "A"]}})");
     row("file no object", R"({"file": [["A", "B"]]})");
     row("the last file no object", R"({"file": {"x": ["A", "B"]}, "file": 1})");
     row("no file", R"({"mark_all": ["A"]})");

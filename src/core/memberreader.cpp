@@ -382,14 +382,17 @@ public:
     explicit TagMatcher(const std::vector<std::string>& chosen)
         : EntryNameCollector("file"), chosen_(chosen), held_(chosen.size()) {}
 
-    // Nothing when `file` is missing or no object, or holds a name twice.
+    // Nothing when `file` is missing or no object, or holds a matching name
+    // twice.
     std::optional<NameList> release() {
         const std::optional<NameList> all = EntryNameCollector::release();
-        if (!all || !NameIndex::allDistinct(all->size(), [&](std::size_t i) { return all->at(i); }))
+        if (!all)
             return std::nullopt;
         NameList matching;
         for (const std::size_t entry : matching_)
             matching.append(all->at(entry));
+        if (!eachStandsOnce(matching, *all))
+            return std::nullopt;
         return matching;
     }
 
@@ -440,6 +443,27 @@ public:
     bool on_null(error_code&) { return scalar(notAnObject()); }
 
 private:
+    // A full read keeps a name that stands twice once, with the tags where it
+    // stands last. That changes the result only for a name that matches in
+    // one of its places: a name that matches nowhere is left out either way.
+    // So only the matching names are sought among all, through an index of
+    // those few, rather than every name against every other.
+    static bool eachStandsOnce(const NameList& matching, const NameList& all) {
+        const NameIndex index(matching.views());
+        std::vector<bool> seen(matching.size());
+        bool once = true;
+        index.findEach(
+            all.size(), [&](std::size_t i) { return all.at(i); },
+            [&](std::size_t, std::size_t at) {
+                if (at == NameIndex::npos)
+                    return;
+                if (seen[index.first(at)])
+                    once = false;
+                seen[index.first(at)] = true;
+            });
+        return once;
+    }
+
     bool atListElement() const { return inList_ && depth_ == 3; }
 
     // A file whose tags are no list qualifies only when no tag is chosen.
