@@ -58,7 +58,7 @@ public:
 
 private:
     // A text as large as data.json takes thousands of fresh pages: they come
-    // from the big blocks, as huge pages where there are any, and are not
+    // from the big blocks, which give them back when done, and are not
     // filled before they are written.
     void grow(std::size_t size) {
         char* bigger =
