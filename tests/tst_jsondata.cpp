@@ -23,6 +23,16 @@
 
 namespace {
 
+// The names read, or "(none)" when the reader gave nothing.
+QStringList textsOf(const std::optional<NameList>& read) {
+    if (!read)
+        return {"(none)"};
+    QStringList found;
+    for (std::size_t i = 0; i < read->size(); ++i)
+        found << read->text(i);
+    return found;
+}
+
 QByteArray textOf(const Database& database) {
     return QByteArray::fromStdString(serialise(database));
 }
@@ -351,13 +361,7 @@ void TestJsonData::readingSomeMembers() {
 void TestJsonData::readingEntryNames() {
     const auto names = [](const QByteArray& text) {
         const TestProgramFolder folder(text);
-        const std::optional<NameList> read = readEntryNames(folder.jsonPath(), "file");
-        if (!read)
-            return QStringList{"(none)"};
-        QStringList found;
-        for (std::size_t i = 0; i < read->size(); ++i)
-            found << read->text(i);
-        return found;
+        return textsOf(readEntryNames(folder.jsonPath(), "file"));
     };
     QCOMPARE(names(R"({"file": {"b": [], "a": [1], "b": {"c": []}}})"),
              (QStringList{"b", "a", "b"}));
@@ -370,13 +374,7 @@ void TestJsonData::readingEntryNames() {
 void TestJsonData::readingListTexts() {
     const auto texts = [](const QByteArray& text) {
         const TestProgramFolder folder(text);
-        const std::optional<NameList> read = readListTexts(folder.jsonPath(), "file_all");
-        if (!read)
-            return QStringList{"(none)"};
-        QStringList found;
-        for (std::size_t i = 0; i < read->size(); ++i)
-            found << read->text(i);
-        return found;
+        return textsOf(readListTexts(folder.jsonPath(), "file_all"));
     };
     QCOMPARE(texts(R"({"file_all": ["b", "a", "b"], "file": {"x": ["y"]}})"),
              (QStringList{"b", "a", "b"}));

@@ -173,91 +173,63 @@ private:
     std::string key_; // a name at one of the two levels above, as it is read
 };
 
-// Collects the names of the entries of one top-level object member, as they
-// stand in the text; builds nothing else.
-class EntryNameCollector {
+// What the readers of one top-level member share: where the parser stands,
+// and whether it is in the value of the member sought. The last member of
+// that name counts, as in a full read.
+class OneMemberReader {
 public:
     static constexpr std::size_t max_object_size = json::object::max_size();
     static constexpr std::size_t max_array_size = json::array::max_size();
     static constexpr std::size_t max_key_size = json::string::max_size();
     static constexpr std::size_t max_string_size = json::string::max_size();
 
-    explicit EntryNameCollector(std::string_view member) : member_(member) {}
-
-    std::optional<NameList> release() {
-        if (!found_)
-            return std::nullopt;
-        return std::move(names_);
-    }
+    explicit OneMemberReader(std::string_view member) : member_(member) {}
 
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
-    bool on_object_begin(error_code&) {
-        if (depth_ == 0) {
-            topIsObject_ = true;
-        } else if (atMemberValue()) {
-            // The last member of that name counts, as in a full read.
-            names_ = NameList();
-            found_ = true;
-            collecting_ = true;
-        }
-        ++depth_;
-        return true;
-    }
-    bool on_object_end(std::size_t, error_code&) {
-        if (--depth_ == 1)
-            collecting_ = false;
-        return true;
-    }
-    bool on_array_begin(error_code&) {
-        notAnObject();
-        ++depth_;
-        return true;
-    }
-    bool on_array_end(std::size_t, error_code&) {
-        --depth_;
-        return true;
-    }
-    bool on_key_part(json::string_view part, std::size_t, error_code&) {
-        if (atTopLevelKey())
-            key_.append(part.data(), part.size());
-        else if (atEntryName())
-            names_.bytes.append(part.data(), part.size());
-        return true;
-    }
-    bool on_key(json::string_view last, std::size_t, error_code&) {
-        if (atTopLevelKey()) {
-            key_.append(last.data(), last.size());
-            inMember_ = key_ == member_;
-            key_.clear();
-        } else if (atEntryName()) {
-            names_.bytes.append(last.data(), last.size());
-            names_.endName();
-        }
-        return true;
-    }
-    bool on_string_part(json::string_view, std::size_t, error_code&) { return true; }
-    bool on_string(json::string_view, std::size_t, error_code&) { return notAnObject(); }
     bool on_number_part(json::string_view, error_code&) { return true; }
-    bool on_int64(std::int64_t, json::string_view, error_code&) { return notAnObject(); }
-    bool on_uint64(std::uint64_t, json::string_view, error_code&) { return notAnObject(); }
-    bool on_double(double, json::string_view, error_code&) { return notAnObject(); }
-    bool on_bool(bool, error_code&) { return notAnObject(); }
-    bool on_null(error_code&) { return notAnObject(); }
     bool on_comment_part(json::string_view, error_code&) { return true; }
     bool on_comment(json::string_view, error_code&) { return true; }
 
 protected:
-    bool atTopLevelKey() const { return topIsObject_ && depth_ == 1; }
     // The value of the member sought begins here.
     bool atMemberValue() const { return topIsObject_ && depth_ == 1 && inMember_; }
-    bool atEntryName() const { return collecting_ && depth_ == 2; }
-    // An entry's value begins here.
-    bool atEntryValue() const { return collecting_ && depth_ == 2; }
-    // A value other than an object stands for the member sought.
-    bool notAnObject() {
+    // Inside the member's value, one level down: an entry or an element.
+    bool atItem() const { return collecting_ && depth_ == 2; }
+
+    // An object or a list opens; `collect` when it is the member's value and
+    // of the kind sought. Gives whether it is the member's value.
+    bool opens(bool isObject, bool collect) {
+        topIsObject_ = topIsObject_ || (depth_ == 0 && isObject);
+        const bool member = atMemberValue();
+        if (member) {
+            found_ = collect;
+            collecting_ = collect;
+        }
+        ++depth_;
+        return member;
+    }
+    void closes() {
+        if (--depth_ == 1)
+            collecting_ = false;
+    }
+    // A value that is neither: the member sought, if it is this, is none.
+    void scalarAtMember() {
         if (atMemberValue())
             found_ = false;
+    }
+    // A part of a name; false when it is no name of the top level.
+    bool topKeyPart(json::string_view part) {
+        if (!(topIsObject_ && depth_ == 1))
+            return false;
+        key_.append(part.data(), part.size());
+        return true;
+    }
+    bool topKey(json::string_view last) {
+        if (!topKeyPart(last))
+            return false;
+        inMember_ = key_ == member_;
+        key_.clear();
         return true;
     }
 
@@ -268,19 +240,74 @@ protected:
     bool collecting_ = false;
     bool found_ = false;
     std::string key_;
+};
+
+// Collects the names of the entries of one top-level object member, as they
+// stand in the text; builds nothing else.
+class EntryNameCollector : public OneMemberReader {
+public:
+    using OneMemberReader::OneMemberReader;
+
+    std::optional<NameList> release() {
+        if (!found_)
+            return std::nullopt;
+        return std::move(names_);
+    }
+
+    bool on_object_begin(error_code&) {
+        if (opens(true, true))
+            names_ = NameList();
+        return true;
+    }
+    bool on_object_end(std::size_t, error_code&) {
+        closes();
+        return true;
+    }
+    bool on_array_begin(error_code&) {
+        opens(false, false);
+        return true;
+    }
+    bool on_array_end(std::size_t, error_code&) {
+        closes();
+        return true;
+    }
+    bool on_key_part(json::string_view part, std::size_t, error_code&) {
+        if (!topKeyPart(part) && atEntryName())
+            names_.bytes.append(part.data(), part.size());
+        return true;
+    }
+    bool on_key(json::string_view last, std::size_t, error_code&) {
+        if (!topKey(last) && atEntryName()) {
+            names_.bytes.append(last.data(), last.size());
+            names_.endName();
+        }
+        return true;
+    }
+    bool on_string_part(json::string_view, std::size_t, error_code&) { return true; }
+    bool on_string(json::string_view, std::size_t, error_code&) { return notAnObject(); }
+    bool on_int64(std::int64_t, json::string_view, error_code&) { return notAnObject(); }
+    bool on_uint64(std::uint64_t, json::string_view, error_code&) { return notAnObject(); }
+    bool on_double(double, json::string_view, error_code&) { return notAnObject(); }
+    bool on_bool(bool, error_code&) { return notAnObject(); }
+    bool on_null(error_code&) { return notAnObject(); }
+
+protected:
+    bool atEntryName() const { return atItem(); }
+    // An entry's value begins here.
+    bool atEntryValue() const { return atItem(); }
+    bool notAnObject() {
+        scalarAtMember();
+        return true;
+    }
+
     NameList names_;
 };
 
 // Collects the texts of one top-level member that is a list of texts, as
 // the text is read, and builds nothing else.
-class ListTextCollector {
+class ListTextCollector : public OneMemberReader {
 public:
-    static constexpr std::size_t max_object_size = json::object::max_size();
-    static constexpr std::size_t max_array_size = json::array::max_size();
-    static constexpr std::size_t max_key_size = json::string::max_size();
-    static constexpr std::size_t max_string_size = json::string::max_size();
-
-    explicit ListTextCollector(std::string_view member) : member_(member) {}
+    using OneMemberReader::OneMemberReader;
 
     // Nothing when the member is missing, no list, or holds anything but texts.
     std::optional<NameList> release() {
@@ -289,88 +316,60 @@ public:
         return std::move(texts_);
     }
 
-    bool on_document_begin(error_code&) { return true; }
-    bool on_document_end(error_code&) { return true; }
-    bool on_object_begin(error_code&) {
-        topIsObject_ = topIsObject_ || depth_ == 0;
-        return opens(false);
+    bool on_object_begin(error_code&) { return opening(false); }
+    bool on_object_end(std::size_t, error_code&) {
+        closes();
+        return true;
     }
-    bool on_object_end(std::size_t, error_code&) { return closes(); }
-    bool on_array_begin(error_code&) { return opens(true); }
-    bool on_array_end(std::size_t, error_code&) { return closes(); }
+    bool on_array_begin(error_code&) { return opening(true); }
+    bool on_array_end(std::size_t, error_code&) {
+        closes();
+        return true;
+    }
     bool on_key_part(json::string_view part, std::size_t, error_code&) {
-        if (topIsObject_ && depth_ == 1)
-            key_.append(part.data(), part.size());
+        topKeyPart(part);
         return true;
     }
     bool on_key(json::string_view last, std::size_t, error_code&) {
-        if (topIsObject_ && depth_ == 1) {
-            key_.append(last.data(), last.size());
-            inMember_ = key_ == member_;
-            key_.clear();
-        }
+        topKey(last);
         return true;
     }
     bool on_string_part(json::string_view part, std::size_t, error_code&) {
-        if (atElement())
+        if (atItem())
             texts_.bytes.append(part.data(), part.size());
         return true;
     }
     bool on_string(json::string_view last, std::size_t, error_code&) {
-        if (atElement()) {
-            texts_.bytes.append(last.data(), last.size());
-            texts_.endName();
-            return true;
-        }
-        return scalar();
+        if (!atItem())
+            return scalar();
+        texts_.bytes.append(last.data(), last.size());
+        texts_.endName();
+        return true;
     }
-    bool on_number_part(json::string_view, error_code&) { return true; }
     bool on_int64(std::int64_t, json::string_view, error_code&) { return scalar(); }
     bool on_uint64(std::uint64_t, json::string_view, error_code&) { return scalar(); }
     bool on_double(double, json::string_view, error_code&) { return scalar(); }
     bool on_bool(bool, error_code&) { return scalar(); }
     bool on_null(error_code&) { return scalar(); }
-    bool on_comment_part(json::string_view, error_code&) { return true; }
-    bool on_comment(json::string_view, error_code&) { return true; }
 
 private:
-    bool atMemberValue() const { return topIsObject_ && depth_ == 1 && inMember_; }
-    bool atElement() const { return collecting_ && depth_ == 2; }
-
-    bool opens(bool list) {
-        if (atMemberValue()) {
-            // The last member of that name counts, as in a full read.
-            texts_ = NameList();
-            found_ = list;
-            onlyTexts_ = true;
-            collecting_ = list;
-        } else if (atElement()) {
+    bool opening(bool isList) {
+        if (atItem())
             onlyTexts_ = false;
+        if (opens(!isList, isList)) {
+            texts_ = NameList();
+            onlyTexts_ = true;
         }
-        ++depth_;
-        return true;
-    }
-    bool closes() {
-        if (--depth_ == 1)
-            collecting_ = false;
         return true;
     }
     bool scalar() {
-        if (atMemberValue())
-            found_ = false;
-        else if (atElement())
+        scalarAtMember();
+        if (atItem())
             onlyTexts_ = false;
         return true;
     }
 
-    std::string_view member_;
-    std::size_t depth_ = 0;
-    bool topIsObject_ = false;
-    bool inMember_ = false;
-    bool collecting_ = false;
-    bool found_ = false;
     bool onlyTexts_ = true;
-    std::string key_;
     NameList texts_;
 };
 
