@@ -91,6 +91,7 @@ void edit_window::set_tab() {
     putColumn(tableWidget, split.entries, split.tagged, 0);
     putColumn(tableWidget, split.entries, split.untagged, 1);
     // Where these tagged files are, for the search window to lead back to.
+    // The views point into the listed names, which `entries` keeps.
     recording_ = std::async(std::launch::async,
                             [data, tagged = split.views(split.tagged), entries = split.entries,
                              path]() mutable { recordPlacesUtf8(data, std::move(tagged), path); });
