@@ -252,9 +252,10 @@ double folderSave() {
 double recordingPlaces(const QString& folder) {
     const QStringList entries = QDir(folder).entryList(QDir::Files);
     const FolderSplit split = splitFolderFromFile(appPaths().json_path, NameList::of(entries));
-    const QStringList tagged = split.names(split.tagged);
     QFile::remove(placesPathFor(appPaths().json_path));
-    return measure([&] { recordPlaces(appPaths().json_path, tagged, folder); });
+    // As the folder window hands them over: the listed names as they are.
+    return measure(
+        [&] { recordPlacesUtf8(appPaths().json_path, split.views(split.tagged), folder); });
 }
 
 double searchThreeTags() {

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,3 +51,96 @@ std::optional<CanonicalLayout> scanCanonical(std::string_view text, std::string_
 
 // `name` as written between quotation marks.
 std::string writtenName(std::string_view name);
+
+// Steps through a text that scanCanonical has accepted: every value is
+// known to be well formed, so only its ends are looked for.
+class WrittenText {
+public:
+    using Span = CanonicalLayout::Span;
+
+    explicit WrittenText(std::string_view text) : text_(text) {}
+
+    // One past the string that opens at `at`: its closing quotation mark is
+    // the first one after it that an even run of reverse solidi precedes.
+    std::size_t stringEnd(std::size_t at) const {
+        const char* const text = text_.data();
+        for (std::size_t from = at + 1;;) {
+            const char* quote =
+                static_cast<const char*>(std::memchr(text + from, '"', text_.size() - from));
+            const std::size_t quoteAt = static_cast<std::size_t>(quote - text);
+            std::size_t solidi = 0;
+            while (text[quoteAt - 1 - solidi] == '\\')
+                ++solidi;
+            if (solidi % 2 == 0)
+                return quoteAt + 1;
+            from = quoteAt + 1;
+        }
+    }
+
+    // One past the value that begins at `at`.
+    std::size_t valueEnd(std::size_t at) const {
+        const char first = text_[at];
+        if (first == '"')
+            return stringEnd(at);
+        if (first != '[' && first != '{') {
+            while (at < text_.size() && text_[at] != ',' && text_[at] != ']' && text_[at] != '}')
+                ++at;
+            return at;
+        }
+        int depth = 0;
+        for (;;) {
+            const char c = text_[at];
+            if (c == '"') {
+                at = stringEnd(at);
+                continue;
+            }
+            if (c == '[' || c == '{')
+                ++depth;
+            else if ((c == ']' || c == '}') && --depth == 0)
+                return at + 1;
+            ++at;
+        }
+    }
+
+    // Each element of the list `list`, in order.
+    template <typename Element> void forEachElement(Span list, const Element& element) const {
+        std::size_t at = list.begin + 1;
+        if (text_[at] == ']')
+            return;
+        for (;;) {
+            const std::size_t end = valueEnd(at);
+            element(Span{at, end});
+            if (text_[end] != ',')
+                return;
+            at = end + 2;
+        }
+    }
+
+    // Each member of the object `object`: its name as written, its value.
+    template <typename Member> void forEachMember(Span object, const Member& member) const {
+        std::size_t at = object.begin + 1;
+        if (text_[at] == '}')
+            return;
+        for (;;) {
+            const std::size_t keyEnd = stringEnd(at);
+            const std::size_t valueBegin = keyEnd + 2;
+            const std::size_t end = valueEnd(valueBegin);
+            member(text_.substr(at + 1, keyEnd - at - 2), Span{valueBegin, end});
+            if (text_[end] != ',')
+                return;
+            at = end + 2;
+        }
+    }
+
+    bool isList(Span value) const { return text_[value.begin] == '['; }
+    bool isEmptyList(Span value) const { return text_[value.begin + 1] == ']'; }
+    bool isObject(Span value) const { return text_[value.begin] == '{'; }
+    bool isString(Span value) const { return text_[value.begin] == '"'; }
+    // A string's content as written, between its quotation marks.
+    std::string_view content(Span string) const {
+        return text_.substr(string.begin + 1, string.end - string.begin - 2);
+    }
+
+private:
+    std::string_view text_;
+};

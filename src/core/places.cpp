@@ -93,29 +93,21 @@ bool writtenAsItStands(std::string_view name) {
     return true;
 }
 
-// Hands each text of a list written as `["a", "b"]` to `take`, as written;
-// false when the list holds anything but texts. A value that is no list at
-// all holds none: the name's list starts anew, as the full read has it.
-template <typename Take> bool forEachWrittenText(std::string_view list, const Take& take) {
-    if (list.empty() || list.front() != '[')
+// Hands each text of the list `value` to `take`, as written; false when the
+// list holds anything but texts. A value that is no list at all holds none:
+// the name's list starts anew, as the full read has it.
+template <typename Take>
+bool forEachWrittenText(const WrittenText& written, CanonicalLayout::Span value, const Take& take) {
+    if (!written.isList(value))
         return true;
-    if (list == "[]")
-        return true;
-    std::size_t at = 1;
-    while (at < list.size() && list[at] == '"') {
-        std::size_t end = at + 1;
-        while (end < list.size() && list[end] != '"')
-            end += list[end] == '\\' ? 2 : 1;
-        if (end + 1 >= list.size())
-            return false;
-        take(list.substr(at + 1, end - at - 1));
-        if (list[end + 1] == ']')
-            return end + 2 == list.size();
-        if (list.substr(end + 1, 2) != ", ")
-            return false;
-        at = end + 3;
-    }
-    return false;
+    bool onlyTexts = true;
+    written.forEachElement(value, [&](CanonicalLayout::Span element) {
+        if (!written.isString(element))
+            onlyTexts = false;
+        else if (onlyTexts)
+            take(written.content(element));
+    });
+    return onlyTexts;
 }
 
 std::string writtenList(const std::vector<std::string_view>& texts) {
@@ -148,11 +140,9 @@ bool recordInText(const QString& path, std::vector<std::string_view>& names,
     if (!layout)
         return false;
     const auto& members = layout->members;
-    const auto valueOf = [&](std::size_t m) {
-        return text.substr(members[m].value.begin, members[m].value.end - members[m].value.begin);
-    };
-    for (std::size_t m = 0; m < members.size(); ++m)
-        if (!forEachWrittenText(valueOf(m), [](std::string_view) {}))
+    const WrittenText written(text);
+    for (const auto& member : members)
+        if (!forEachWrittenText(written, member.value, [](std::string_view) {}))
             return false;
 
     // The names as written, in place; most are written as they stand.
@@ -177,7 +167,7 @@ bool recordInText(const QString& path, std::vector<std::string_view>& names,
             std::vector<std::string_view> kept{where};
             bool firstAlready = false;
             std::size_t position = 0;
-            forEachWrittenText(valueOf(m), [&](std::string_view other) {
+            forEachWrittenText(written, members[m].value, [&](std::string_view other) {
                 firstAlready = firstAlready || (position++ == 0 && other == where);
                 if (other != where && kept.size() < static_cast<std::size_t>(kFoldersPerName))
                     kept.push_back(other);
