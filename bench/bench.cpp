@@ -8,6 +8,7 @@
 //   quorvel_bench --databases DIR take the databases from DIR (files-tags.json,
 //                                 made by make_db.py) instead of generating them:
 //                                 where python3 cannot be started, as under Wine
+//   quorvel_bench --paired FILE   only quorvel-cli against Python on FILE
 
 #include "add_window.h"
 #include "apppaths.h"
@@ -762,5 +763,12 @@ int main(int argc, char* argv[]) {
     const int scenarioAt = args.indexOf(QStringLiteral("--scenario"));
     if (scenarioAt > 0 && scenarioAt + 3 < args.size())
         return runScenario(args[scenarioAt + 1], args[scenarioAt + 2], args[scenarioAt + 3]);
+    const int pairedAt = args.indexOf(QStringLiteral("--paired"));
+    if (pairedAt > 0 && pairedAt + 1 < args.size()) {
+        QTemporaryDir work;
+        tableHeader("goal");
+        cliAgainstPython(args[pairedAt + 1], work.filePath(QStringLiteral("paired")));
+        return 0;
+    }
     return drive(args.contains(QStringLiteral("--million")));
 }

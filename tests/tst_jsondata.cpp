@@ -476,6 +476,12 @@ void TestJsonData::changingSomeEntries_data() {
         << QByteArray(R"({"mark_all": ["a", "b"], "file": []})") << false;
     QTest::newRow("a lone surrogate")
         << QByteArray(R"({"mark_all": ["\ud800"], "file": {}})") << false;
+    QTest::newRow("a lone low surrogate")
+        << QByteArray(R"({"mark_all": ["\u6807\udc00"], "file": {}})") << false;
+    QTest::newRow("a high surrogate before another character")
+        << QByteArray(R"({"mark_all": ["\ud83d\u6807"], "file": {}})") << false;
+    QTest::newRow("an escape for a character with a short form")
+        << QByteArray(R"({"mark_all": ["\u6807\u000a"], "file": {}})") << false;
     QTest::newRow("a tag list that is no list")
         << QByteArray(R"({"mark_all": ["a", "b"], "file": {"x": "a"}})") << true;
 }

@@ -209,47 +209,63 @@ private:
             const unsigned char c = static_cast<unsigned char>(text[at]);
             if (c == '"')
                 break;
-            if (c >= 0x20 && c <= 0x7e && c != '\\') {
-                ++at;
+            if (c != '\\') {
+                if (c < 0x20 || c > 0x7e)
+                    return false; // raw control characters and non-ASCII bytes
+                ++at;             // the last few bytes of the text, one at a time
                 continue;
             }
-            if (c != '\\' || at + 1 >= size)
-                return false; // raw control characters and non-ASCII bytes
-            switch (text[at + 1]) {
-            case '"':
-            case '\\':
-            case 'b':
-            case 'f':
-            case 'n':
-            case 'r':
-            case 't':
-                at += 2;
-                continue;
-            default:
-                break;
-            }
-            const long unit = unitAt(at);
-            if (unit < 0)
-                return false;
-            // Only what has no other form is written as \u.
-            if ((unit >= 0x20 && unit <= 0x7e) || unit == '\b' || unit == '\f' || unit == '\n' ||
-                unit == '\r' || unit == '\t')
-                return false;
-            if (unit >= 0xdc00 && unit <= 0xdfff)
-                return false; // a low surrogate alone
-            if (unit >= 0xd800 && unit <= 0xdbff) {
-                const long low = unitAt(at + 6);
-                if (low < 0xdc00 || low > 0xdfff)
+            // Escapes, most often a run of \u for the characters of a name.
+            do {
+                if (!escape(&at))
                     return false;
-                at += 12;
-                continue;
-            }
-            at += 6;
+            } while (at < size && text[at] == '\\');
         }
         if (content)
             *content = text_.substr(begin, at - begin);
         at_ = at + 1;
         return true;
+    }
+
+    // Passes the escape at `*at` when it is as written.
+    bool escape(std::size_t* at) const {
+        const long unit = unitAt(*at);
+        if (unit >= 0) {
+            // The usual case first: a character beyond ASCII, not a surrogate.
+            if (unit >= 0x7f && (unit < 0xd800 || unit > 0xdfff)) {
+                *at += 6;
+                return true;
+            }
+            // Only what has no other form is written as \u; a low surrogate
+            // never stands alone, a high one only before a low one.
+            if (unit >= 0xd800 && unit <= 0xdbff) {
+                const long low = unitAt(*at + 6);
+                if (low < 0xdc00 || low > 0xdfff)
+                    return false;
+                *at += 12;
+                return true;
+            }
+            if (unit >= 0xdc00 || (unit >= 0x20 && unit <= 0x7e) || unit == '\b' || unit == '\f' ||
+                unit == '\n' || unit == '\r' || unit == '\t')
+                return false;
+            *at += 6;
+            return true;
+        }
+        if (*at + 1 >= text_.size())
+            return false;
+        switch (text_[*at + 1]) {
+        case '"':
+        case '\\':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+            *at += 2;
+            return true;
+        default:
+            return false;
+        }
     }
 
     // No name twice: a full read would keep one, and the text would change.
