@@ -27,9 +27,9 @@ else()
 endif()
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  set(platform_sources src/platform/bigblocks_linux.cpp)
+  set(platform_sources src/platform/bigblocks_linux.cpp src/platform/filemapping_linux.cpp)
 else()
-  set(platform_sources src/platform/bigblocks_default.cpp)
+  set(platform_sources src/platform/bigblocks_default.cpp src/platform/filemapping_default.cpp)
 endif()
 if(WIN32)
   list(APPEND platform_sources src/platform/console_windows.cpp src/platform/atomicwrite_windows.cpp

@@ -14,6 +14,7 @@
 #include "startup.h"
 #include "storeerror.h"
 #include "testdata.h"
+#include "wholetext.h"
 
 #include <QFile>
 #include <QProcess>
@@ -77,6 +78,7 @@ private slots:
     void changingSomeEntries();
     void savingDerivedLists_data();
     void savingDerivedLists();
+    void aFileCutShortWhileHeld();
     void refusesWhatIsNotAFile_data();
     void refusesWhatIsNotAFile();
     void writeFailureNamesThePath();
@@ -656,6 +658,57 @@ void TestJsonData::savingDerivedLists() {
     const QByteArray inText = outcome(true);
     const QByteArray whole = outcome(false);
     QCOMPARE(inText, whole);
+}
+
+// Another program may cut data.json short while a change holds its bytes.
+// Those bytes are then not trusted: the change is made on what the file holds
+// now, or on all of the bytes as they were, never on what vanished.
+void TestJsonData::aFileCutShortWhileHeld() {
+    // Some pages long, so that the cut leaves whole pages with nothing behind.
+    QByteArray content = R"({"mark_all": ["a", "b"], "file": {"x": ["a"])";
+    for (int i = 0; i < 5000; ++i)
+        content += ", \"file number " + QByteArray::number(i) + "\": [\"a\"]";
+    content += "}}";
+    const QByteArray shorter = R"({"mark_all": ["a", "b"], "file": {"y": ["b"]}})";
+    const auto cutShort = [&](const QString& path) {
+        QFile file(path); // in place, as an editor may save
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(shorter), shorter.size());
+    };
+
+    {
+        TestProgramFolder folder(content);
+        const WholeText whole(folder.jsonPath());
+        QCOMPARE(whole.text(), std::string_view(content.constData(), content.size()));
+        cutShort(folder.jsonPath());
+        volatile char last = 0;
+        for (const char c : whole.text()) // to the end, without harm
+            last = c;
+        Q_UNUSED(last);
+        QVERIFY(!whole.intact() ||
+                whole.text() == std::string_view(content.constData(), content.size()));
+    }
+
+    const auto setX = [](Database& db) {
+        setFileTags(db, "x", {"b"});
+        return true;
+    };
+    const auto wholeChangeOf = [&](const QByteArray& before) {
+        TestProgramFolder folder(before);
+        changeDataFile(folder.jsonPath(), setX);
+        return folder.readData();
+    };
+    TestProgramFolder folder(content);
+    bool cut = false;
+    changeFileEntries(folder.jsonPath(), {"x"}, [&](Database& db) {
+        if (!cut)
+            cutShort(folder.jsonPath());
+        cut = true;
+        return setX(db);
+    });
+    const QByteArray result = folder.readData();
+    QVERIFY2(result == wholeChangeOf(shorter) || result == wholeChangeOf(content),
+             result.left(200).constData());
 }
 
 void TestJsonData::writeFailureNamesThePath() {

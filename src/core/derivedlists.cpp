@@ -159,27 +159,30 @@ void updateDerivedListsOfFile(const QString& dataPath) {
     if (additions->empty())
         return; // already up to date: the text as written is what a write gives
 
-    JsonData::write_pieces(dataPath, [&](const TextSink& put) {
-        const auto putText = [&](std::string_view piece) {
-            return piece.empty() || put(piece.data(), piece.size());
-        };
-        std::size_t from = 0;
-        std::string names;
-        for (const Addition& addition : *additions) {
-            if (!putText(text.substr(from, addition.at - from)))
-                return false;
-            names.clear();
-            bool first = addition.empty;
-            for (const std::uint32_t file : addition.files) {
-                names += first ? "\"" : ", \"";
-                names += layout->key(layout->entries[file]);
-                names += '"';
-                first = false;
+    writeMadeFrom(
+        whole, dataPath,
+        [&](const TextSink& put) {
+            const auto putText = [&](std::string_view piece) {
+                return piece.empty() || put(piece.data(), piece.size());
+            };
+            std::size_t from = 0;
+            std::string names;
+            for (const Addition& addition : *additions) {
+                if (!putText(text.substr(from, addition.at - from)))
+                    return false;
+                names.clear();
+                bool first = addition.empty;
+                for (const std::uint32_t file : addition.files) {
+                    names += first ? "\"" : ", \"";
+                    names += layout->key(layout->entries[file]);
+                    names += '"';
+                    first = false;
+                }
+                if (!putText(names))
+                    return false;
+                from = addition.at;
             }
-            if (!putText(names))
-                return false;
-            from = addition.at;
-        }
-        return putText(text.substr(from));
-    });
+            return putText(text.substr(from));
+        },
+        wholeChange);
 }

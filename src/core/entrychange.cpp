@@ -141,30 +141,33 @@ void changeFileEntries(const QString& dataPath, const QStringList& fileNames,
         return;
 
     const json::object& files = part.database.get_object().at("file").get_object();
-    JsonData::write_pieces(dataPath, [&](const TextSink& put) {
-        const auto putText = [&](std::string_view piece) {
-            return piece.empty() || put(piece.data(), piece.size());
-        };
-        std::size_t from = 0;
-        for (std::size_t k = 0; k < part.entries.size(); ++k) {
-            const CanonicalLayout::Span value = layout->entries[part.entries[k]].value;
-            if (!putText(text.substr(from, value.begin - from)) ||
-                !putText(serialise(files.begin()[k].value())))
+    writeMadeFrom(
+        whole, dataPath,
+        [&](const TextSink& put) {
+            const auto putText = [&](std::string_view piece) {
+                return piece.empty() || put(piece.data(), piece.size());
+            };
+            std::size_t from = 0;
+            for (std::size_t k = 0; k < part.entries.size(); ++k) {
+                const CanonicalLayout::Span value = layout->entries[part.entries[k]].value;
+                if (!putText(text.substr(from, value.begin - from)) ||
+                    !putText(serialise(files.begin()[k].value())))
+                    return false;
+                from = value.end;
+            }
+            if (!putText(text.substr(from, layout->entriesClose - from)))
                 return false;
-            from = value.end;
-        }
-        if (!putText(text.substr(from, layout->entriesClose - from)))
-            return false;
-        bool first = layout->entries.empty();
-        for (std::size_t k = part.entries.size(); k < files.size(); ++k) {
-            std::string entry = first ? "\"" : ", \"";
-            entry += writtenName(dbaccess::view(files.begin()[k].key()));
-            entry += "\": ";
-            entry += serialise(files.begin()[k].value());
-            if (!putText(entry))
-                return false;
-            first = false;
-        }
-        return putText(text.substr(layout->entriesClose));
-    });
+            bool first = layout->entries.empty();
+            for (std::size_t k = part.entries.size(); k < files.size(); ++k) {
+                std::string entry = first ? "\"" : ", \"";
+                entry += writtenName(dbaccess::view(files.begin()[k].key()));
+                entry += "\": ";
+                entry += serialise(files.begin()[k].value());
+                if (!putText(entry))
+                    return false;
+                first = false;
+            }
+            return putText(text.substr(layout->entriesClose));
+        },
+        wholeChange);
 }

@@ -128,12 +128,10 @@ std::string writtenList(const std::vector<std::string_view>& texts) {
 // text is not of that kind; `names` are taken when it gives true.
 bool recordInText(const QString& path, std::vector<std::string_view>& names,
                   const std::string& folder) {
-    std::optional<WholeText> whole;
-    std::string_view text = "{}"; // no record yet: an empty one
-    if (QFileInfo::exists(path)) {
-        whole.emplace(path);
-        text = whole->text();
-    }
+    const WholeText whole(path);
+    std::string_view text = whole.text();
+    if (text.empty() && !QFileInfo::exists(path))
+        text = "{}"; // no record yet: an empty one
     std::optional<CanonicalLayout> layout;
     if (!text.empty())
         layout = scanCanonical(text, {}, 3);
@@ -183,36 +181,40 @@ bool recordInText(const QString& path, std::vector<std::string_view>& names,
         return true;
 
     const std::size_t close = text.size() - 1; // the top level's closing brace
-    JsonData::write_pieces(path, [&](const TextSink& put) {
-        const auto putText = [&](std::string_view piece) {
-            return piece.empty() || put(piece.data(), piece.size());
-        };
-        std::size_t from = 0;
-        for (const auto& [member, list] : changedLists) {
-            const CanonicalLayout::Span value = layout->members[member].value;
-            if (!putText(text.substr(from, value.begin - from)) || !putText(list))
-                return false;
-            from = value.end;
-        }
-        if (!putText(text.substr(from, close - from)))
-            return false;
-        // New names go out some thousands at a time, not one write each.
-        constexpr std::size_t kBatch = std::size_t(64) << 10;
-        bool first = layout->members.empty();
-        const std::string newList = "[\"" + where + "\"]";
-        std::string batch;
-        for (const std::size_t i : added) {
-            batch += first ? "\"" : ", \"";
-            batch.append(wanted.name(i)).append("\": ").append(newList);
-            first = false;
-            if (batch.size() >= kBatch) {
-                if (!putText(batch))
+    // When the text did not stay intact, this time's record is not kept.
+    writeMadeFrom(
+        whole, path,
+        [&](const TextSink& put) {
+            const auto putText = [&](std::string_view piece) {
+                return piece.empty() || put(piece.data(), piece.size());
+            };
+            std::size_t from = 0;
+            for (const auto& [member, list] : changedLists) {
+                const CanonicalLayout::Span value = layout->members[member].value;
+                if (!putText(text.substr(from, value.begin - from)) || !putText(list))
                     return false;
-                batch.clear();
+                from = value.end;
             }
-        }
-        return putText(batch) && putText(text.substr(close));
-    });
+            if (!putText(text.substr(from, close - from)))
+                return false;
+            // New names go out some thousands at a time, not one write each.
+            constexpr std::size_t kBatch = std::size_t(64) << 10;
+            bool first = layout->members.empty();
+            const std::string newList = "[\"" + where + "\"]";
+            std::string batch;
+            for (const std::size_t i : added) {
+                batch += first ? "\"" : ", \"";
+                batch.append(wanted.name(i)).append("\": ").append(newList);
+                first = false;
+                if (batch.size() >= kBatch) {
+                    if (!putText(batch))
+                        return false;
+                    batch.clear();
+                }
+            }
+            return putText(batch) && putText(text.substr(close));
+        },
+        [] {});
     return true;
 }
 

@@ -2,21 +2,30 @@
 
 #include "bigmemory.h"
 #include "jsondata.h"
+#include "storeerror.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 WholeText::WholeText(const QString& path) {
+    mapping_.emplace(path, static_cast<std::size_t>(kLargestDataFile));
+    if (mapping_->available()) {
+        data_ = mapping_->bytes().data();
+        size_ = mapping_->bytes().size();
+        return;
+    }
+    mapping_.reset();
+
     const QFileInfo info(path);
     QFile file(path);
     if (!info.isFile() || info.size() <= 0 || info.size() > kLargestDataFile ||
         !file.open(QIODevice::ReadOnly))
         return;
     capacity_ = static_cast<std::size_t>(info.size()) + 1;
-    data_ = static_cast<char*>(bigBlocks().allocate(capacity_));
+    read_ = static_cast<char*>(bigBlocks().allocate(capacity_));
     std::size_t size = 0;
     while (size < capacity_) {
-        const qint64 got = file.read(data_ + size, qint64(capacity_ - size));
+        const qint64 got = file.read(read_ + size, qint64(capacity_ - size));
         if (got < 0)
             return;
         if (got == 0)
@@ -27,10 +36,28 @@ WholeText::WholeText(const QString& path) {
     // is left to the full reading.
     if (size == capacity_ || file.error() != QFileDevice::NoError)
         return;
+    data_ = read_;
     size_ = size;
 }
 
 WholeText::~WholeText() {
-    if (data_)
-        bigBlocks().deallocate(data_, capacity_);
+    if (read_)
+        bigBlocks().deallocate(read_, capacity_);
+}
+
+void writeMadeFrom(const WholeText& whole, const QString& path,
+                   const std::function<bool(const TextSink&)>& produce,
+                   const std::function<void()>& startOver) {
+    if (!whole.intact())
+        return startOver();
+    try {
+        // Checked again at the end: bytes that vanished meanwhile may have
+        // been written as zeros, or not at all.
+        JsonData::write_pieces(path,
+                               [&](const TextSink& put) { return produce(put) && whole.intact(); });
+    } catch (const StoreError&) {
+        if (whole.intact())
+            throw;
+        startOver();
+    }
 }

@@ -1,12 +1,19 @@
 #pragma once
 
+#include "filemapping.h"
+#include "jsontext.h"
+
 #include <QString>
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 // The bytes of data.json, held whole, for a change made in its text; empty
 // when anything is out of the ordinary, which the full reading then reports.
+// Where it can, the file is mapped rather than read: check intact() before
+// anything made from the bytes is written.
 class WholeText {
 public:
     explicit WholeText(const QString& path);
@@ -15,9 +22,21 @@ public:
     WholeText& operator=(const WholeText&) = delete;
 
     std::string_view text() const { return std::string_view(data_, size_); }
+    // False when another program cut the file short while it was held: the
+    // text may then be anything, and the change starts over.
+    bool intact() const { return !mapping_ || mapping_->intact(); }
 
 private:
-    char* data_ = nullptr;
+    std::optional<FileMapping> mapping_;
+    const char* data_ = nullptr;
+    char* read_ = nullptr; // the bytes read, when not mapped
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
 };
+
+// Replaces the file at `path` with what `produce` makes from `whole`'s text,
+// once it is known that the text stayed intact to the end; when it did not,
+// nothing is replaced and `startOver` runs instead.
+void writeMadeFrom(const WholeText& whole, const QString& path,
+                   const std::function<bool(const TextSink&)>& produce,
+                   const std::function<void()>& startOver);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <string_view>
+
+// A whole file's bytes seen in place, where the system lets that be done
+// safely: no copy, and no fresh memory to fill. Elsewhere, or on any failure,
+// it is not `available()` and the caller reads the file itself.
+//
+// Another program may still cut the file short while it is mapped. Reading
+// the lost part then gives zero bytes instead of ending the process, and
+// `intact()` turns false: nothing made from the bytes may be trusted, and the
+// caller starts over from a fresh read.
+class FileMapping {
+public:
+    // Maps the file at `path` when it is a regular file of 1 to `largest`
+    // bytes.
+    FileMapping(const QString& path, std::size_t largest);
+    ~FileMapping();
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+
+    bool available() const { return data_ != nullptr; }
+    std::string_view bytes() const { return std::string_view(data_, size_); }
+    bool intact() const;
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    int file_ = -1;
+    int guard_ = -1; // where the mapping is registered for the bus error handler
+};

@@ -1,0 +1,11 @@
+#include "filemapping.h"
+
+// Not mapped: on Windows a mapped file cannot be replaced, which is how every
+// change is written.
+FileMapping::FileMapping(const QString&, std::size_t) {}
+
+FileMapping::~FileMapping() = default;
+
+bool FileMapping::intact() const {
+    return true;
+}

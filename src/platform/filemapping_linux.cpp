@@ -1,0 +1,114 @@
+#include "filemapping.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The mappings in use, for the bus error handler: the kernel raises SIGBUS
+// when a mapped page lies past the end of a file that was cut short.
+struct Guarded {
+    std::atomic<bool> claimed{false};
+    std::atomic<const char*> begin{nullptr};
+    std::atomic<std::size_t> size{0};
+    std::atomic<bool> torn{false};
+};
+constexpr int kGuarded = 16; // more at once are read, not mapped
+Guarded guarded[kGuarded];
+struct sigaction previousHandler;
+
+void onBusError(int signal, siginfo_t* info, void* context) {
+    const char* address = static_cast<const char*>(info->si_addr);
+    for (Guarded& slot : guarded) {
+        const char* begin = slot.begin.load(std::memory_order_acquire);
+        if (begin && address >= begin && address < begin + slot.size.load()) {
+            // Zero pages take the mapping's place, so the reading goes on;
+            // its owner sees `torn` and does not trust what it read.
+            mmap(const_cast<char*>(begin), slot.size.load(), PROT_READ,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+            slot.torn.store(true);
+            return;
+        }
+    }
+    // Not one of ours: the handling there was before, as if this were not.
+    if (previousHandler.sa_flags & SA_SIGINFO) {
+        if (previousHandler.sa_sigaction) {
+            previousHandler.sa_sigaction(signal, info, context);
+            return;
+        }
+    } else if (previousHandler.sa_handler != SIG_DFL && previousHandler.sa_handler != SIG_IGN) {
+        previousHandler.sa_handler(signal);
+        return;
+    }
+    sigaction(SIGBUS, &previousHandler, nullptr); // the fault comes again, and ends the process
+}
+
+bool installHandler() {
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGBUS, &action, &previousHandler) == 0;
+}
+
+int claimSlot() {
+    static std::once_flag once;
+    static bool handled = false;
+    std::call_once(once, [] { handled = installHandler(); });
+    if (!handled)
+        return -1;
+    for (int i = 0; i < kGuarded; ++i)
+        if (!guarded[i].claimed.exchange(true))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+FileMapping::FileMapping(const QString& path, std::size_t largest) {
+    file_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (file_ < 0 || fstat(file_, &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size <= 0 || static_cast<std::size_t>(status.st_size) > largest)
+        return;
+    guard_ = claimSlot();
+    if (guard_ < 0)
+        return;
+    const auto size = static_cast<std::size_t>(status.st_size);
+    // Pages already in memory are mapped at once, not one fault each.
+    void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file_, 0);
+    if (data == MAP_FAILED)
+        return;
+    Guarded& slot = guarded[guard_];
+    slot.torn.store(false);
+    slot.size.store(size);
+    slot.begin.store(static_cast<const char*>(data), std::memory_order_release);
+    data_ = static_cast<const char*>(data);
+    size_ = size;
+}
+
+FileMapping::~FileMapping() {
+    if (guard_ >= 0) {
+        guarded[guard_].begin.store(nullptr, std::memory_order_release);
+        guarded[guard_].claimed.store(false);
+    }
+    if (data_)
+        munmap(const_cast<char*>(data_), size_);
+    if (file_ >= 0)
+        ::close(file_);
+}
+
+bool FileMapping::intact() const {
+    if (!data_)
+        return true;
+    struct stat status {};
+    return !guarded[guard_].torn.load() && fstat(file_, &status) == 0 &&
+           static_cast<std::size_t>(status.st_size) == size_;
+}
