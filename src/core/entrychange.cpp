@@ -10,6 +10,7 @@
 #include "storeerror.h"
 #include "wholetext.h"
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 #include <optional>
 #include <string>
@@ -65,10 +66,18 @@ Part::Part(std::string_view text, const CanonicalLayout& layout, const QStringLi
                         parseWritten(text.substr(member.value.begin,
                                                  member.value.end - member.value.begin)));
         }
+    // A few names are compared as they stand, which is quicker than hashing
+    // every entry's name; many are looked up.
+    constexpr std::size_t kFew = 4;
+    const auto isWanted = [&](std::string_view key) {
+        if (wanted.size() <= kFew)
+            return std::find(wanted.begin(), wanted.end(), key) != wanted.end();
+        return wantedIndex.find(key) != NameIndex::npos;
+    };
     json::object files;
     for (std::size_t i = 0; i < layout.entries.size(); ++i) {
         const CanonicalLayout::Member& entry = layout.entries[i];
-        if (wantedIndex.find(layout.key(entry)) == NameIndex::npos)
+        if (!isWanted(layout.key(entry)))
             continue;
         entries.push_back(i);
         files.emplace(
