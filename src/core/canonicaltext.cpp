@@ -83,6 +83,11 @@ private:
                 return false;
             const std::size_t begin = at_;
             const bool entries = key == entriesOf_ && peek('{');
+            // Room for as many entries as the rest of the text could hold
+            // (the least is `"": []` and its separator): pages not written
+            // are never given memory, and the list is never copied to grow.
+            if (entries)
+                layout_.entries.reserve((text_.size() - at_) / 8);
             if (entries ? !object(1, true) : !value(1))
                 return false;
             layout_.members.push_back({placeOf(key), {offset(begin), offset(at_)}});
