@@ -503,9 +503,15 @@ QByteArray contentsOf(const QString& path) {
 void cliAgainstPython(const QString& data, const QString& folder) {
     const QString python = QStringLiteral("/usr/bin/python3");
     const QByteArray pristine = contentsOf(data);
-    const Database db = JsonData::read_file(data);
-    const QString name = dbaccess::toQString(dbaccess::map(db, "file").begin()->key());
-    const QStringList tags = tagNames(db).mid(0, 2);
+    QString name;
+    QStringList tags;
+    {
+        // Not held while the processes start: forking a larger parent takes
+        // longer, for both alike.
+        const Database db = JsonData::read_file(data);
+        name = dbaccess::toQString(dbaccess::map(db, "file").begin()->key());
+        tags = tagNames(db).mid(0, 2);
+    }
     QDir().mkpath(folder);
     const QString copy = folder + QStringLiteral("/data.json");
     // The copy, and the removal of the one before, are on the disk before
