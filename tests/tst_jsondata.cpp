@@ -615,6 +615,13 @@ void TestJsonData::savingDerivedLists_data() {
     for (int i = 0; i < 40; ++i)
         many += ", \"n" + QByteArray::number(i) + "\": [\"t\"]";
     row("many files", many + "}}", true);
+    // Megabytes of files first: their names are read again after the text
+    // before the lists has been written and let go.
+    QByteArray filesFirst = R"({"file": {"x": ["t"])";
+    for (int i = 0; i < 100000; ++i)
+        filesFirst += ", \"file number " + QByteArray::number(i) + "\": [\"t\"]";
+    row("the lists after megabytes of files",
+        filesFirst + R"(}, "file_all": ["x"], "mark": {"t": ["file number 5"]}})", true);
     row("spaced by hand", R"({"file_all": [],  "mark": {"a": []}, "file": {"x": ["a"]}})", false);
     row("a used tag that is no list", R"({"file_all": [], "mark": {"z": 5}, "file": {"f": ["z"]}})",
         true);

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 WholeText::WholeText(const QString& path) {
     mapping_.emplace(path, static_cast<std::size_t>(kLargestDataFile));
     if (mapping_->available()) {
@@ -53,8 +55,26 @@ void writeMadeFrom(const WholeText& whole, const QString& path,
     try {
         // Checked again at the end: bytes that vanished meanwhile may have
         // been written as zeros, or not at all.
-        JsonData::write_pieces(path,
-                               [&](const TextSink& put) { return produce(put) && whole.intact(); });
+        const std::string_view text = whole.text();
+        JsonData::write_pieces(path, [&](const TextSink& put) {
+            // Pieces of the text go out some at a time, each let go once
+            // written: the new file's pages can then be the old file's.
+            const TextSink putAndRelease = [&](const char* data, std::size_t size) {
+                if (data < text.data() || data + size > text.data() + text.size())
+                    return put(data, size);
+                constexpr std::size_t kStep = std::size_t(1) << 20;
+                while (size > 0) {
+                    const std::size_t step = std::min(size, kStep);
+                    if (!put(data, step))
+                        return false;
+                    data += step;
+                    size -= step;
+                    whole.release(static_cast<std::size_t>(data - text.data()));
+                }
+                return true;
+            };
+            return produce(putAndRelease) && whole.intact();
+        });
     } catch (const StoreError&) {
         if (whole.intact())
             throw;

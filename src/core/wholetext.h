@@ -25,9 +25,14 @@ public:
     // False when another program cut the file short while it was held: the
     // text may then be anything, and the change starts over.
     bool intact() const { return !mapping_ || mapping_->intact(); }
+    // The text before `end` has been used: see FileMapping::release.
+    void release(std::size_t end) const {
+        if (mapping_)
+            mapping_->release(end);
+    }
 
 private:
-    std::optional<FileMapping> mapping_;
+    mutable std::optional<FileMapping> mapping_;
     const char* data_ = nullptr;
     char* read_ = nullptr; // the bytes read, when not mapped
     std::size_t capacity_ = 0;

@@ -25,10 +25,14 @@ public:
     bool available() const { return data_ != nullptr; }
     std::string_view bytes() const { return std::string_view(data_, size_); }
     bool intact() const;
+    // The bytes before `end` are not needed soon: their memory may go back
+    // to the system now, to be read again from the file if they are.
+    void release(std::size_t end);
 
 private:
     const char* data_ = nullptr;
     std::size_t size_ = 0;
     int file_ = -1;
+    std::size_t released_ = 0;
     int guard_ = -1; // where the mapping is registered for the bus error handler
 };

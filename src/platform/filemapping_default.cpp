@@ -9,3 +9,5 @@ FileMapping::~FileMapping() = default;
 bool FileMapping::intact() const {
     return true;
 }
+
+void FileMapping::release(std::size_t) {}

@@ -112,3 +112,18 @@ bool FileMapping::intact() const {
     return !guarded[guard_].torn.load() && fstat(file_, &status) == 0 &&
            static_cast<std::size_t>(status.st_size) == size_;
 }
+
+void FileMapping::release(std::size_t end) {
+    if (!data_ || end > size_)
+        return;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t whole = end / page * page;
+    if (whole <= released_)
+        return;
+    // First out of this mapping, then out of the page cache: pages still
+    // mapped would be kept there.
+    madvise(const_cast<char*>(data_) + released_, whole - released_, MADV_DONTNEED);
+    posix_fadvise(file_, static_cast<off_t>(released_), static_cast<off_t>(whole - released_),
+                  POSIX_FADV_DONTNEED);
+    released_ = whole;
+}
