@@ -36,18 +36,29 @@ public:
     void prefetchBytes(std::size_t i) const { prefetch(names_[i].data()); }
 
     // find() for each of `count` names given by `nameAt(k)`, handed to
-    // `found(k, position)` in order. Looking ahead lets the memory of several
-    // look-ups load at once, which is most of their time at this size.
+    // `found(k, position)` in order. At a million names each look-up waits
+    // on memory three times over: for its slot, for where the name it finds
+    // stands, and for that name's bytes. A batch asks for each of these for
+    // all its names before it waits on the next, so that they load at once.
     template <typename NameAt, typename Found>
     void findEach(std::size_t count, const NameAt& nameAt, const Found& found) const {
         constexpr std::size_t kAhead = 16;
         std::uint32_t hashes[kAhead];
+        std::uint32_t candidates[kAhead]; // the first slot's position plus one
         for (std::size_t start = 0; start < count; start += kAhead) {
             const std::size_t batch = count - start < kAhead ? count - start : kAhead;
             for (std::size_t k = 0; k < batch; ++k) {
                 hashes[k] = hashOf(nameAt(start + k));
                 prefetch(&slots_[slotOf(hashes[k], slots_.size())]);
             }
+            for (std::size_t k = 0; k < batch; ++k) {
+                candidates[k] = candidateFor(hashes[k]);
+                if (candidates[k] != 0)
+                    prefetch(&names_[candidates[k] - 1]);
+            }
+            for (std::size_t k = 0; k < batch; ++k)
+                if (candidates[k] != 0)
+                    prefetch(names_[candidates[k] - 1].data());
             for (std::size_t k = 0; k < batch; ++k)
                 found(start + k, findHashed(nameAt(start + k), hashes[k]));
         }
@@ -141,6 +152,15 @@ private:
     }
     static void prefetch(const void* address) { __builtin_prefetch(address); }
     std::size_t findHashed(std::string_view name, std::uint32_t hash) const;
+    // The position plus one of the first slot with `hash`, or 0: most often
+    // the name findHashed() will compare.
+    std::uint32_t candidateFor(std::uint32_t hash) const {
+        for (std::size_t at = slotOf(hash, slots_.size());; at = next(at, slots_.size())) {
+            const Slot& slot = slots_[at];
+            if (slot.positionPlusOne == 0 || slot.hash == hash)
+                return slot.positionPlusOne;
+        }
+    }
 
     std::vector<std::string_view> names_;
     std::vector<std::uint32_t> first_; // positions fit in 32 bits, as in the slots
