@@ -658,6 +658,10 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     // and writing, and an action that writes the file cannot grow less.
     ratioRow("  cycle's growth from 100,000", size, store.ms, at100k["store"].ms, "<= 10 (linear)");
     ratioRow("  floor's growth from 100,000", size, floor.ms, at100k["floor"].ms, "(the machine)");
+    // The generated names grow longer too: an action linear in the bytes it
+    // reads grows by this, not by ten.
+    ratioRow("  data.json's growth from 100,000", size, QFileInfo(data).size(),
+             at100k["file size"].ms, "(the file)");
     both("folder", "folder window: list 1,000,000 entries", entries);
     for (const Action& action : kActions)
         both(action.scenario, action.what, QString());
@@ -698,6 +702,7 @@ int drive(bool million) {
             continue;
         at100k["store"] = ours;
         at100k["floor"] = floor;
+        at100k["file size"].ms = QFileInfo(data).size();
         cliAgainstPython(data, work.filePath(QStringLiteral("paired")));
 
         const QString entries = work.filePath(QStringLiteral("folder"));
