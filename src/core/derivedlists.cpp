@@ -161,10 +161,7 @@ void updateDerivedListsOfFile(const QString& dataPath) {
 
     writeMadeFrom(
         whole, dataPath,
-        [&](const TextSink& put) {
-            const auto putText = [&](std::string_view piece) {
-                return piece.empty() || put(piece.data(), piece.size());
-            };
+        [&](const PieceSink& putText) {
             std::size_t from = 0;
             std::string names;
             for (const Addition& addition : *additions) {

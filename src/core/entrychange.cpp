@@ -152,10 +152,7 @@ void changeFileEntries(const QString& dataPath, const QStringList& fileNames,
     const json::object& files = part.database.get_object().at("file").get_object();
     writeMadeFrom(
         whole, dataPath,
-        [&](const TextSink& put) {
-            const auto putText = [&](std::string_view piece) {
-                return piece.empty() || put(piece.data(), piece.size());
-            };
+        [&](const PieceSink& putText) {
             std::size_t from = 0;
             for (std::size_t k = 0; k < part.entries.size(); ++k) {
                 const CanonicalLayout::Span value = layout->entries[part.entries[k]].value;

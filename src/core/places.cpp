@@ -184,10 +184,7 @@ bool recordInText(const QString& path, std::vector<std::string_view>& names,
     // When the text did not stay intact, this time's record is not kept.
     writeMadeFrom(
         whole, path,
-        [&](const TextSink& put) {
-            const auto putText = [&](std::string_view piece) {
-                return piece.empty() || put(piece.data(), piece.size());
-            };
+        [&](const PieceSink& putText) {
             std::size_t from = 0;
             for (const auto& [member, list] : changedLists) {
                 const CanonicalLayout::Span value = layout->members[member].value;

@@ -48,18 +48,20 @@ WholeText::~WholeText() {
 }
 
 void writeMadeFrom(const WholeText& whole, const QString& path,
-                   const std::function<bool(const TextSink&)>& produce,
+                   const std::function<bool(const PieceSink&)>& produce,
                    const std::function<void()>& startOver) {
     if (!whole.intact())
         return startOver();
     try {
-        // Checked again at the end: bytes that vanished meanwhile may have
-        // been written as zeros, or not at all.
         const std::string_view text = whole.text();
         JsonData::write_pieces(path, [&](const TextSink& put) {
             // Pieces of the text go out some at a time, each let go once
             // written: the new file's pages can then be the old file's.
-            const TextSink putAndRelease = [&](const char* data, std::size_t size) {
+            const PieceSink putPiece = [&](std::string_view piece) {
+                const char* data = piece.data();
+                std::size_t size = piece.size();
+                if (size == 0)
+                    return true;
                 if (data < text.data() || data + size > text.data() + text.size())
                     return put(data, size);
                 constexpr std::size_t kStep = std::size_t(1) << 20;
@@ -73,7 +75,9 @@ void writeMadeFrom(const WholeText& whole, const QString& path,
                 }
                 return true;
             };
-            return produce(putAndRelease) && whole.intact();
+            // Checked again at the end: bytes that vanished meanwhile may
+            // have been written as zeros, or not at all.
+            return produce(putPiece) && whole.intact();
         });
     } catch (const StoreError&) {
         if (whole.intact())

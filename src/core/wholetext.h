@@ -39,9 +39,12 @@ private:
     std::size_t size_ = 0;
 };
 
+// One piece of a new text, empty or not; false when it could not be written.
+using PieceSink = std::function<bool(std::string_view piece)>;
+
 // Replaces the file at `path` with what `produce` makes from `whole`'s text,
 // once it is known that the text stayed intact to the end; when it did not,
 // nothing is replaced and `startOver` runs instead.
 void writeMadeFrom(const WholeText& whole, const QString& path,
-                   const std::function<bool(const TextSink&)>& produce,
+                   const std::function<bool(const PieceSink&)>& produce,
                    const std::function<void()>& startOver);
