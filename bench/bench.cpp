@@ -624,6 +624,22 @@ const Action kActions[] = {
     {"cli-tag", "quorvel-cli: tag 10,000 files at once (whole process)", ""},
 };
 
+// A copy of the database as generated, beside the folders of the run.
+QString pristineCopyOf(const QTemporaryDir& work, const QString& data, int files) {
+    const QString copy = work.filePath(QStringLiteral("pristine%1.json").arg(files));
+    QFile::remove(copy);
+    QFile::copy(data, copy);
+    return copy;
+}
+
+// Puts `pristine` back in the place of `data`, on the disk before anything is
+// timed.
+void restoreFrom(const QString& pristine, const QString& data) {
+    QFile::remove(data);
+    QFile::copy(pristine, data);
+    settleDisk();
+}
+
 // Every action again at 1,000,000 files, with its growth from 100,000: ten
 // times the files may take at most ten times as long.
 bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k) {
@@ -638,19 +654,41 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     }
     const QString entries = work.filePath(QStringLiteral("folder%1").arg(files));
     makeEntries(entries, data, files);
-    std::printf("\nAt 1,000,000 files (%d runs each); growth = median at 1,000,000 / median "
-                "at 100,000.\n\n",
+    const QString pristine = pristineCopyOf(work, data, files);
+    std::printf("\nAt 1,000,000 files (%d runs each); growth = median at 1,000,000 / mean "
+                "of the medians at 100,000 just before and after.\n\n",
                 runs);
     tableHeader("goal at 1,000,000");
-    const auto both = [&](const char* scenario, const char* what, const QString& extra) {
-        const Figure figure = inChild(QLatin1String(scenario), folder, extra);
+    // Growth is taken against the same action at 100,000 files timed again
+    // just before and just after, not minutes earlier: the machine's speed
+    // drifts, and the two medians should see the same machine.
+    const QString folder100k = work.filePath(QStringLiteral("db100000"));
+    const QString entries100k = work.filePath(QStringLiteral("folder"));
+    // Each starts from the database as generated: an action that wrote before
+    // (a tag given, a file saved) would find nothing to do the second time.
+    const QString pristine100k = work.filePath(QStringLiteral("pristine100000.json"));
+    const auto fromPristine = [&](const char* scenario, const QString& in, const QString& from,
+                                  const QString& extra) {
+        restoreFrom(from, in + QStringLiteral("/data.json"));
+        return inChild(QLatin1String(scenario), in, extra);
+    };
+    const auto growing = [&](const char* scenario, const QString& extra, const QString& extra100k) {
+        const Figure before = fromPristine(scenario, folder100k, pristine100k, extra100k);
+        const Figure figure = fromPristine(scenario, folder, pristine, extra);
+        const Figure after = fromPristine(scenario, folder100k, pristine100k, extra100k);
+        at100k[scenario].ms = (before.ms + after.ms) / 2;
+        return figure;
+    };
+    const auto both = [&](const char* scenario, const char* what, const QString& extra,
+                          const QString& extra100k) {
+        const Figure figure = growing(scenario, extra, extra100k);
         row(QLatin1String(what), size, figure, QStringLiteral("< 1500 ms"));
         ratioRow("  growth from 100,000", size, figure.ms, at100k[scenario].ms, "<= 10 (linear)");
     };
-    const Figure store = inChild(QStringLiteral("store"), folder);
+    const Figure store = growing("store", QString(), QString());
     row(QStringLiteral("change cycle (lock, read, set tags, serialise, write)"), size, store,
         QStringLiteral("< 1500 ms"));
-    const Figure floor = inChild(QStringLiteral("floor"), folder);
+    const Figure floor = growing("floor", QString(), QString());
     row(QStringLiteral("  floor: read, simdjson parse, same durable write"), size, floor, QString(),
         false);
     ratioRow("  cycle / floor", size, store.ms, floor.ms, "<= 1.5");
@@ -662,9 +700,9 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     // reads grows by this, not by ten.
     ratioRow("  data.json's growth from 100,000", size, QFileInfo(data).size(),
              at100k["file size"].ms, "(the file)");
-    both("folder", "folder window: list 1,000,000 entries", entries);
+    both("folder", "folder window: list 1,000,000 entries", entries, entries100k);
     for (const Action& action : kActions)
-        both(action.scenario, action.what, QString());
+        both(action.scenario, action.what, QString(), QString());
     peakRows(size, QFileInfo(data).size() / (1024.0 * 1024.0), programAtRestMb(work));
     return true;
 }
@@ -687,6 +725,8 @@ int drive(bool million) {
         }
         const QString size = QString::number(files);
         const bool full = files == 100000;
+        if (full)
+            pristineCopyOf(work, data, files);
         const Figure ours = inChild(QStringLiteral("store"), folder);
         const Figure python = inChild(QStringLiteral("python"), folder);
         row(QStringLiteral("change cycle (lock, read, set tags, serialise, write)"), size, ours,
