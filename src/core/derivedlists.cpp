@@ -69,6 +69,31 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
     });
     const NameIndex markIndex(std::move(tagNames));
 
+    // Lists written by this program name their files in the order of
+    // `file`. Each list is followed with a cursor while `file` is walked in
+    // order, so that both are read front to back, not looked up here and
+    // there: a list whose every name the walk meets needs nothing more. Any
+    // other list is worked out by unnamedCarriers below.
+    constexpr std::size_t kEnd = std::string_view::npos;
+    struct Cursor {
+        std::size_t at = kEnd;              // where the list's next name stands
+        std::vector<std::uint32_t> unnamed; // the carriers it did not name there
+    };
+    std::vector<Cursor> cursors(tagLists.size());
+    for (std::size_t place = 0; place < tagLists.size(); ++place)
+        if (written.isList(tagLists[place]) && !written.isEmptyList(tagLists[place]))
+            cursors[place].at = tagLists[place].begin + 1;
+    const auto follow = [&](Cursor& cursor, std::uint32_t file) {
+        if (cursor.at != kEnd && text[cursor.at] == '"') {
+            const std::size_t end = written.stringEnd(cursor.at);
+            if (written.content(Span{cursor.at, end}) == layout.key(files[file])) {
+                cursor.at = text[end] == ',' ? end + 2 : kEnd;
+                return;
+            }
+        }
+        cursor.unnamed.push_back(file);
+    };
+
     // The files that carry each tag of `mark`, in the order of `file`.
     std::vector<std::vector<std::uint32_t>> carriers(tagLists.size());
     bool fits = true;
@@ -90,8 +115,10 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
                 return;
             }
             std::vector<std::uint32_t>& carrying = carriers[place];
-            if (carrying.empty() || carrying.back() != file)
+            if (carrying.empty() || carrying.back() != file) {
                 carrying.push_back(file);
+                follow(cursors[place], file);
+            }
         });
     }
     if (!fits)
@@ -121,12 +148,16 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
     for (std::size_t place = 0; place < carriers.size(); ++place) {
         if (carriers[place].empty())
             continue;
+        // Every name met in order: the others are what the list lacks.
+        const bool followed = cursors[place].at == kEnd;
         Addition gained{
             tagLists[place].end - 1, written.isEmptyList(tagLists[place]),
-            unnamedCarriers(
-                carriers[place], fileCount, namesOf(tagLists[place]), placeOf,
-                [&](std::size_t at) { __builtin_prefetch(&files[at]); },
-                [&](std::size_t at) { __builtin_prefetch(layout.key(files[at]).data()); })};
+            followed
+                ? std::move(cursors[place].unnamed)
+                : unnamedCarriers(
+                      carriers[place], fileCount, namesOf(tagLists[place]), placeOf,
+                      [&](std::size_t at) { __builtin_prefetch(&files[at]); },
+                      [&](std::size_t at) { __builtin_prefetch(layout.key(files[at]).data()); })};
         if (!gained.files.empty())
             additions.push_back(std::move(gained));
     }
