@@ -102,33 +102,35 @@ public:
         }
     }
 
+    static constexpr std::size_t npos = std::string_view::npos;
+
+    // Where the first item of a list or an object begins, or npos when it
+    // holds none.
+    std::size_t firstItem(Span container) const {
+        const char second = text_[container.begin + 1];
+        return second == ']' || second == '}' ? npos : container.begin + 1;
+    }
+    // Where the item after the one that ends at `end` begins, or npos after
+    // the last.
+    std::size_t nextItem(std::size_t end) const { return text_[end] == ',' ? end + 2 : npos; }
+
     // Each element of the list `list`, in order.
     template <typename Element> void forEachElement(Span list, const Element& element) const {
-        std::size_t at = list.begin + 1;
-        if (text_[at] == ']')
-            return;
-        for (;;) {
+        for (std::size_t at = firstItem(list); at != npos;) {
             const std::size_t end = valueEnd(at);
             element(Span{at, end});
-            if (text_[end] != ',')
-                return;
-            at = end + 2;
+            at = nextItem(end);
         }
     }
 
     // Each member of the object `object`: its name as written, its value.
     template <typename Member> void forEachMember(Span object, const Member& member) const {
-        std::size_t at = object.begin + 1;
-        if (text_[at] == '}')
-            return;
-        for (;;) {
+        for (std::size_t at = firstItem(object); at != npos;) {
             const std::size_t keyEnd = stringEnd(at);
             const std::size_t valueBegin = keyEnd + 2;
             const std::size_t end = valueEnd(valueBegin);
             member(text_.substr(at + 1, keyEnd - at - 2), Span{valueBegin, end});
-            if (text_[end] != ',')
-                return;
-            at = end + 2;
+            at = nextItem(end);
         }
     }
 

@@ -74,20 +74,19 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
     // order, so that both are read front to back, not looked up here and
     // there: a list whose every name the walk meets needs nothing more. Any
     // other list is worked out by unnamedCarriers below.
-    constexpr std::size_t kEnd = std::string_view::npos;
     struct Cursor {
-        std::size_t at = kEnd;              // where the list's next name stands
+        std::size_t at = WrittenText::npos; // where the list's next name stands
         std::vector<std::uint32_t> unnamed; // the carriers it did not name there
     };
     std::vector<Cursor> cursors(tagLists.size());
     for (std::size_t place = 0; place < tagLists.size(); ++place)
-        if (written.isList(tagLists[place]) && !written.isEmptyList(tagLists[place]))
-            cursors[place].at = tagLists[place].begin + 1;
+        if (written.isList(tagLists[place]))
+            cursors[place].at = written.firstItem(tagLists[place]);
     const auto follow = [&](Cursor& cursor, std::uint32_t file) {
-        if (cursor.at != kEnd && text[cursor.at] == '"') {
+        if (cursor.at != WrittenText::npos && text[cursor.at] == '"') {
             const std::size_t end = written.stringEnd(cursor.at);
             if (written.content(Span{cursor.at, end}) == layout.key(files[file])) {
-                cursor.at = text[end] == ',' ? end + 2 : kEnd;
+                cursor.at = written.nextItem(end);
                 return;
             }
         }
@@ -149,7 +148,7 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
         if (carriers[place].empty())
             continue;
         // Every name met in order: the others are what the list lacks.
-        const bool followed = cursors[place].at == kEnd;
+        const bool followed = cursors[place].at == WrittenText::npos;
         Addition gained{
             tagLists[place].end - 1, written.isEmptyList(tagLists[place]),
             followed
@@ -177,7 +176,7 @@ void updateDerivedListsOfFile(const QString& dataPath) {
         });
     };
 
-    const WholeText whole(dataPath);
+    WholeText whole(dataPath);
     const std::string_view text = whole.text();
     std::optional<CanonicalLayout> layout;
     if (!text.empty())

@@ -130,7 +130,7 @@ void changeFileEntries(const QString& dataPath, const QStringList& fileNames,
     const auto wholeChange = [&] { changeWholeDataFile(dataPath, change); };
 
     std::optional<CanonicalLayout> layout;
-    const WholeText whole(dataPath);
+    WholeText whole(dataPath);
     const std::string_view text = whole.text();
     if (!text.empty())
         layout = scanCanonical(text, "file", kDeepestNesting - 2);

@@ -128,7 +128,7 @@ std::string writtenList(const std::vector<std::string_view>& texts) {
 // text is not of that kind; `names` are taken when it gives true.
 bool recordInText(const QString& path, std::vector<std::string_view>& names,
                   const std::string& folder) {
-    const WholeText whole(path);
+    WholeText whole(path);
     std::string_view text = whole.text();
     if (text.empty() && !QFileInfo::exists(path))
         text = "{}"; // no record yet: an empty one

@@ -47,7 +47,7 @@ WholeText::~WholeText() {
         bigBlocks().deallocate(read_, capacity_);
 }
 
-void writeMadeFrom(const WholeText& whole, const QString& path,
+void writeMadeFrom(WholeText& whole, const QString& path,
                    const std::function<bool(const PieceSink&)>& produce,
                    const std::function<void()>& startOver) {
     if (!whole.intact())

@@ -26,13 +26,13 @@ public:
     // text may then be anything, and the change starts over.
     bool intact() const { return !mapping_ || mapping_->intact(); }
     // The text before `end` has been used: see FileMapping::release.
-    void release(std::size_t end) const {
+    void release(std::size_t end) {
         if (mapping_)
             mapping_->release(end);
     }
 
 private:
-    mutable std::optional<FileMapping> mapping_;
+    std::optional<FileMapping> mapping_;
     const char* data_ = nullptr;
     char* read_ = nullptr; // the bytes read, when not mapped
     std::size_t capacity_ = 0;
@@ -45,6 +45,6 @@ using PieceSink = std::function<bool(std::string_view piece)>;
 // Replaces the file at `path` with what `produce` makes from `whole`'s text,
 // once it is known that the text stayed intact to the end; when it did not,
 // nothing is replaced and `startOver` runs instead.
-void writeMadeFrom(const WholeText& whole, const QString& path,
+void writeMadeFrom(WholeText& whole, const QString& path,
                    const std::function<bool(const PieceSink&)>& produce,
                    const std::function<void()>& startOver);
