@@ -534,6 +534,13 @@ void TestOperations::filesWithAllTagsOfFile_data() {
     row("names and tags escaped and beyond ASCII",
         "{\"file\": {\"\\u6807\\ud83d\\ude00\": [\"A\", \"\\u0042\"], "
         "\"\xe6\xa0\x87\": [\"\xe6\xa0\x87\", \"A\"]}}");
+    // In the form this program writes, the search reads the text in place.
+    row("as written: escapes, a pair above U+FFFF, repeats, no lists",
+        R"({"mark_all": ["A", "B", "\u6807"], "file_all": [], "mark": {}, "file": {)"
+        R"("\u6807\ud83d\ude00.jpg": ["A", "\u6807", "B"], "q\"uo\\te\n\t": ["B", "A"], )"
+        R"("r": ["A", "A"], "s": "A", "n": null, "k": 12, "o": {"A": ["B"]}, )"
+        R"("d": ["A", ["B"], {"B": "B"}, 1, true], "e": [], "\u00e9": ["B", "A", "B"]}})");
+    row("as written: no files", R"({"mark_all": [], "file": {}})");
     row("file twice: the last counts",
         R"({"file": {"x": ["A", "B"]}, "other": {"file": {}}, "file": {"y": ["B", "A"]}})");
     row("a name twice in file", R"({"file": {"x": ["A", "B"], "y": ["A"], "x": ["A"]}})");

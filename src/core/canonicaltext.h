@@ -52,6 +52,11 @@ std::optional<CanonicalLayout> scanCanonical(std::string_view text, std::string_
 // `name` as written between quotation marks.
 std::string writtenName(std::string_view name);
 
+// Appends to `utf8` the text that `written` stands for, where `written` is
+// what stands between the quotation marks of a string that scanCanonical
+// has accepted: the reverse of writtenName.
+void appendWrittenText(std::string_view written, std::string* utf8);
+
 // Steps through a text that scanCanonical has accepted: every value is
 // known to be well formed, so only its ends are looked for.
 class WrittenText {

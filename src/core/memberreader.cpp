@@ -1,10 +1,12 @@
 #include "memberreader.h"
 
 #include "bigmemory.h"
+#include "canonicaltext.h"
 #include "duplicatemembers.h"
 #include "jsondata.h"
 #include "nameindex.h"
 #include "pieceparse.h"
+#include "wholetext.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -571,9 +573,72 @@ std::optional<NameList> readListTexts(const QString& path, std::string_view memb
     return parser.handler().release();
 }
 
+namespace {
+
+// The search in a text exactly in the written form: its one pass of checking
+// finds where each file's tags stand, which are then looked at in place and
+// compared as written. Nothing when the text is in any other form.
+std::optional<NameList> filesWithAllTagsInWrittenText(const QString& path,
+                                                      const std::vector<std::string>& chosen) {
+    WholeText whole(path);
+    const std::string_view text = whole.text();
+    if (text.empty())
+        return std::nullopt;
+    const std::optional<CanonicalLayout> layout = scanCanonical(text, "file", kDeepestNesting - 2);
+    if (!layout || !layout->hasEntries)
+        return std::nullopt;
+
+    std::vector<std::string> written;
+    for (const std::string& tag : chosen)
+        written.push_back(writtenName(tag));
+    std::sort(written.begin(), written.end());
+    // Which entry each chosen tag was last seen in: a tag listed twice in one
+    // entry counts once, and nothing is reset between entries.
+    std::vector<std::size_t> seenIn(written.size(), WrittenText::npos);
+    const WrittenText walk(text);
+    const auto holdsAll = [&](std::size_t entry, CanonicalLayout::Span tags) {
+        if (written.empty())
+            return true;
+        if (!walk.isList(tags))
+            return false;
+        std::size_t held = 0;
+        for (std::size_t at = walk.firstItem(tags); at != WrittenText::npos;) {
+            const std::size_t end = walk.valueEnd(at);
+            if (walk.isString({at, end})) {
+                const std::string_view tag = walk.content({at, end});
+                const auto found = std::lower_bound(written.begin(), written.end(), tag);
+                if (found != written.end() && *found == tag) {
+                    std::size_t& seen = seenIn[static_cast<std::size_t>(found - written.begin())];
+                    held += seen == entry ? 0 : 1;
+                    seen = entry;
+                }
+            }
+            at = walk.nextItem(end);
+        }
+        return held == written.size();
+    };
+
+    NameList found;
+    for (std::size_t entry = 0; entry < layout->entries.size(); ++entry) {
+        const CanonicalLayout::Member& member = layout->entries[entry];
+        if (holdsAll(entry, member.value)) {
+            appendWrittenText(layout->key(member), &found.bytes);
+            found.endName();
+        }
+    }
+    // Cut short while it was read, the text may have said anything.
+    if (!whole.intact())
+        return std::nullopt;
+    return found;
+}
+
+} // namespace
+
 std::optional<NameList> readFilesWithAllTags(const QString& path, std::vector<std::string> chosen) {
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    if (std::optional<NameList> found = filesWithAllTagsInWrittenText(path, chosen))
+        return found;
     json::basic_parser<TagMatcher> parser(storeOptions(), chosen);
     if (!parsePieces(path, parser))
         return std::nullopt;
