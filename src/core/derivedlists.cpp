@@ -93,35 +93,54 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
         cursor.unnamed.push_back(file);
     };
 
-    // The files that carry each tag of `mark`, in the order of `file`.
+    // Walks `file` in order, handing `carried(place, file)` each tag of
+    // `mark` that a file carries, once per file.
+    constexpr std::uint32_t kNone = UINT32_MAX;
+    std::vector<std::uint32_t> lastCarrier(tagLists.size(), kNone);
+    const auto walkCarriers = [&](const auto& carried) {
+        bool fits = true;
+        for (std::uint32_t file = 0; file < fileCount && fits; ++file) {
+            if (!written.isList(files[file].value))
+                continue;
+            written.forEachElement(files[file].value, [&](Span tag) {
+                if (!fits)
+                    return;
+                if (!written.isString(tag)) {
+                    fits = false;
+                    return;
+                }
+                const std::size_t place = markIndex.find(written.content(tag));
+                if (place == NameIndex::npos)
+                    return;
+                if (!written.isList(tagLists[place])) {
+                    fits = false;
+                    return;
+                }
+                if (lastCarrier[place] != file) {
+                    lastCarrier[place] = file;
+                    carried(place, file);
+                }
+            });
+        }
+        return fits;
+    };
+    if (!walkCarriers([&](std::size_t place, std::uint32_t file) { follow(cursors[place], file); }))
+        return std::nullopt;
+
+    // The files that carry each tag whose list the walk did not follow to its
+    // end, in the order of `file`: a second walk, for lists in another order.
     std::vector<std::vector<std::uint32_t>> carriers(tagLists.size());
-    bool fits = true;
-    for (std::uint32_t file = 0; file < fileCount && fits; ++file) {
-        if (!written.isList(files[file].value))
-            continue;
-        written.forEachElement(files[file].value, [&](Span tag) {
-            if (!fits)
-                return;
-            if (!written.isString(tag)) {
-                fits = false;
-                return;
-            }
-            const std::size_t place = markIndex.find(written.content(tag));
-            if (place == NameIndex::npos)
-                return;
-            if (!written.isList(tagLists[place])) {
-                fits = false;
-                return;
-            }
-            std::vector<std::uint32_t>& carrying = carriers[place];
-            if (carrying.empty() || carrying.back() != file) {
-                carrying.push_back(file);
-                follow(cursors[place], file);
-            }
+    const auto followed = [&](std::size_t place) { return cursors[place].at == WrittenText::npos; };
+    bool allFollowed = true;
+    for (std::size_t place = 0; place < tagLists.size(); ++place)
+        allFollowed = allFollowed && (lastCarrier[place] == kNone || followed(place));
+    if (!allFollowed) {
+        std::fill(lastCarrier.begin(), lastCarrier.end(), kNone);
+        walkCarriers([&](std::size_t place, std::uint32_t file) {
+            if (!followed(place))
+                carriers[place].push_back(file);
         });
     }
-    if (!fits)
-        return std::nullopt;
 
     const auto placeOf = [&](Span name, std::size_t guess) {
         if (!written.isString(name))
@@ -144,14 +163,13 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
     if (!recorded.files.empty())
         additions.push_back(std::move(recorded));
 
-    for (std::size_t place = 0; place < carriers.size(); ++place) {
-        if (carriers[place].empty())
-            continue;
+    for (std::size_t place = 0; place < tagLists.size(); ++place) {
+        if (lastCarrier[place] == kNone)
+            continue; // no file carries the tag
         // Every name met in order: the others are what the list lacks.
-        const bool followed = cursors[place].at == WrittenText::npos;
         Addition gained{
             tagLists[place].end - 1, written.isEmptyList(tagLists[place]),
-            followed
+            followed(place)
                 ? std::move(cursors[place].unnamed)
                 : unnamedCarriers(
                       carriers[place], fileCount, namesOf(tagLists[place]), placeOf,
