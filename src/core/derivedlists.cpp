@@ -87,6 +87,9 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
             const std::size_t end = written.stringEnd(cursor.at);
             if (written.content(Span{cursor.at, end}) == layout.key(files[file])) {
                 cursor.at = written.nextItem(end);
+                // A thousand lists are followed at once, each a little at a
+                // time: the hardware looks ahead for only a few of them.
+                __builtin_prefetch(text.data() + end + 64);
                 return;
             }
         }
