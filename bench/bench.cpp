@@ -655,8 +655,9 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     const QString entries = work.filePath(QStringLiteral("folder%1").arg(files));
     makeEntries(entries, data, files);
     const QString pristine = pristineCopyOf(work, data, files);
-    std::printf("\nAt 1,000,000 files (%d runs each); growth = median at 1,000,000 / mean "
-                "of the medians at 100,000 just before and after.\n\n",
+    std::printf("\nAt 1,000,000 files: two rounds of %d runs, each between rounds at 100,000;\n"
+                "median = mean of the rounds' medians; growth = that at 1,000,000 / that at "
+                "100,000.\n\n",
                 runs);
     tableHeader("goal at 1,000,000");
     // Growth is taken against the same action at 100,000 files timed again
@@ -672,11 +673,21 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
         restoreFrom(from, in + QStringLiteral("/data.json"));
         return inChild(QLatin1String(scenario), in, extra);
     };
+    // Two rounds at 1,000,000, each between rounds at 100,000: a slow
+    // moment of the disk then weighs on one round of each, not on the ratio.
     const auto growing = [&](const char* scenario, const QString& extra, const QString& extra100k) {
-        const Figure before = fromPristine(scenario, folder100k, pristine100k, extra100k);
-        const Figure figure = fromPristine(scenario, folder, pristine, extra);
-        const Figure after = fromPristine(scenario, folder100k, pristine100k, extra100k);
-        at100k[scenario].ms = (before.ms + after.ms) / 2;
+        const auto small = [&] {
+            return fromPristine(scenario, folder100k, pristine100k, extra100k);
+        };
+        const auto large = [&] { return fromPristine(scenario, folder, pristine, extra); };
+        const Figure before = small();
+        Figure figure = large();
+        const Figure between = small();
+        const Figure again = large();
+        const Figure after = small();
+        at100k[scenario].ms = (before.ms + between.ms + after.ms) / 3;
+        figure.ms = (figure.ms + again.ms) / 2;
+        figure.peakMb = std::max(figure.peakMb, again.peakMb);
         return figure;
     };
     const auto both = [&](const char* scenario, const char* what, const QString& extra,
