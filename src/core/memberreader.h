@@ -47,7 +47,8 @@ std::optional<NameList> readListTexts(const QString& path, std::string_view memb
 
 // The names of `file`, in stored order, whose tag lists hold every one of
 // `chosen` (UTF-8), as filesWithAllTags finds them in a full read, but
-// without building the database. Nothing when the text fails, `file` is
-// missing or no object, or a name stands twice in it: a full read then
-// tells.
+// without building the database: a text exactly in the written form is
+// looked at in place, any other is parsed as it is read. Nothing when the
+// text fails, `file` is missing or no object, or a name stands twice in it:
+// a full read then tells.
 std::optional<NameList> readFilesWithAllTags(const QString& path, std::vector<std::string> chosen);
