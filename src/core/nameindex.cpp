@@ -8,8 +8,17 @@ std::vector<NameIndex::Slot> NameIndex::slotsFor(std::size_t count) {
 
 NameIndex::NameIndex(std::vector<std::string_view> names)
     : names_(std::move(names)), first_(names_.size()), slots_(slotsFor(names_.size())) {
+    enterAll();
+}
+
+NameIndex::NameIndex(const NameList& names)
+    : list_(&names), first_(names.size()), slots_(slotsFor(names.size())) {
+    enterAll();
+}
+
+void NameIndex::enterAll() {
     enterEach(
-        slots_, names_.size(), [&](std::size_t i) { return names_[i]; },
+        slots_, size(), [&](std::size_t i) { return name(i); },
         [&](std::size_t i, std::size_t first) {
             first_[i] = static_cast<std::uint32_t>(first);
             return true;
@@ -25,7 +34,7 @@ std::size_t NameIndex::findHashed(std::string_view name, std::uint32_t hash) con
         const Slot& slot = slots_[at];
         if (slot.positionPlusOne == 0)
             return npos;
-        if (slot.hash == hash && names_[slot.positionPlusOne - 1] == name)
+        if (slot.hash == hash && this->name(slot.positionPlusOne - 1) == name)
             return slot.positionPlusOne - 1;
     }
 }

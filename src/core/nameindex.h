@@ -1,5 +1,7 @@
 #pragma once
 
+#include "namelist.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +15,10 @@ class NameIndex {
 public:
     // Names[i] is found as position i; a repeated name as its first place.
     explicit NameIndex(std::vector<std::string_view> names);
+    // The same for the names of a list, read where the list keeps them: four
+    // bytes a name to find one, not the sixteen of a view, which at a
+    // million names is what the memory's look-up tables still hold.
+    explicit NameIndex(const NameList& names);
 
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
@@ -20,20 +26,20 @@ public:
     std::size_t find(std::string_view name) const;
     // The first position holding the same name as position `i`.
     std::size_t first(std::size_t i) const { return first_[i]; }
-    std::size_t size() const { return names_.size(); }
-    std::string_view name(std::size_t i) const { return names_[i]; }
+    std::size_t size() const { return first_.size(); }
+    std::string_view name(std::size_t i) const { return list_ ? list_->at(i) : names_[i]; }
     // Whether `name` stands at position `i` first: a guess checked without a
     // look-up, which is cheap when guesses go forward through the names.
     bool firstAt(std::size_t i, std::string_view name) const {
-        return i < names_.size() && first_[i] == i && names_[i] == name;
+        return i < size() && first_[i] == i && this->name(i) == name;
     }
     // Asks for what firstAt(i, ...) will read, in two steps, some guesses
     // ahead: where the name is, then its bytes.
     void prefetchPlace(std::size_t i) const {
-        prefetch(&names_[i]);
+        prefetchWhere(i);
         prefetch(&first_[i]);
     }
-    void prefetchBytes(std::size_t i) const { prefetch(names_[i].data()); }
+    void prefetchBytes(std::size_t i) const { prefetch(name(i).data()); }
 
     // find() for each of `count` names given by `nameAt(k)`, handed to
     // `found(k, position)` in order. At a million names each look-up waits
@@ -54,11 +60,11 @@ public:
             for (std::size_t k = 0; k < batch; ++k) {
                 candidates[k] = candidateFor(hashes[k]);
                 if (candidates[k] != 0)
-                    prefetch(&names_[candidates[k] - 1]);
+                    prefetchWhere(candidates[k] - 1);
             }
             for (std::size_t k = 0; k < batch; ++k)
                 if (candidates[k] != 0)
-                    prefetch(names_[candidates[k] - 1].data());
+                    prefetchBytes(candidates[k] - 1);
             for (std::size_t k = 0; k < batch; ++k)
                 found(start + k, findHashed(nameAt(start + k), hashes[k]));
         }
@@ -151,6 +157,14 @@ private:
         return static_cast<std::uint32_t>(hash >> 32);
     }
     static void prefetch(const void* address) { __builtin_prefetch(address); }
+    // Asks for where the name of position `i` stands.
+    void prefetchWhere(std::size_t i) const {
+        if (list_)
+            prefetch(&list_->ends[i]);
+        else
+            prefetch(&names_[i]);
+    }
+    void enterAll();
     std::size_t findHashed(std::string_view name, std::uint32_t hash) const;
     // The position plus one of the first slot with `hash`, or 0: most often
     // the name findHashed() will compare.
@@ -162,7 +176,8 @@ private:
         }
     }
 
-    std::vector<std::string_view> names_;
+    std::vector<std::string_view> names_; // empty when the names are a list's
+    const NameList* list_ = nullptr;
     std::vector<std::uint32_t> first_; // positions fit in 32 bits, as in the slots
     std::vector<Slot> slots_;
 };

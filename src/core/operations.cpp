@@ -259,7 +259,7 @@ namespace {
 template <typename Keys>
 FolderSplit splitByKeys(std::size_t keyCount, const Keys& keyAt,
                         std::shared_ptr<const NameList> entries) {
-    const NameIndex index(entries->views());
+    const NameIndex index(*entries);
     std::vector<bool> tagged(entries->size());
     FolderSplit split;
     index.findEach(keyCount, keyAt, [&](std::size_t, std::size_t found) {
