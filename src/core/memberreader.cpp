@@ -450,7 +450,7 @@ private:
     // So only the matching names are sought among all, through an index of
     // those few, rather than every name against every other.
     static bool eachStandsOnce(const NameList& matching, const NameList& all) {
-        const NameIndex index(matching.views());
+        const NameIndex index(matching);
         std::vector<bool> seen(matching.size());
         bool once = true;
         index.findEach(
