@@ -75,10 +75,10 @@ public:
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
-// Runs `prepare` (untimed) and `timed` `runs` times; returns the median in ms.
 // Runs `prepare` (untimed) and `timed` `runs` times; returns the median in ms
 // and keeps the first run's time, which pays for cold memory and caches.
 double measure(const std::function<void()>& timed, const std::function<void()>& prepare = {}) {
@@ -642,6 +642,7 @@ void restoreFrom(const QString& pristine, const QString& data) {
 
 // Every action again at 1,000,000 files, with its growth from 100,000: ten
 // times the files may take at most ten times as long.
+constexpr int kGrowthRounds = 3;
 bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k) {
     const int files = 1000000;
     const QString size = QString::number(files);
@@ -655,10 +656,10 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     const QString entries = work.filePath(QStringLiteral("folder%1").arg(files));
     makeEntries(entries, data, files);
     const QString pristine = pristineCopyOf(work, data, files);
-    std::printf("\nAt 1,000,000 files: two rounds of %d runs, each between rounds at 100,000;\n"
-                "median = mean of the rounds' medians; growth = that at 1,000,000 / that at "
-                "100,000.\n\n",
-                runs);
+    std::printf("\nAt 1,000,000 files: %d rounds of %d runs, each between rounds at 100,000;\n"
+                "median = the median of the rounds' medians; growth = that at 1,000,000 / that "
+                "at 100,000.\n\n",
+                kGrowthRounds, runs);
     tableHeader("goal at 1,000,000");
     // Growth is taken against the same action at 100,000 files timed again
     // just before and just after, not minutes earlier: the machine's speed
@@ -673,21 +674,27 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
         restoreFrom(from, in + QStringLiteral("/data.json"));
         return inChild(QLatin1String(scenario), in, extra);
     };
-    // Two rounds at 1,000,000, each between rounds at 100,000: a slow
-    // moment of the disk then weighs on one round of each, not on the ratio.
+    // Three rounds at 1,000,000, each between rounds at 100,000, and the
+    // middle round of each size: a slow moment of the disk then spoils one
+    // round, not the ratio.
     const auto growing = [&](const char* scenario, const QString& extra, const QString& extra100k) {
         const auto small = [&] {
             return fromPristine(scenario, folder100k, pristine100k, extra100k);
         };
         const auto large = [&] { return fromPristine(scenario, folder, pristine, extra); };
-        const Figure before = small();
-        Figure figure = large();
-        const Figure between = small();
-        const Figure again = large();
-        const Figure after = small();
-        at100k[scenario].ms = (before.ms + between.ms + after.ms) / 3;
-        figure.ms = (figure.ms + again.ms) / 2;
-        figure.peakMb = std::max(figure.peakMb, again.peakMb);
+        std::vector<double> smallMs{small().ms};
+        std::vector<double> largeMs;
+        Figure figure;
+        for (int round = 0; round < kGrowthRounds; ++round) {
+            const Figure measured = large();
+            if (round == 0)
+                figure = measured; // its first, cold run is the one shown
+            figure.peakMb = std::max(figure.peakMb, measured.peakMb);
+            largeMs.push_back(measured.ms);
+            smallMs.push_back(small().ms);
+        }
+        at100k[scenario].ms = median(smallMs);
+        figure.ms = median(largeMs);
         return figure;
     };
     const auto both = [&](const char* scenario, const char* what, const QString& extra,
