@@ -9,6 +9,7 @@
 #include "jsondata.h"
 #include "jsontext.h"
 #include "memberreader.h"
+#include "nameindex.h"
 #include "operations.h"
 #include "pieceparse.h"
 #include "startup.h"
@@ -79,6 +80,8 @@ private slots:
     void savingDerivedLists_data();
     void savingDerivedLists();
     void aFileCutShortWhileHeld();
+    void aRepeatedNameIsFoundWhereverItStands_data();
+    void aRepeatedNameIsFoundWhereverItStands();
     void refusesWhatIsNotAFile_data();
     void refusesWhatIsNotAFile();
     void writeFailureNamesThePath();
@@ -468,6 +471,9 @@ void TestJsonData::changingSomeEntries_data() {
         << large("", R"(, "\u00E9": [])") << false;
     QTest::newRow("large, a name in both halves")
         << large(R"(, "twice": [])", R"(, "twice": [])") << false;
+    QTest::newRow("large, the first name again at the end") << large("", R"(, "x": [])") << false;
+    QTest::newRow("large, the last name again just after it")
+        << large("", R"(, "file number 39999": [])") << false;
     QTest::newRow("a name twice in a list's object")
         << QByteArray(R"({"mark_all": ["a", "b"], "file": {"x": [{"k": 1, "k": 2}]}})") << false;
     QTest::newRow("numbers written otherwise")
@@ -670,6 +676,37 @@ void TestJsonData::savingDerivedLists() {
 // Another program may cut data.json short while a change holds its bytes.
 // Those bytes are then not trusted: the change is made on what the file holds
 // now, or on all of the bytes as they were, never on what vanished.
+// Many names are checked in groups by their hashes: a repeat is found in
+// whichever group it falls, and at whatever distance.
+void TestJsonData::aRepeatedNameIsFoundWhereverItStands_data() {
+    QTest::addColumn<int>("count");
+    QTest::newRow("a few") << 40;
+    QTest::newRow("in one table") << 16000;
+    QTest::newRow("in groups") << 40000;
+}
+
+void TestJsonData::aRepeatedNameIsFoundWhereverItStands() {
+    QFETCH(int, count);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back("file number " + std::to_string(i) + ".jpg");
+    const auto distinct = [&] {
+        return NameIndex::allDistinct(names.size(),
+                                      [&](std::size_t i) { return std::string_view(names[i]); });
+    };
+    QVERIFY(distinct());
+    for (int first = 0; first < count; first += count / 40) {
+        for (const int second : {(first + 1) % count, (first + count / 2) % count, count - 1}) {
+            if (second == first)
+                continue;
+            const std::string kept = names[second];
+            names[second] = names[first];
+            QVERIFY2(!distinct(), qPrintable(QStringLiteral("%1 and %2").arg(first).arg(second)));
+            names[second] = kept;
+        }
+    }
+}
+
 void TestJsonData::aFileCutShortWhileHeld() {
     // Some pages long, so that the cut leaves whole pages with nothing behind.
     QByteArray content = R"({"mark_all": ["a", "b"], "file": {"x": ["a"])";

@@ -86,8 +86,10 @@ private:
             // Room for as many entries as the rest of the text could hold
             // (the least is `"": []` and its separator): pages not written
             // are never given memory, and the list is never copied to grow.
-            if (entries)
+            if (entries) {
                 layout_.entries.reserve((text_.size() - at_) / 8);
+                entryHashes_.reserve((text_.size() - at_) / 8);
+            }
             if (entries ? !object(1, true) : !value(1))
                 return false;
             layout_.members.push_back({placeOf(key), {offset(begin), offset(at_)}});
@@ -117,6 +119,9 @@ private:
                 std::string_view key;
                 if (!string(&key) || !takePair(':'))
                     return false;
+                // Hashed while its bytes are at hand, for the check below.
+                if (entries)
+                    entryHashes_.push_back(NameIndex::hashOf(key));
                 const std::size_t begin = at_;
                 if (!value(depth + 1))
                     return false;
@@ -287,9 +292,10 @@ private:
     static bool distinct(const std::vector<std::string_view>& keys) {
         return distinct(keys.size(), [&](std::size_t i) { return keys[i]; });
     }
-    // The entries' names, from where the layout keeps them.
+    // The entries' names, from where the layout keeps them, by the hashes
+    // taken as they were read.
     bool distinctEntries() const {
-        return distinct(layout_.entries.size(), [&](std::size_t i) {
+        return NameIndex::allDistinctHashed(entryHashes_, [&](std::size_t i) {
             const CanonicalLayout::Place name = layout_.entries[i].name;
             return text_.substr(name.begin, name.end - name.begin);
         });
@@ -297,6 +303,7 @@ private:
 
     std::string_view text_;
     std::string_view entriesOf_;
+    std::vector<std::uint32_t> entryHashes_; // of the entries' names, in order
     std::size_t deepest_;
     std::size_t at_ = 0;
     CanonicalLayout layout_;

@@ -70,13 +70,95 @@ public:
         }
     }
 
+    // A multiply-and-fold hash over eight bytes at a time, inline: names are
+    // short, and a call per name was a good part of a look-up.
+    static std::uint32_t hashOf(std::string_view name) {
+        constexpr std::uint64_t kMul = 0x9e3779b97f4a7c15ULL;
+        std::uint64_t hash = name.size() * kMul;
+        const char* at = name.data();
+        std::size_t left = name.size();
+        for (; left >= 8; at += 8, left -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            hash = (hash ^ word) * kMul;
+            hash ^= hash >> 29;
+        }
+        if (left > 0) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, at, left);
+            hash = (hash ^ word) * kMul;
+        }
+        hash ^= hash >> 32;
+        hash *= 0xff51afd7ed558ccdULL;
+        return static_cast<std::uint32_t>(hash >> 32);
+    }
+
+    // About how many names allDistinct checks with one table.
+    static constexpr std::size_t kGroupSize = 4096;
+
     // Whether every one of `count` names given by `nameAt(i)` differs from
-    // the others, without keeping an index or gathering the names: one pass
-    // over a table of hashes and positions.
+    // the others, without keeping an index or gathering the names.
     template <typename NameAt> static bool allDistinct(std::size_t count, const NameAt& nameAt) {
-        std::vector<Slot> slots = slotsFor(count);
-        return enterEach(slots, count, nameAt,
-                         [](std::size_t i, std::size_t first) { return first == i; });
+        if (count <= 4 * kGroupSize) {
+            std::vector<Slot> slots = slotsFor(count);
+            return enterEach(slots, count, nameAt,
+                             [](std::size_t i, std::size_t first) { return first == i; });
+        }
+        std::vector<std::uint32_t> hashes(count);
+        for (std::size_t i = 0; i < count; ++i)
+            hashes[i] = hashOf(nameAt(i));
+        return allDistinctHashed(hashes, nameAt);
+    }
+
+    // The same, given each name's hashOf(). The names are sorted into groups
+    // by the top bits of their hashes, and each group is checked with a
+    // table of its own: one table for a million names would miss the cache,
+    // and the memory's look-up tables, at every name, while a group's table
+    // stays in the cache. A name is read only when its hash is another's.
+    template <typename NameAt>
+    static bool allDistinctHashed(const std::vector<std::uint32_t>& hashes, const NameAt& nameAt) {
+        const std::size_t count = hashes.size();
+        unsigned groupBits = 1;
+        while ((count >> groupBits) > kGroupSize)
+            ++groupBits;
+        const unsigned shift = 32 - groupBits;
+        std::vector<std::uint32_t> groupEnds(std::size_t(1) << groupBits);
+        for (const std::uint32_t hash : hashes)
+            ++groupEnds[hash >> shift];
+        std::uint32_t end = 0;
+        for (std::uint32_t& groupEnd : groupEnds)
+            groupEnd = end += groupEnd;
+        // Each name to its group, from the group's end backwards: the ends
+        // become the beginnings.
+        std::vector<Slot> grouped(count);
+        for (std::size_t i = count; i-- > 0;)
+            grouped[--groupEnds[hashes[i] >> shift]] = {hashes[i],
+                                                        static_cast<std::uint32_t>(i + 1)};
+
+        std::vector<Slot> slots;
+        for (std::size_t group = 0; group < groupEnds.size(); ++group) {
+            const std::size_t begin = groupEnds[group];
+            const std::size_t groupEnd =
+                group + 1 < groupEnds.size() ? groupEnds[group + 1] : count;
+            const std::size_t size = slotsFor(groupEnd - begin).size();
+            slots.assign(size, Slot{});
+            for (std::size_t k = begin; k < groupEnd; ++k) {
+                const Slot entering = grouped[k];
+                // The top bits are the group's own: the rest place the name.
+                const std::uint32_t spread = entering.hash << groupBits;
+                for (std::size_t at = slotOf(spread, size);; at = next(at, size)) {
+                    Slot& slot = slots[at];
+                    if (slot.positionPlusOne == 0) {
+                        slot = entering;
+                        break;
+                    }
+                    if (slot.hash == entering.hash &&
+                        nameAt(slot.positionPlusOne - 1) == nameAt(entering.positionPlusOne - 1))
+                        return false;
+                }
+            }
+        }
+        return true;
     }
 
 private:
@@ -134,28 +216,6 @@ private:
         return true;
     }
 
-    // A multiply-and-fold hash over eight bytes at a time, inline: names are
-    // short, and a call per name was a good part of a look-up.
-    static std::uint32_t hashOf(std::string_view name) {
-        constexpr std::uint64_t kMul = 0x9e3779b97f4a7c15ULL;
-        std::uint64_t hash = name.size() * kMul;
-        const char* at = name.data();
-        std::size_t left = name.size();
-        for (; left >= 8; at += 8, left -= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, at, 8);
-            hash = (hash ^ word) * kMul;
-            hash ^= hash >> 29;
-        }
-        if (left > 0) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, at, left);
-            hash = (hash ^ word) * kMul;
-        }
-        hash ^= hash >> 32;
-        hash *= 0xff51afd7ed558ccdULL;
-        return static_cast<std::uint32_t>(hash >> 32);
-    }
     static void prefetch(const void* address) { __builtin_prefetch(address); }
     // Asks for where the name of position `i` stands.
     void prefetchWhere(std::size_t i) const {
