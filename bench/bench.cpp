@@ -658,7 +658,8 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     const QString pristine = pristineCopyOf(work, data, files);
     std::printf("\nAt 1,000,000 files: %d rounds of %d runs, each between rounds at 100,000;\n"
                 "median = the median of the rounds' medians; growth = that at 1,000,000 / that "
-                "at 100,000.\n\n",
+                "at 100,000;\nrounds = the lowest and highest growth of one round against the "
+                "rounds at 100,000 beside it.\n\n",
                 kGrowthRounds, runs);
     tableHeader("goal at 1,000,000");
     // Growth is taken against the same action at 100,000 files timed again
@@ -676,7 +677,9 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     };
     // Three rounds at 1,000,000, each between rounds at 100,000, and the
     // middle round of each size: a slow moment of the disk then spoils one
-    // round, not the ratio.
+    // round, not the ratio. Each round's own growth (against the rounds at
+    // 100,000 beside it) is kept too, to show how far they spread.
+    std::map<std::string, std::pair<double, double>> roundGrowths; // lowest, highest
     const auto growing = [&](const char* scenario, const QString& extra, const QString& extra100k) {
         const auto small = [&] {
             return fromPristine(scenario, folder100k, pristine100k, extra100k);
@@ -695,13 +698,27 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
         }
         at100k[scenario].ms = median(smallMs);
         figure.ms = median(largeMs);
+        std::vector<double> growths;
+        for (std::size_t round = 0; round < largeMs.size(); ++round)
+            growths.push_back(largeMs[round] / ((smallMs[round] + smallMs[round + 1]) / 2));
+        roundGrowths[scenario] = {*std::min_element(growths.begin(), growths.end()),
+                                  *std::max_element(growths.begin(), growths.end())};
         return figure;
+    };
+    // The goal of a growth row, with how far its rounds spread.
+    const auto growthGoal = [&](const char* scenario) {
+        const std::pair<double, double> spread = roundGrowths[scenario];
+        return QStringLiteral("<=10; rounds %1-%2")
+            .arg(spread.first, 0, 'f', 1)
+            .arg(spread.second, 0, 'f', 1)
+            .toUtf8();
     };
     const auto both = [&](const char* scenario, const char* what, const QString& extra,
                           const QString& extra100k) {
         const Figure figure = growing(scenario, extra, extra100k);
         row(QLatin1String(what), size, figure, QStringLiteral("< 1500 ms"));
-        ratioRow("  growth from 100,000", size, figure.ms, at100k[scenario].ms, "<= 10 (linear)");
+        ratioRow("  growth from 100,000", size, figure.ms, at100k[scenario].ms,
+                 growthGoal(scenario).constData());
     };
     const Figure store = growing("store", QString(), QString());
     row(QStringLiteral("change cycle (lock, read, set tags, serialise, write)"), size, store,
@@ -712,8 +729,10 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     ratioRow("  cycle / floor", size, store.ms, floor.ms, "<= 1.5");
     // How this machine's disk and memory grow alone: the floor is all reading
     // and writing, and an action that writes the file cannot grow less.
-    ratioRow("  cycle's growth from 100,000", size, store.ms, at100k["store"].ms, "<= 10 (linear)");
-    ratioRow("  floor's growth from 100,000", size, floor.ms, at100k["floor"].ms, "(the machine)");
+    ratioRow("  cycle's growth from 100,000", size, store.ms, at100k["store"].ms,
+             growthGoal("store").constData());
+    ratioRow("  floor's growth from 100,000", size, floor.ms, at100k["floor"].ms,
+             growthGoal("floor").mid(6).constData());
     // The generated names grow longer too: an action linear in the bytes it
     // reads grows by this, not by ten.
     ratioRow("  data.json's growth from 100,000", size, QFileInfo(data).size(),
