@@ -673,9 +673,6 @@ void TestJsonData::savingDerivedLists() {
     QCOMPARE(inText, whole);
 }
 
-// Another program may cut data.json short while a change holds its bytes.
-// Those bytes are then not trusted: the change is made on what the file holds
-// now, or on all of the bytes as they were, never on what vanished.
 // Many names are checked in groups by their hashes: a repeat is found in
 // whichever group it falls, and at whatever distance.
 void TestJsonData::aRepeatedNameIsFoundWhereverItStands_data() {
@@ -707,6 +704,9 @@ void TestJsonData::aRepeatedNameIsFoundWhereverItStands() {
     }
 }
 
+// Another program may cut data.json short while a change holds its bytes.
+// Those bytes are then not trusted: the change is made on what the file holds
+// now, or on all of the bytes as they were, never on what vanished.
 void TestJsonData::aFileCutShortWhileHeld() {
     // Some pages long, so that the cut leaves whole pages with nothing behind.
     QByteArray content = R"({"mark_all": ["a", "b"], "file": {"x": ["a"])";
