@@ -640,9 +640,10 @@ void restoreFrom(const QString& pristine, const QString& data) {
     settleDisk();
 }
 
+constexpr int kGrowthRounds = 3;
+
 // Every action again at 1,000,000 files, with its growth from 100,000: ten
 // times the files may take at most ten times as long.
-constexpr int kGrowthRounds = 3;
 bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k) {
     const int files = 1000000;
     const QString size = QString::number(files);
@@ -676,7 +677,7 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
         return inChild(QLatin1String(scenario), in, extra);
     };
     // Three rounds at 1,000,000, each between rounds at 100,000, and the
-    // middle round of each size: a slow moment of the disk then spoils one
+    // median round of each size: a slow moment of the disk then spoils one
     // round, not the ratio. Each round's own growth (against the rounds at
     // 100,000 beside it) is kept too, to show how far they spread.
     std::map<std::string, std::pair<double, double>> roundGrowths; // lowest, highest
@@ -705,14 +706,15 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
                                   *std::max_element(growths.begin(), growths.end())};
         return figure;
     };
-    // The goal of a growth row, with how far its rounds spread.
-    const auto growthGoal = [&](const char* scenario) {
+    // How far the rounds of a growth row spread.
+    const auto roundsOf = [&](const char* scenario) {
         const std::pair<double, double> spread = roundGrowths[scenario];
-        return QStringLiteral("<=10; rounds %1-%2")
+        return QStringLiteral("rounds %1-%2")
             .arg(spread.first, 0, 'f', 1)
             .arg(spread.second, 0, 'f', 1)
             .toUtf8();
     };
+    const auto growthGoal = [&](const char* scenario) { return "<=10; " + roundsOf(scenario); };
     const auto both = [&](const char* scenario, const char* what, const QString& extra,
                           const QString& extra100k) {
         const Figure figure = growing(scenario, extra, extra100k);
@@ -732,7 +734,7 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     ratioRow("  cycle's growth from 100,000", size, store.ms, at100k["store"].ms,
              growthGoal("store").constData());
     ratioRow("  floor's growth from 100,000", size, floor.ms, at100k["floor"].ms,
-             growthGoal("floor").mid(6).constData());
+             roundsOf("floor").constData());
     // The generated names grow longer too: an action linear in the bytes it
     // reads grows by this, not by ten.
     ratioRow("  data.json's growth from 100,000", size, QFileInfo(data).size(),

@@ -677,9 +677,9 @@ void TestJsonData::savingDerivedLists() {
 // whichever group it falls, and at whatever distance.
 void TestJsonData::aRepeatedNameIsFoundWhereverItStands_data() {
     QTest::addColumn<int>("count");
-    QTest::newRow("a few") << 40;
-    QTest::newRow("in one table") << 16000;
-    QTest::newRow("in groups") << 40000;
+    QTest::newRow("a few, in two groups") << 40;
+    QTest::newRow("in four groups") << 16000;
+    QTest::newRow("in sixteen groups") << 40000;
 }
 
 void TestJsonData::aRepeatedNameIsFoundWhereverItStands() {

@@ -4,6 +4,7 @@
 
 #include "jsontext.h"
 #include "nameindex.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -323,7 +324,7 @@ std::string writtenName(std::string_view name) {
 
 void appendWrittenText(std::string_view written, std::string* utf8) {
     const auto unitAt = [&](std::size_t at) {
-        long unit = 0;
+        char32_t unit = 0;
         for (std::size_t i = at + 2; i < at + 6; ++i)
             unit = (unit << 4) | kHexDigit[static_cast<unsigned char>(written[i])];
         return unit;
@@ -336,49 +337,20 @@ void appendWrittenText(std::string_view written, std::string* utf8) {
             return;
         const char kind = written[at + 1];
         if (kind != 'u') {
-            switch (kind) {
-            case 'b':
-                utf8->push_back('\b');
-                break;
-            case 'f':
-                utf8->push_back('\f');
-                break;
-            case 'n':
-                utf8->push_back('\n');
-                break;
-            case 'r':
-                utf8->push_back('\r');
-                break;
-            case 't':
-                utf8->push_back('\t');
-                break;
-            default:
-                utf8->push_back(kind);
-                break; // a quotation mark or a reverse solidus
-            }
+            // \b \f \n \r \t, or a quotation mark or reverse solidus as itself.
+            constexpr std::string_view kLetters = "bfnrt";
+            constexpr std::string_view kMeant = "\b\f\n\r\t";
+            const std::size_t letter = kLetters.find(kind);
+            utf8->push_back(letter == std::string_view::npos ? kind : kMeant[letter]);
             from = at + 2;
             continue;
         }
-        long point = unitAt(at);
+        char32_t point = unitAt(at);
         from = at + 6;
         if (point >= 0xd800 && point <= 0xdbff) { // always before a low surrogate here
             point = 0x10000 + ((point - 0xd800) << 10) + (unitAt(from) - 0xdc00);
             from += 6;
         }
-        if (point < 0x80) {
-            utf8->push_back(static_cast<char>(point));
-        } else if (point < 0x800) {
-            utf8->push_back(static_cast<char>(0xc0 | (point >> 6)));
-            utf8->push_back(static_cast<char>(0x80 | (point & 0x3f)));
-        } else if (point < 0x10000) {
-            utf8->push_back(static_cast<char>(0xe0 | (point >> 12)));
-            utf8->push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3f)));
-            utf8->push_back(static_cast<char>(0x80 | (point & 0x3f)));
-        } else {
-            utf8->push_back(static_cast<char>(0xf0 | (point >> 18)));
-            utf8->push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3f)));
-            utf8->push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3f)));
-            utf8->push_back(static_cast<char>(0x80 | (point & 0x3f)));
-        }
+        appendUtf8(point, utf8);
     }
 }

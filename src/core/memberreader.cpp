@@ -602,19 +602,17 @@ std::optional<NameList> filesWithAllTagsInWrittenText(const QString& path,
         if (!walk.isList(tags))
             return false;
         std::size_t held = 0;
-        for (std::size_t at = walk.firstItem(tags); at != WrittenText::npos;) {
-            const std::size_t end = walk.valueEnd(at);
-            if (walk.isString({at, end})) {
-                const std::string_view tag = walk.content({at, end});
-                const auto found = std::lower_bound(written.begin(), written.end(), tag);
-                if (found != written.end() && *found == tag) {
-                    std::size_t& seen = seenIn[static_cast<std::size_t>(found - written.begin())];
-                    held += seen == entry ? 0 : 1;
-                    seen = entry;
-                }
+        walk.forEachElement(tags, [&](CanonicalLayout::Span element) {
+            if (!walk.isString(element))
+                return;
+            const std::string_view tag = walk.content(element);
+            const auto found = std::lower_bound(written.begin(), written.end(), tag);
+            if (found != written.end() && *found == tag) {
+                std::size_t& seen = seenIn[static_cast<std::size_t>(found - written.begin())];
+                held += seen == entry ? 0 : 1;
+                seen = entry;
             }
-            at = walk.nextItem(end);
-        }
+        });
         return held == written.size();
     };
 

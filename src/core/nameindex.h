@@ -93,17 +93,9 @@ public:
         return static_cast<std::uint32_t>(hash >> 32);
     }
 
-    // About how many names allDistinct checks with one table.
-    static constexpr std::size_t kGroupSize = 4096;
-
     // Whether every one of `count` names given by `nameAt(i)` differs from
     // the others, without keeping an index or gathering the names.
     template <typename NameAt> static bool allDistinct(std::size_t count, const NameAt& nameAt) {
-        if (count <= 4 * kGroupSize) {
-            std::vector<Slot> slots = slotsFor(count);
-            return enterEach(slots, count, nameAt,
-                             [](std::size_t i, std::size_t first) { return first == i; });
-        }
         std::vector<std::uint32_t> hashes(count);
         for (std::size_t i = 0; i < count; ++i)
             hashes[i] = hashOf(nameAt(i));
@@ -162,6 +154,9 @@ public:
     }
 
 private:
+    // About how many names allDistinctHashed checks with one table.
+    static constexpr std::size_t kGroupSize = 4096;
+
     struct Slot {
         std::uint32_t hash = 0;
         std::uint32_t positionPlusOne = 0; // 0: empty

@@ -1,5 +1,7 @@
 #include "namelist.h"
 
+#include "utf8.h"
+
 std::vector<std::string_view> NameList::views() const {
     std::vector<std::string_view> names;
     names.reserve(ends.size());
@@ -14,15 +16,8 @@ std::vector<std::string_view> NameList::views() const {
 void NameList::append(const QString& name) {
     for (int i = 0; i < name.size(); ++i) {
         const ushort unit = name.at(i).unicode();
-        if (unit < 0x80) {
-            bytes.push_back(static_cast<char>(unit));
-        } else if (unit < 0x800) {
-            bytes.push_back(static_cast<char>(0xc0 | (unit >> 6)));
-            bytes.push_back(static_cast<char>(0x80 | (unit & 0x3f)));
-        } else if (unit < 0xd800 || unit > 0xdfff) {
-            bytes.push_back(static_cast<char>(0xe0 | (unit >> 12)));
-            bytes.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3f)));
-            bytes.push_back(static_cast<char>(0x80 | (unit & 0x3f)));
+        if (unit < 0xd800 || unit > 0xdfff) {
+            appendUtf8(unit, &bytes);
         } else {
             // Surrogates, paired or not: Qt's own conversion of the rest.
             const QByteArray rest = name.mid(i).toUtf8();

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 // Offset of the first byte that does not belong to a valid UTF-8 sequence
 // (overlong forms and encoded surrogates included), or -1 when all are valid.
 int firstInvalidUtf8(const QByteArray& bytes);
@@ -14,3 +16,22 @@ QString textPosition(const QByteArray& bytes, int offset);
 // reverse solidi escaped and control characters as \u escapes, so that an
 // empty name or one holding a line break shows as what it is.
 QString quotedName(const QString& name);
+
+// Appends the UTF-8 bytes of the code point `point` (not a surrogate).
+inline void appendUtf8(char32_t point, std::string* utf8) {
+    if (point < 0x80) {
+        utf8->push_back(static_cast<char>(point));
+    } else if (point < 0x800) {
+        utf8->push_back(static_cast<char>(0xc0 | (point >> 6)));
+        utf8->push_back(static_cast<char>(0x80 | (point & 0x3f)));
+    } else if (point < 0x10000) {
+        utf8->push_back(static_cast<char>(0xe0 | (point >> 12)));
+        utf8->push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3f)));
+        utf8->push_back(static_cast<char>(0x80 | (point & 0x3f)));
+    } else {
+        utf8->push_back(static_cast<char>(0xf0 | (point >> 18)));
+        utf8->push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3f)));
+        utf8->push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3f)));
+        utf8->push_back(static_cast<char>(0x80 | (point & 0x3f)));
+    }
+}
