@@ -460,7 +460,7 @@ void row(const QString& what, const QString& size, const Figure& figure, const Q
          bool ours = true) {
     if (ours)
         largestPeakMb[size] = std::max(largestPeakMb[size], figure.peakMb);
-    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n", qPrintable(what), qPrintable(size),
+    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-25s |\n", qPrintable(what), qPrintable(size),
                 qPrintable(cell(figure.ms)), qPrintable(cell(figure.firstMs)),
                 qPrintable(cell(figure.peakMb, 0)), qPrintable(goal));
     std::fflush(stdout);
@@ -471,7 +471,7 @@ void ratioRow(const char* what, const QString& size, double numerator, double de
     const QString ratio = numerator > 0 && denominator > 0
                               ? QString::number(numerator / denominator, 'f', 3)
                               : QStringLiteral("n/a");
-    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n", what, qPrintable(size),
+    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-25s |\n", what, qPrintable(size),
                 qPrintable(ratio), "", "", goal);
     std::fflush(stdout);
 }
@@ -574,11 +574,11 @@ double programAtRestMb(const QTemporaryDir& work) {
 // The largest peak at `size` against the file's size, as it is and less the
 // program at rest, which does not grow with the file.
 void peakRows(const QString& size, double fileMb, double atRestMb) {
-    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n",
+    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-25s |\n",
                 "data.json size, MB; largest peak above, MB", qPrintable(size),
                 qPrintable(cell(fileMb)), "", qPrintable(cell(largestPeakMb[size], 0)), "");
     ratioRow("  largest peak / file size", size, largestPeakMb[size], fileMb, "<= 4");
-    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n",
+    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-25s |\n",
                 "  program at rest (main window, empty database), MB", qPrintable(size), "", "",
                 qPrintable(cell(atRestMb, 0)), "");
     ratioRow("  (largest peak - program at rest) / file size", size, largestPeakMb[size] - atRestMb,
@@ -586,12 +586,12 @@ void peakRows(const QString& size, double fileMb, double atRestMb) {
 }
 
 void tableHeader(const char* goal) {
-    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n", "what", "files", "median ms",
+    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-25s |\n", "what", "files", "median ms",
                 "first ms", "peak MB", goal);
     std::printf("|%s|%s|%s|%s|%s|%s|\n", QByteArray(55, '-').constData(),
                 QByteArray(9, '-').constData(), QByteArray(11, '-').constData(),
                 QByteArray(10, '-').constData(), QByteArray(9, '-').constData(),
-                QByteArray(24, '-').constData());
+                QByteArray(27, '-').constData());
 }
 
 // A folder of `files` empty entries: half of them tagged names from the
@@ -714,7 +714,13 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
             .arg(spread.second, 0, 'f', 1)
             .toUtf8();
     };
-    const auto growthGoal = [&](const char* scenario) { return "<=10; " + roundsOf(scenario); };
+    // Linear: the time grows no more than the file does. The generated names
+    // are longer at a million files, so the file grows a little more than
+    // ten times.
+    const double fileGrowth = QFileInfo(data).size() / at100k["file size"].ms;
+    const auto growthGoal = [&](const char* scenario) {
+        return QStringLiteral("<=%1; ").arg(fileGrowth, 0, 'f', 2).toUtf8() + roundsOf(scenario);
+    };
     const auto both = [&](const char* scenario, const char* what, const QString& extra,
                           const QString& extra100k) {
         const Figure figure = growing(scenario, extra, extra100k);
@@ -735,8 +741,6 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
              growthGoal("store").constData());
     ratioRow("  floor's growth from 100,000", size, floor.ms, at100k["floor"].ms,
              roundsOf("floor").constData());
-    // The generated names grow longer too: an action linear in the bytes it
-    // reads grows by this, not by ten.
     ratioRow("  data.json's growth from 100,000", size, QFileInfo(data).size(),
              at100k["file size"].ms, "(the file)");
     both("folder", "folder window: list 1,000,000 entries", entries, entries100k);
@@ -797,7 +801,7 @@ int drive(bool million) {
         row(QStringLiteral("  then, off its thread: record where tagged ones are"), size, recording,
             QStringLiteral("not waited for"), false);
         if (listing.ms > 0 && recording.ms > 0)
-            std::printf("| %-53s | %7s | %9s | %8s | %7s | %-22s |\n",
+            std::printf("| %-53s | %7s | %9s | %8s | %7s | %-25s |\n",
                         "  its time against the listing's (median; first run)", qPrintable(size),
                         qPrintable(QString::number(recording.ms / listing.ms, 'f', 3)),
                         qPrintable(QString::number(recording.firstMs / listing.firstMs, 'f', 3)),
@@ -812,7 +816,7 @@ int drive(bool million) {
         for (const char* window : {"folder", "editor"}) {
             const Figure idle = inChild(QStringLiteral("idle-%1").arg(window), folder, entries);
             std::printf(
-                "| %-53s | %7s | %9s | %8s | %7s | %-22s |\n",
+                "| %-53s | %7s | %9s | %8s | %7s | %-25s |\n",
                 qPrintable(
                     QStringLiteral("%1 window at rest, MB after 1 / 10 actions").arg(window)),
                 qPrintable(size), qPrintable(cell(idle.ms)), qPrintable(cell(idle.firstMs)), "",
