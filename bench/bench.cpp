@@ -40,6 +40,7 @@
 #include <QTest>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -750,6 +751,26 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     return true;
 }
 
+// A virtual machine may hand the memory it frees back to its host, which
+// then gives it out again page by page: a write that needs 140 MB of new
+// file pages after a pause waits for that, while one of 14 MB finds pages
+// at hand. The rows at a million files that write the file then vary far
+// more than the others, and the reader of the table should know.
+void noteMemoryGivenBack() {
+#ifdef Q_OS_UNIX
+    QFile order(QStringLiteral("/sys/module/page_reporting/parameters/page_reporting_order"));
+    if (!QFileInfo::exists(QStringLiteral("/sys/bus/virtio/drivers/virtio_balloon")) ||
+        !order.open(QIODevice::ReadOnly))
+        return;
+    const double blockMb =
+        std::ldexp(sysconf(_SC_PAGESIZE), order.readAll().trimmed().toInt()) / (1024.0 * 1024.0);
+    std::printf("This machine gives the memory it frees back to its host (virtio balloon, free "
+                "blocks of %g MB):\na write that needs much new memory after a pause may wait "
+                "on the host.\n",
+                blockMb);
+#endif
+}
+
 int drive(bool million) {
     QTemporaryDir work;
     std::map<std::string, Figure> at100k;
@@ -839,6 +860,7 @@ int drive(bool million) {
     row(QStringLiteral("start to main window shown, empty database"), QStringLiteral("0"),
         inChild(QStringLiteral("start"), empty), QStringLiteral("< 300 ms"));
     std::printf("\nAll goals also ask for peak memory < 300 MB.\n");
+    noteMemoryGivenBack();
     return 0;
 }
 
