@@ -457,13 +457,16 @@ QString cell(double value, int precision = 1) {
 // file's size.
 std::map<QString, double> largestPeakMb;
 
+// One row of the table: what, files, median, first, peak, goal.
+constexpr const char* kRowFormat = "| %-53s | %7s | %9s | %8s | %7s | %-25s |\n";
+
 void row(const QString& what, const QString& size, const Figure& figure, const QString& goal,
          bool ours = true) {
     if (ours)
         largestPeakMb[size] = std::max(largestPeakMb[size], figure.peakMb);
-    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-25s |\n", qPrintable(what), qPrintable(size),
-                qPrintable(cell(figure.ms)), qPrintable(cell(figure.firstMs)),
-                qPrintable(cell(figure.peakMb, 0)), qPrintable(goal));
+    std::printf(kRowFormat, qPrintable(what), qPrintable(size), qPrintable(cell(figure.ms)),
+                qPrintable(cell(figure.firstMs)), qPrintable(cell(figure.peakMb, 0)),
+                qPrintable(goal));
     std::fflush(stdout);
 }
 
@@ -472,8 +475,7 @@ void ratioRow(const char* what, const QString& size, double numerator, double de
     const QString ratio = numerator > 0 && denominator > 0
                               ? QString::number(numerator / denominator, 'f', 3)
                               : QStringLiteral("n/a");
-    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-25s |\n", what, qPrintable(size),
-                qPrintable(ratio), "", "", goal);
+    std::printf(kRowFormat, what, qPrintable(size), qPrintable(ratio), "", "", goal);
     std::fflush(stdout);
 }
 
@@ -575,20 +577,17 @@ double programAtRestMb(const QTemporaryDir& work) {
 // The largest peak at `size` against the file's size, as it is and less the
 // program at rest, which does not grow with the file.
 void peakRows(const QString& size, double fileMb, double atRestMb) {
-    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-25s |\n",
-                "data.json size, MB; largest peak above, MB", qPrintable(size),
+    std::printf(kRowFormat, "data.json size, MB; largest peak above, MB", qPrintable(size),
                 qPrintable(cell(fileMb)), "", qPrintable(cell(largestPeakMb[size], 0)), "");
     ratioRow("  largest peak / file size", size, largestPeakMb[size], fileMb, "<= 4");
-    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-25s |\n",
-                "  program at rest (main window, empty database), MB", qPrintable(size), "", "",
-                qPrintable(cell(atRestMb, 0)), "");
+    std::printf(kRowFormat, "  program at rest (main window, empty database), MB", qPrintable(size),
+                "", "", qPrintable(cell(atRestMb, 0)), "");
     ratioRow("  (largest peak - program at rest) / file size", size, largestPeakMb[size] - atRestMb,
              fileMb, "");
 }
 
 void tableHeader(const char* goal) {
-    std::printf("| %-53s | %7s | %9s | %8s | %7s | %-25s |\n", "what", "files", "median ms",
-                "first ms", "peak MB", goal);
+    std::printf(kRowFormat, "what", "files", "median ms", "first ms", "peak MB", goal);
     std::printf("|%s|%s|%s|%s|%s|%s|\n", QByteArray(55, '-').constData(),
                 QByteArray(9, '-').constData(), QByteArray(11, '-').constData(),
                 QByteArray(10, '-').constData(), QByteArray(9, '-').constData(),
@@ -644,7 +643,7 @@ void restoreFrom(const QString& pristine, const QString& data) {
 constexpr int kGrowthRounds = 3;
 
 // Every action again at 1,000,000 files, with its growth from 100,000: ten
-// times the files may take at most ten times as long.
+// times the files may take at most as many times longer as the file grew.
 bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k) {
     const int files = 1000000;
     const QString size = QString::number(files);
@@ -822,11 +821,10 @@ int drive(bool million) {
         row(QStringLiteral("  then, off its thread: record where tagged ones are"), size, recording,
             QStringLiteral("not waited for"), false);
         if (listing.ms > 0 && recording.ms > 0)
-            std::printf("| %-53s | %7s | %9s | %8s | %7s | %-25s |\n",
-                        "  its time against the listing's (median; first run)", qPrintable(size),
-                        qPrintable(QString::number(recording.ms / listing.ms, 'f', 3)),
-                        qPrintable(QString::number(recording.firstMs / listing.firstMs, 'f', 3)),
-                        "", "");
+            std::printf(
+                kRowFormat, "  its time against the listing's (median; first run)",
+                qPrintable(size), qPrintable(QString::number(recording.ms / listing.ms, 'f', 3)),
+                qPrintable(QString::number(recording.firstMs / listing.firstMs, 'f', 3)), "", "");
         for (const Action& action : kActions) {
             const Figure figure = inChild(QLatin1String(action.scenario), folder);
             at100k[action.scenario] = figure;
@@ -837,7 +835,7 @@ int drive(bool million) {
         for (const char* window : {"folder", "editor"}) {
             const Figure idle = inChild(QStringLiteral("idle-%1").arg(window), folder, entries);
             std::printf(
-                "| %-53s | %7s | %9s | %8s | %7s | %-25s |\n",
+                kRowFormat,
                 qPrintable(
                     QStringLiteral("%1 window at rest, MB after 1 / 10 actions").arg(window)),
                 qPrintable(size), qPrintable(cell(idle.ms)), qPrintable(cell(idle.firstMs)), "",

@@ -1,11 +1,5 @@
 #include "nameindex.h"
 
-#include <algorithm>
-
-std::vector<NameIndex::Slot> NameIndex::slotsFor(std::size_t count) {
-    return std::vector<Slot>(std::max<std::size_t>(16, count + count / 2 + 1));
-}
-
 NameIndex::NameIndex(std::vector<std::string_view> names)
     : names_(std::move(names)), first_(names_.size()), slots_(slotsFor(names_.size())) {
     enterAll();

@@ -2,6 +2,7 @@
 
 #include "namelist.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -132,7 +133,7 @@ public:
             const std::size_t begin = groupEnds[group];
             const std::size_t groupEnd =
                 group + 1 < groupEnds.size() ? groupEnds[group + 1] : count;
-            const std::size_t size = slotsFor(groupEnd - begin).size();
+            const std::size_t size = slotCountFor(groupEnd - begin);
             slots.assign(size, Slot{});
             for (std::size_t k = begin; k < groupEnd; ++k) {
                 const Slot entering = grouped[k];
@@ -162,9 +163,14 @@ private:
         std::uint32_t positionPlusOne = 0; // 0: empty
     };
 
-    // An empty table for `count` names, at most two thirds full: a fuller
-    // one costs longer searches, an emptier one memory.
-    static std::vector<Slot> slotsFor(std::size_t count);
+    // How many slots `count` names take: at most two thirds full, as a
+    // fuller table costs longer searches and an emptier one memory.
+    static std::size_t slotCountFor(std::size_t count) {
+        return std::max<std::size_t>(16, count + count / 2 + 1);
+    }
+    static std::vector<Slot> slotsFor(std::size_t count) {
+        return std::vector<Slot>(slotCountFor(count));
+    }
     // Where a search for `hash` starts among `size` slots: the hash scaled
     // to the table, which need not be a power of two.
     static std::size_t slotOf(std::uint32_t hash, std::size_t size) {
