@@ -11,6 +11,7 @@
 #include <QIcon>
 
 int main(int argc, char* argv[]) {
+    Application::scaleWithSystem();
     Application app(argc, argv);
     installQtChineseTranslation();
     // The folder of the running program file itself (symbolic links resolved),

@@ -7,6 +7,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools   # Qt 5 Widgets, uic, moc, rcc; the ICO reader comes with libqt5gui5
   libboost-json1.81-dev                      # the JSON parser
   fonts-wqy-zenhei                           # a CJK font, so the Chinese texts render
+  xvfb xauth x11-xserver-utils               # a real display at each scale factor (xrdb)
   strace                                     # tests make system calls fail with it
   qttranslations5-l10n                       # Qt's own texts in Chinese, compiled in
   libsimdjson-dev                            # the benchmark measures the floor of a change with it

@@ -7,6 +7,13 @@
 #include "interaction.h"
 #include "skins.h"
 
+void Application::scaleWithSystem() {
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+}
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 void Application::_slot_setStyle() {

@@ -7,6 +7,12 @@ class Application : public QApplication {
     Q_OBJECT
 
 public:
+    // Turns on scaling with the system's scale factor, fractional ones passed
+    // through (125%, 150%), so that every window, text and icon grows together
+    // and the style sheet's pixels are logical ones. Must run before the
+    // application object is made.
+    static void scaleWithSystem();
+
     Application(int& argc, char** argv);
 
 public slots:
