@@ -5,6 +5,8 @@
 #                             header-only (one source file) on Windows
 #   quorvel_gui_program(T)    a windowed program (no console on Windows)
 #   quorvel_console_program(T) a console program
+#   quorvel_windows_resources(T DESCRIPTION) a shipped program's icon, manifest
+#                             and version block on Windows; nothing elsewhere
 #   quorvel_native_path(VAR P) P as the built programs see it (Z:/... under Wine)
 
 if(WIN32)
@@ -62,9 +64,25 @@ endfunction()
 function(quorvel_gui_program target)
   if(WIN32)
     set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
-    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/quorvel.rc)
   endif()
   quorvel_static_qt_plugins(${target})
+endfunction()
+
+function(quorvel_windows_resources target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(QUORVEL_PROGRAM ${target})
+  set(QUORVEL_DESCRIPTION "${description}")
+  set(QUORVEL_ICON "${CMAKE_SOURCE_DIR}/Qss/icon/tag.ico")
+  set(QUORVEL_MANIFEST "${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest")
+  configure_file(${CMAKE_SOURCE_DIR}/src/platform/quorvel.manifest.in ${QUORVEL_MANIFEST} @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/src/platform/quorvel.rc.in
+    ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  # windres does not see the manifest as a dependency of the resource script.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}.rc PROPERTIES
+    OBJECT_DEPENDS "${QUORVEL_MANIFEST};${QUORVEL_ICON}")
 endfunction()
 
 function(quorvel_console_program target)

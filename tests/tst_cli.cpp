@@ -3,6 +3,7 @@
 #include "recordinginteraction.h"
 #include "search_window.h"
 #include "testdata.h"
+#include "version.h"
 #include "views.h"
 
 #include <QFile>
@@ -421,6 +422,12 @@ private slots:
         QCOMPARE(one.exitCode, 0);
         QVERIFY(one.out.contains("untag TAG FILE..."));
         QCOMPARE(cli({"help", "untag"}).out, one.out);
+        QVERIFY(all.out.contains("--version"));
+
+        // The project's version, as the Windows resources carry it.
+        const Outcome version = cli({"--version"});
+        QCOMPARE(version.exitCode, 0);
+        QCOMPARE(version.out, QByteArray("quorvel-cli " QUORVEL_VERSION "\n"));
         QVERIFY(!QFile::exists(dataPath()));
     }
 

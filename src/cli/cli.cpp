@@ -14,6 +14,7 @@
 #include "startup.h"
 #include "storeerror.h"
 #include "utf8.h"
+#include "version.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -519,6 +520,7 @@ QString programHelp() {
         "  --json       以一行 JSON 输出结果 / print results as one line of JSON\n"
         "  -h, --help   显示帮助；COMMAND --help 显示命令的帮助\n"
         "               show this help; COMMAND --help shows a command's help\n"
+        "  --version    显示版本 / show the version\n"
         "  --           之后的参数都不是选项 / no option follows\n"
         "\n"
         "FILE 可以带文件夹路径，只用其中的文件名。\n"
@@ -600,6 +602,12 @@ CliResult runCli(const QStringList& arguments, const QString& defaultDataPath) {
             return usageError(
                 QStringLiteral("未知的命令 %1").arg(quotedName(invocation.command)),
                 QStringLiteral("unknown command %1").arg(quotedName(invocation.command)));
+    }
+    if (invocation.version && !invocation.help) {
+        result.out = QStringLiteral("%1 %2\n")
+                         .arg(QLatin1String(kProgram), QLatin1String(QUORVEL_VERSION))
+                         .toStdString();
+        return result;
     }
     if (invocation.help) {
         result.out = (command ? commandHelp(*command) : programHelp()).toStdString();

@@ -23,6 +23,8 @@ Invocation parseCommandLine(const QStringList& arguments) {
             invocation.paths = true;
         } else if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
             invocation.help = true;
+        } else if (argument == QLatin1String("--version")) {
+            invocation.version = true;
         } else if (argument == QLatin1String("--data") ||
                    argument.startsWith(QLatin1String("--data="))) {
             QString path;

@@ -11,6 +11,7 @@ struct Invocation {
     bool json = false;    // --json
     bool paths = false;   // --paths (find: full paths that exist now)
     bool help = false;    // -h, --help
+    bool version = false; // --version
 };
 
 // A command line that cannot be understood. Both texts say why.
