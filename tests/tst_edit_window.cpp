@@ -184,6 +184,7 @@ private slots:
     void editWithoutTagListKeepsEditorBefore_data();
     void editWithoutTagListKeepsEditorBefore();
     void namesShowAsText();
+    void longFolderPathNeverWidensTheWindow();
     void sharedNameItemsActAsPlainItems();
     void longNamesShowInFullAsToolTips();
     void editOpensEditorForChosenEntry();
@@ -286,7 +287,7 @@ void TestFolderWindow::listsTaggedAndUntagged() {
     const QByteArray before = databaseWithFiles(fileKeys);
     ListedFolder listed(fileKeys, entries);
 
-    QCOMPARE(listed.window.label_2->text(), listed.folder.path());
+    QCOMPARE(listed.window.label_2->text(), QDir::toNativeSeparators(listed.folder.path()));
     QCOMPARE(listed.window.tableWidget->rowCount(), entries.size());
     QCOMPARE(headerTexts(listed.window.tableWidget), kHeaders);
     QCOMPARE(texts(listed.window.tableWidget, 0, Gaps::Skipped), tagged);
@@ -339,7 +340,7 @@ void TestFolderWindow::chooserStartsAtProgramFolderThenLastChoice() {
     QCOMPARE(recorder.folderStarts,
              (QStringList{appPaths().curpath, first.path(), second.path(), appPaths().curpath}));
     QCOMPARE(recorder.folderCaptions, QVector<QString>(4, QStringLiteral("选取文件夹")).toList());
-    QCOMPARE(window.label_2->text(), first.path());
+    QCOMPARE(window.label_2->text(), QDir::toNativeSeparators(first.path()));
     QCOMPARE(texts(window.tableWidget, 1, Gaps::Skipped), QStringList{"one"});
 }
 
@@ -368,7 +369,7 @@ void TestFolderWindow::unlistableFolderEmptiesCellsKeepsRowCount() {
         folder.reset();
         QVERIFY(!QDir(path).exists());
         window.sign(QStringLiteral("1"));
-        QCOMPARE(window.label_2->text(), path);
+        QCOMPARE(window.label_2->text(), QDir::toNativeSeparators(path));
     }
     QCOMPARE(window.tableWidget->rowCount(), 3);
     QCOMPARE(itemCount(window.tableWidget), 0);
@@ -635,6 +636,48 @@ bool showsLiterally(const QLabel* label) {
     return label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(label->text());
 }
 
+// A deep folder shows elided in the middle, whole in its tooltip, and leaves
+// the window as wide as it was; a short one after it shows whole again.
+void TestFolderWindow::longFolderPathNeverWidensTheWindow() {
+    TestProgramFolder program;
+    program.writeData(databaseWithFiles({}));
+    QTemporaryDir parent;
+    QString deep = parent.path();
+    // 259 characters, the longest a Windows path may be without long paths on;
+    // Chinese names as deep OneDrive folders have them.
+    while (deep.size() < 259)
+        deep += QStringLiteral("/项目资料-2026年度报告");
+    deep = deep.left(258) + QLatin1Char('x');
+    QVERIFY2(QDir().mkpath(deep), qPrintable(deep));
+    QCOMPARE(deep.size(), 259);
+    RecordingInteraction recorder;
+    edit_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int width = window.width();
+
+    chooseFolder(window, recorder, deep);
+    QCoreApplication::processEvents();
+    const QString shown = window.label_2->text();
+    QCOMPARE(window.width(), width);
+    QVERIFY(window.label_2->width() < window.width());
+    QVERIFY2(shown.contains(QChar(0x2026)) && shown.size() < deep.size(), qPrintable(shown));
+    // Its beginning and end, the drive and the folder's own name, stay in view.
+    const QString native = QDir::toNativeSeparators(deep);
+    QVERIFY(native.startsWith(shown.section(QChar(0x2026), 0, 0)));
+    QVERIFY(native.endsWith(shown.section(QChar(0x2026), 1)));
+    QVERIFY(window.label_2->fontMetrics().horizontalAdvance(shown) <=
+            window.label_2->contentsRect().width());
+    QCOMPARE(window.label_2->toolTip(), native);
+    QCOMPARE(window.tableWidget->rowCount(), 0); // and the deep folder is listed
+
+    chooseFolder(window, recorder, parent.path());
+    QCoreApplication::processEvents();
+    QCOMPARE(window.label_2->text(), QDir::toNativeSeparators(parent.path()));
+    QCOMPARE(window.width(), width);
+    QVERIFY(recorder.notices.isEmpty());
+}
+
 // A folder or file name that looks like markup shows as the text it is.
 void TestFolderWindow::namesShowAsText() {
 #ifdef Q_OS_WIN
@@ -649,7 +692,7 @@ void TestFolderWindow::namesShowAsText() {
     RecordingInteraction recorder;
     edit_window window;
     chooseFolder(window, recorder, folder);
-    QCOMPARE(window.label_2->text(), folder);
+    QCOMPARE(window.label_2->text(), QDir::toNativeSeparators(folder));
     QVERIFY(showsLiterally(window.label_2));
 
     QVERIFY(clickAt(window, 0, 1));

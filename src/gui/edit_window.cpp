@@ -3,6 +3,7 @@
 #include "apppaths.h"
 #include "derivedlists.h"
 #include "edit_file_window.h"
+#include "elidedlabel.h"
 #include "failurenotice.h"
 #include "interaction.h"
 #include "itemviews.h"
@@ -11,6 +12,7 @@
 #include "screenfit.h"
 #include "tablefill.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -33,6 +35,7 @@ edit_window::edit_window() : QDialog(nullptr) {
     setupUi(this);
     // The folder path is shown as it is: a '<' in it is no markup.
     label_2->setTextFormat(Qt::PlainText);
+    shownFolder_ = new ElidedLabel(label_2);
     connect(pushButton, &QPushButton::clicked, this, &edit_window::get_path);
     connect(pushButton_2, &QPushButton::clicked, this, &edit_window::edit_mark);
     connect(pushButton_3, &QPushButton::clicked, this, &edit_window::message);
@@ -60,10 +63,9 @@ void edit_window::waitForRecording() {
 }
 
 void edit_window::get_path() {
-    const QString start = chosenFolder_.isEmpty() ? appPaths().curpath : chosenFolder_;
-    const QString chosen = interaction().chooseFolder(this, QStringLiteral("选取文件夹"), start);
-    chosenFolder_ = chosen;
-    label_2->setText(chosen);
+    const QString start = folder_.isEmpty() ? appPaths().curpath : folder_;
+    folder_ = interaction().chooseFolder(this, QStringLiteral("选取文件夹"), start);
+    shownFolder_->setText(QDir::toNativeSeparators(folder_));
     set_tab();
 }
 
@@ -76,7 +78,7 @@ void edit_window::set_tab() {
 
     // A listing that fails stops silently; the table keeps what was done.
     // QDir("") would mean the working folder, so an empty path lists nothing.
-    const QString path = label_2->text();
+    const QString path = folder_;
     const QFileInfo folder(path);
     if (path.isEmpty() || !folder.isDir() || !folder.isReadable())
         return;
@@ -119,7 +121,7 @@ void edit_window::message() {
 
 void edit_window::edit_mark() {
     const QString entry = label_8->text();
-    const QString folder = label_2->text();
+    const QString folder = folder_;
     const QString failed = QStringLiteral("出错了！如果没自定义标签请先自定义标签！");
 
     // Built first, so that a database that can't be read is reported even when

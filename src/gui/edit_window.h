@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 
+class ElidedLabel;
 class QLabel;
 class QModelIndex;
 class edit_file_window;
@@ -44,10 +45,13 @@ public slots:
     void edit_mark();
 
 private:
-    // The last folder choice that was not cancelled; empty before the first
-    // choice and after a cancelled one. The path label's placeholder is never
-    // a folder to start from.
-    QString chosenFolder_;
+    // The folder listed: the last folder choice, in Qt's form; empty before the
+    // first choice and after a cancelled one. The path label's placeholder is
+    // never a folder to list or start from.
+    QString folder_;
+    // The path label shows it with the system's separators, elided in the
+    // middle when the window is narrower than the path.
+    ElidedLabel* shownFolder_ = nullptr;
     // Recording where the listed tagged entries are, off the window's thread:
     // the user sees the table without waiting for it. A new listing, and the
     // window's end, wait for the one before.
