@@ -72,6 +72,7 @@ public:
         return std::nullopt;
     }
     void startDetached(const QString&, const QStringList&) override {}
+    bool showItem(const QString&) override { return true; }
 };
 
 double median(std::vector<double> values) {

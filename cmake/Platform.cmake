@@ -1,6 +1,8 @@
 # Everything that differs between the platforms, in one place.
 #
 #   quorvel_platform          the small library of platform files (src/platform)
+#   quorvel_platform_desktop  what the windows alone need of the system: asking
+#                             the desktop's file manager to show a file (D-Bus)
 #   Boost::json               the JSON parser: the compiled library on Linux,
 #                             header-only (one source file) on Windows
 #   quorvel_gui_program(T)    a windowed program (no console on Windows)
@@ -43,6 +45,16 @@ endif()
 add_library(quorvel_platform STATIC ${platform_sources})
 target_include_directories(quorvel_platform PUBLIC src/platform)
 target_link_libraries(quorvel_platform PUBLIC Boost::json Qt5::Core)
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  find_package(Qt5 5.15 REQUIRED COMPONENTS DBus)
+  add_library(quorvel_platform_desktop STATIC src/platform/showitem_dbus.cpp)
+  target_link_libraries(quorvel_platform_desktop PUBLIC Qt5::DBus)
+else()
+  add_library(quorvel_platform_desktop STATIC src/platform/showitem_default.cpp)
+  target_link_libraries(quorvel_platform_desktop PUBLIC Qt5::Core)
+endif()
+target_include_directories(quorvel_platform_desktop PUBLIC src/platform)
 
 if(WIN32 AND MINGW)
   # One self-contained .exe: no libstdc++, libgcc or winpthread DLLs to ship.

@@ -9,6 +9,7 @@ packages=(
   fonts-wqy-zenhei                           # a CJK font, so the Chinese texts render
   xvfb xauth x11-xserver-utils               # a real display at each scale factor (xrdb)
   strace                                     # tests make system calls fail with it
+  dbus-daemon dbus-bin                       # a session bus of their own (dbus-run-session)
   qttranslations5-l10n                       # Qt's own texts in Chinese, compiled in
   libsimdjson-dev                            # the benchmark measures the floor of a change with it
 )

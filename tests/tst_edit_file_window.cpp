@@ -10,12 +10,30 @@
 #include "testdata.h"
 #include "views.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QUrl>
 #include <QtTest>
 #include <memory>
 #include <optional>
+
+#ifndef Q_OS_WIN
+#include <QDBusConnection>
+
+// The desktop's file manager as the session bus offers it: records what it
+// is asked to show.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QStringList shown;
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) { shown += uris; }
+};
+#endif
 
 namespace {
 
@@ -101,6 +119,11 @@ private slots:
     void fileManagerStartedForReal();
     void fileManagerCommandIsOneArgument_data();
     void fileManagerCommandIsOneArgument();
+    void selectingCommandKeepsThePathWhole_data();
+    void selectingCommandKeepsThePathWhole();
+    void fileShownSelectedWhenItIsThere_data();
+    void fileShownSelectedWhenItIsThere();
+    void fileSelectedForReal();
 };
 
 void TestFileTagEditor::form() {
@@ -665,6 +688,110 @@ void TestFileTagEditor::fileManagerCommandIsOneArgument() {
     const QString url = command.arguments.first();
     QVERIFY2(url.startsWith("file:"), qPrintable(url));
     QCOMPARE(QUrl(url).toLocalFile(), path);
+}
+
+void TestFileTagEditor::selectingCommandKeepsThePathWhole_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<QString>("program"); // empty: nothing started
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("windows drive path") << "D:/Docs/Work/report.docx" << true << "explorer.exe"
+                                        << QStringList{"/select,", "D:\\Docs\\Work\\report.docx"};
+    // Explorer splits at commas: the path stands as an argument of its own.
+    QTest::newRow("windows commas and spaces")
+        << "C:/My Docs/a, b.txt" << true << "explorer.exe"
+        << QStringList{"/select,", "C:\\My Docs\\a, b.txt"};
+    QTest::newRow("windows empty") << "" << true << "" << QStringList();
+    QTest::newRow("other") << "/home/u/report.docx" << false << "" << QStringList();
+}
+
+void TestFileTagEditor::selectingCommandKeepsThePathWhole() {
+    QFETCH(QString, file);
+    QFETCH(bool, windows);
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    const FileManagerCommand command =
+        selectingCommand(file, windows ? Desktop::Windows : Desktop::Other);
+    QCOMPARE(command.program, program);
+    QCOMPARE(command.arguments, arguments);
+}
+
+void TestFileTagEditor::fileShownSelectedWhenItIsThere_data() {
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<bool>("desktopSelects"); // the desktop's file manager takes the request
+    QTest::newRow("there, selected") << true << true;
+    QTest::newRow("there, desktop cannot select") << true << false;
+    QTest::newRow("gone") << false << true;
+}
+
+// "打开文件位置" selects the file in its folder when it is there; otherwise,
+// or when the desktop cannot select, it opens the folder as before.
+void TestFileTagEditor::fileShownSelectedWhenItIsThere() {
+    QFETCH(bool, fileThere);
+    QFETCH(bool, desktopSelects);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(kFile);
+    if (fileThere)
+        QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+    OpenEditor opened(dataWith({"A"}), folder.path());
+    opened.ui.fileManagerShowsItems = desktopSelects;
+
+    QTest::mouseClick(opened.editor->pushButton, Qt::LeftButton);
+
+    const FileManagerCommand folderOnly = fileManagerCommand(folder.path());
+    QList<QStringList> started;
+    for (const RecordingInteraction::Started& program : opened.ui.started)
+        started << (QStringList{program.program} + program.arguments);
+    if (kThisDesktop == Desktop::Windows && fileThere) {
+        QCOMPARE(started, (QList<QStringList>{{QStringLiteral("explorer.exe"),
+                                               QStringLiteral("/select,"),
+                                               QDir::toNativeSeparators(file)}}));
+        QVERIFY(opened.ui.shownItems.isEmpty());
+        return;
+    }
+    QCOMPARE(opened.ui.shownItems, fileThere ? QStringList{file} : QStringList());
+    if (fileThere && desktopSelects)
+        QCOMPARE(started, QList<QStringList>());
+    else
+        QCOMPARE(started, QList<QStringList>{QStringList{folderOnly.program} + folderOnly.arguments});
+}
+
+// The real seam reaches the real file manager: Explorer (a stand-in beside
+// the test) with the file as one argument after /select; elsewhere the
+// file manager on the session bus, with the file's URL.
+void TestFileTagEditor::fileSelectedForReal() {
+    TestProgramFolder program;
+    program.writeData(dataWith({"A"}));
+    QTemporaryDir parent;
+    const QString folder = parent.filePath(QStringLiteral("照片 #1, 2026"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QLatin1Char('/') + kFile;
+    QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+#ifdef Q_OS_WIN
+    const QString record = program.filePath(QStringLiteral("arguments.txt"));
+    qputenv("QUORVEL_RECORD_ARGUMENTS", record.toLocal8Bit());
+    auto editor = openEditor(kFile, folder);
+    QTest::mouseClick(editor->pushButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!program.readFile(QStringLiteral("arguments.txt")).isEmpty(), 20000);
+    const QStringList arrived = QString::fromUtf8(program.readFile(QStringLiteral("arguments.txt")))
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(arrived, (QStringList{QStringLiteral("/select,"), QDir::toNativeSeparators(file)}));
+#else
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY2(bus.isConnected(), "no session bus: the test runs under dbus-run-session");
+    FakeFileManager fileManager;
+    QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
+                               QDBusConnection::ExportAllSlots));
+    QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    auto editor = openEditor(kFile, folder);
+    QTest::mouseClick(editor->pushButton, Qt::LeftButton);
+    QTRY_COMPARE(fileManager.shown.size(), 1);
+    QVERIFY2(fileManager.shown[0].startsWith(QLatin1String("file:///")),
+             qPrintable(fileManager.shown[0]));
+    QCOMPARE(QUrl(fileManager.shown[0]).toLocalFile(), file);
+    bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+#endif
 }
 
 QTEST_MAIN(TestFileTagEditor)

@@ -140,5 +140,5 @@ void edit_file_window::save() {
 }
 
 void edit_file_window::open() {
-    openInFileManager(label_4->text());
+    showInFileManager(label_4->text(), label->text());
 }

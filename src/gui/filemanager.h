@@ -23,6 +23,15 @@ inline constexpr Desktop kThisDesktop = Desktop::Other;
 // path that begins with '-' cannot read as an option; nothing for an empty path.
 FileManagerCommand fileManagerCommand(const QString& folder, Desktop desktop = kThisDesktop);
 
+// Windows: explorer.exe with "/select," and then the file's path in backslash
+// form as an argument of its own, Explorer's way to open a folder with one
+// entry selected. Elsewhere nothing: the desktop is asked over D-Bus instead.
+FileManagerCommand selectingCommand(const QString& filePath, Desktop desktop = kThisDesktop);
+
 // Starts the file manager on the folder through the interaction seam; the
 // outcome is not awaited.
 void openInFileManager(const QString& folder);
+
+// Opens the folder with its entry `name` selected when the entry is there,
+// and the folder alone otherwise (or when the desktop cannot select entries).
+void showInFileManager(const QString& folder, const QString& name);

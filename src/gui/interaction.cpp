@@ -1,5 +1,7 @@
 #include "interaction.h"
 
+#include "showitem.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -59,6 +61,7 @@ public:
     void startDetached(const QString& program, const QStringList& arguments) override {
         QProcess::startDetached(program, arguments);
     }
+    bool showItem(const QString& filePath) override { return showItemInFileManager(filePath); }
 };
 
 DesktopInteraction desktop;

@@ -30,6 +30,10 @@ public:
                                            const QString& label, const QString& text) = 0;
     // Starts a program detached, never through a shell.
     virtual void startDetached(const QString& program, const QStringList& arguments) = 0;
+    // Asks the desktop's file manager to show the file selected in its folder,
+    // not awaited; false when none takes such requests (never on Windows,
+    // where Explorer is started instead).
+    virtual bool showItem(const QString& filePath) = 0;
 };
 
 Interaction& interaction();

@@ -169,7 +169,7 @@ void search_window::open_location(const QString& fileName) {
         if (chosen < 0)
             return;
     }
-    openInFileManager(folders.at(chosen));
+    showInFileManager(folders.at(chosen), fileName);
 }
 
 void search_window::clear_search() {

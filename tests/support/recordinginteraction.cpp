@@ -47,6 +47,11 @@ QStringList RecordingInteraction::everything() const {
     return all;
 }
 
+bool RecordingInteraction::showItem(const QString& filePath) {
+    shownItems.append(filePath);
+    return fileManagerShowsItems;
+}
+
 void RecordingInteraction::startDetached(const QString& program, const QStringList& arguments) {
     started.append({program, arguments});
 }

@@ -27,12 +27,15 @@ public:
     std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& text) override;
     void startDetached(const QString& program, const QStringList& arguments) override;
+    bool showItem(const QString& filePath) override;
 
     QStringList notices;        // texts of notice boxes, in order
     QStringList questions;      // texts of question boxes
     QStringList folderStarts;   // start folders the chooser was opened at
     QStringList folderCaptions; // captions of the chooser
     QList<Started> started;     // programs started
+    QStringList shownItems;     // files the desktop's file manager was asked to show
+    bool fileManagerShowsItems = false; // answer to showItem()
     bool answerYes = true;      // answer to the next questions
     int choice = -1;            // answer to choose()
     QStringList folderAnswers;  // answers of the chooser, first first; empty = cancel
