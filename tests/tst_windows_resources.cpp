@@ -79,7 +79,7 @@ private slots:
               "<requestedExecutionLevel level=\"asInvoker\""})
             QVERIFY2(manifest.contains(QLatin1String(setting)), setting);
 
-        QVERIFY(!resource(program, RT_GROUP_ICON, L"IDI_ICON1").isEmpty());
+        QVERIFY(!resource(program, MAKEINTRESOURCEW(14), L"IDI_ICON1") /* RT_GROUP_ICON */.isEmpty());
     }
 };
 
