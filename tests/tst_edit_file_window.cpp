@@ -119,8 +119,6 @@ private slots:
     void fileManagerStartedForReal();
     void fileManagerCommandIsOneArgument_data();
     void fileManagerCommandIsOneArgument();
-    void selectingCommandKeepsThePathWhole_data();
-    void selectingCommandKeepsThePathWhole();
     void fileShownSelectedWhenItIsThere_data();
     void fileShownSelectedWhenItIsThere();
     void fileSelectedForReal();
@@ -668,6 +666,13 @@ void TestFileTagEditor::fileManagerCommandIsOneArgument_data() {
     QTest::newRow("other spaces and quotes")
         << "/tmp/my \"docs\" & 'x'; ls" << false << "xdg-open" << QStringList();
     QTest::newRow("other empty") << "" << false << "" << QStringList();
+    // A file to select: Explorer splits at commas, so the path stands as an
+    // argument of its own; elsewhere the desktop is asked over D-Bus instead.
+    QTest::newRow("windows select")
+        << "C:/My Docs/a, b.txt" << true << "explorer.exe"
+        << QStringList{"/select,", "C:\\My Docs\\a, b.txt"};
+    QTest::newRow("windows select nothing") << "" << true << "" << QStringList();
+    QTest::newRow("other select") << "/home/u/report.docx" << false << "" << QStringList();
 }
 
 void TestFileTagEditor::fileManagerCommandIsOneArgument() {
@@ -676,11 +681,14 @@ void TestFileTagEditor::fileManagerCommandIsOneArgument() {
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
 
+    const Desktop desktop = windows ? Desktop::Windows : Desktop::Other;
+    const bool selects = QByteArray(QTest::currentDataTag()).contains("select");
+
     const FileManagerCommand command =
-        fileManagerCommand(path, windows ? Desktop::Windows : Desktop::Other);
+        selects ? selectingCommand(path, desktop) : fileManagerCommand(path, desktop);
 
     QCOMPARE(command.program, program);
-    if (windows || path.isEmpty()) {
+    if (windows || path.isEmpty() || selects) {
         QCOMPARE(command.arguments, arguments);
         return;
     }
@@ -688,32 +696,6 @@ void TestFileTagEditor::fileManagerCommandIsOneArgument() {
     const QString url = command.arguments.first();
     QVERIFY2(url.startsWith("file:"), qPrintable(url));
     QCOMPARE(QUrl(url).toLocalFile(), path);
-}
-
-void TestFileTagEditor::selectingCommandKeepsThePathWhole_data() {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<bool>("windows");
-    QTest::addColumn<QString>("program"); // empty: nothing started
-    QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("windows drive path") << "D:/Docs/Work/report.docx" << true << "explorer.exe"
-                                        << QStringList{"/select,", "D:\\Docs\\Work\\report.docx"};
-    // Explorer splits at commas: the path stands as an argument of its own.
-    QTest::newRow("windows commas and spaces")
-        << "C:/My Docs/a, b.txt" << true << "explorer.exe"
-        << QStringList{"/select,", "C:\\My Docs\\a, b.txt"};
-    QTest::newRow("windows empty") << "" << true << "" << QStringList();
-    QTest::newRow("other") << "/home/u/report.docx" << false << "" << QStringList();
-}
-
-void TestFileTagEditor::selectingCommandKeepsThePathWhole() {
-    QFETCH(QString, file);
-    QFETCH(bool, windows);
-    QFETCH(QString, program);
-    QFETCH(QStringList, arguments);
-    const FileManagerCommand command =
-        selectingCommand(file, windows ? Desktop::Windows : Desktop::Other);
-    QCOMPARE(command.program, program);
-    QCOMPARE(command.arguments, arguments);
 }
 
 void TestFileTagEditor::fileShownSelectedWhenItIsThere_data() {
