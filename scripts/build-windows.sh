@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds Quorvel for 64-bit Windows into build-windows/: quorvel.exe,
 # quorvel-cli.exe and the test programs, each one self-contained .exe, then
-# packs build-windows/Quorvel-win64.zip (one folder Quorvel/ to unpack anywhere).
+# packs build-windows/Quorvel-win64.zip (one folder Quorvel/ to unpack anywhere)
+# and the per-user installer of the same files, Quorvel-VERSION-setup.exe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 qt_prefix=$(scripts/windows-toolchain.sh)
@@ -21,3 +22,12 @@ cp build-windows/Qss/qss.css "$package/Quorvel/Qss/"
 cp build-windows/Qss/icon/tag.ico "$package/Quorvel/Qss/icon/"
 (cd "$package" && zip -q -r -X ../Quorvel-win64.zip Quorvel)
 echo "build-windows/Quorvel-win64.zip: $(du -k build-windows/Quorvel-win64.zip | cut -f1) KB"
+
+# The installer (installer/quorvel.nsi) of the zip's files, named by the version
+# CMake wrote. makensis works in the script's folder, so its paths are absolute.
+version=$(cat build-windows/version.txt)
+setup=build-windows/Quorvel-$version-setup.exe
+rm -f build-windows/Quorvel-*-setup.exe
+makensis -V2 -WX -DVERSION="$version" -DPACKAGE_DIR="$PWD/$package/Quorvel" \
+  -DOUTFILE="$PWD/$setup" installer/quorvel.nsi
+echo "$setup: $(du -k "$setup" | cut -f1) KB"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds Quorvel for Windows (when needed) and runs the Windows test
 # suite under Wine, offscreen, in a throw-away Wine prefix on a virtual X
-# display (Wine needs one even for offscreen programs).
+# display (Wine needs one even for offscreen programs), then the installer's test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build-windows.sh
@@ -20,4 +20,5 @@ xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24 -nolisten tcp" b
   # Wine is not always deterministic: a test that fails is run once more, and
   # its first failure still shows in the log.
   ctest --test-dir build-windows --output-on-failure --repeat until-pass:2 "$@"
+  scripts/test-installer.sh # in a Wine prefix of its own
 ' bash "$@"

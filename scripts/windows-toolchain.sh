@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the Windows build needs when it is missing (mingw-w64, Wine,
-# Xvfb, zip, Boost's headers) and makes sure the static Qt for Windows is in
+# Xvfb, zip, NSIS, Boost's headers) and makes sure the static Qt for Windows is in
 # the cache; prints that Qt's folder. The Qt comes, in this order, from the
 # cache, from the prebuilt archive in ../shared/toolchains (checked against its
 # checksum), or from Debian's source, built once per machine (about an hour).
@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   cmake make xz-utils zip
+  nsis                                            # makensis, for the installer
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev # the compiler, POSIX threads
   libboost-json1.81-dev                           # Boost's headers; Boost.JSON is compiled in
   qttranslations5-l10n                            # Qt's own texts in Chinese, compiled in

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Tests the Windows installer end to end under Wine, in a fresh Wine prefix of
+# its own: a silent install, its files, shortcut and "Apps & features" entry;
+# the installed quorvel-cli.exe writing the data.json beside itself; a second
+# install over it (an update) that keeps the user's files; an install while
+# quorvel.exe runs, which must give up; and a silent uninstall that removes the
+# program and keeps the data. One line per check passed; a failed check stops
+# the test with a line saying what was wrong.
+#
+#   scripts/test-installer.sh [SETUP.EXE]
+#
+# The default installer is build-windows/Quorvel-VERSION-setup.exe from
+# scripts/build-windows.sh, whose build-windows/package/Quorvel/ holds the files
+# it must install; scripts/test-windows.sh runs this after the test suite.
+# Wine needs an X display: without one it starts itself again under xvfb-run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+fi
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+ok() { echo "ok: $*"; }
+
+[ -f build-windows/version.txt ] || fail "no build-windows/version.txt (run scripts/build-windows.sh)"
+version=$(cat build-windows/version.txt)
+setup=$(realpath -m "${1:-build-windows/Quorvel-$version-setup.exe}")
+package=build-windows/package/Quorvel
+[ -f "$setup" ] || fail "no installer at $setup (run scripts/build-windows.sh)"
+[ -d "$package" ] || fail "no $package to compare with (run scripts/build-windows.sh)"
+
+WINEPREFIX=$(mktemp -d /tmp/quorvel-installer.XXXXXX)
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+scripts/wine-prefix.sh "$WINEPREFIX"
+
+# Where this prefix's Windows puts things, from its own environment.
+windows_env() {
+  local value
+  value=$(wine cmd /c echo "%$1%" | tr -d '\r')
+  [[ $value == [A-Za-z]:\\* ]] || fail "cannot read %$1% in the Wine prefix (got '$value')"
+  echo "$value"
+}
+install_win="$(windows_env LOCALAPPDATA)\\Programs\\Quorvel"
+install_dir=$(winepath -u "$install_win")
+shortcut="$(winepath -u "$(windows_env APPDATA)")/Microsoft/Windows/Start Menu/Programs/Quorvel.lnk"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
+saved=$WINEPREFIX/saved # copies of the user's files, to compare byte for byte
+mkdir -p "$saved"
+
+# The program's files: what the portable zip's folder holds.
+mapfile -t program_files < <(cd "$package" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+((${#program_files[@]})) || fail "$package is empty"
+installed_files() { (cd "$install_dir" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
+
+# A value of the uninstall key, from `reg query` (its output reaches a pipe).
+reg_value() {
+  wine reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+
+# Installs silently; running the installer through wine waits for it to end.
+install() {
+  local rc=0
+  wine "$setup" /S || rc=$?
+  ((rc == 0)) || fail "$1: the silent install (/S) exited with $rc"
+}
+
+# The program files are exactly the package's, byte for byte.
+check_program_files() {
+  local name
+  for name in "${program_files[@]}"; do
+    [ -f "$install_dir/$name" ] || fail "$1: $name is not installed in $install_dir"
+    cmp -s "$package/$name" "$install_dir/$name" || fail "$1: the installed $name differs from $package/$name"
+  done
+  [ -f "$install_dir/Uninstall.exe" ] || fail "$1: no Uninstall.exe in $install_dir"
+}
+
+# The user's files are as saved, byte for byte.
+check_user_files() {
+  local name
+  for name in "${user_files[@]}"; do
+    [ -f "$install_dir/$name" ] || fail "$1: the user's $name is gone"
+    cmp -s "$saved/$name" "$install_dir/$name" || fail "$1: the user's $name changed"
+  done
+}
+
+# 1. A fresh silent install.
+install "first install"
+ok "silent install of $(basename "$setup") exited with 0"
+
+check_program_files "first install"
+extra=$(LC_ALL=C comm -13 <(printf '%s\n' "${program_files[@]}" Uninstall.exe | LC_ALL=C sort) <(installed_files))
+[ -z "$extra" ] || fail "first install: files that are not the package's: $extra"
+ok "$install_win holds exactly ${program_files[*]} and Uninstall.exe, as packaged"
+
+[ -s "$shortcut" ] || fail "no Start-menu shortcut at $shortcut"
+ok "Start-menu shortcut Quorvel.lnk exists"
+
+[ "$(reg_value DisplayVersion)" = "$version" ] ||
+  fail "$key: DisplayVersion is '$(reg_value DisplayVersion)', not '$version'"
+[ "$(reg_value InstallLocation)" = "$install_win" ] ||
+  fail "$key: InstallLocation is '$(reg_value InstallLocation)', not '$install_win'"
+[ "$(reg_value QuietUninstallString)" = "\"$install_win\\Uninstall.exe\" /S" ] ||
+  fail "$key: QuietUninstallString is '$(reg_value QuietUninstallString)'"
+ok "uninstall key in HKCU with DisplayVersion $version, InstallLocation and QuietUninstallString"
+
+# 2. The installed CLI changes the data.json beside it (run from elsewhere).
+rc=0
+wine "$install_dir/quorvel-cli.exe" add-tag 旅行 || rc=$?
+((rc == 0)) || fail "quorvel-cli.exe add-tag 旅行 exited with $rc"
+[ -f "$install_dir/data.json" ] || fail "quorvel-cli.exe add-tag wrote no data.json beside itself"
+# The tag as UTF-8 or as JSON escapes, which is how the store writes it now.
+grep -qiF -e '"旅行"' -e '"\u65c5\u884c"' "$install_dir/data.json" ||
+  fail "data.json beside quorvel-cli.exe does not hold the tag 旅行: $(head -c 300 "$install_dir/data.json")"
+ok "installed quorvel-cli.exe add-tag 旅行 wrote the tag to the data.json beside it"
+
+# The user's files to keep: that data.json, and a file of the user's own.
+echo "the user's own notes" >"$install_dir/notes.txt"
+user_files=(data.json notes.txt)
+for name in "${user_files[@]}"; do cp "$install_dir/$name" "$saved/$name"; done
+
+# 3. An update: the same installer over it, which must rewrite the program's
+# files (one is changed here to see it put back) and keep the user's.
+echo "/* changed */" >>"$install_dir/Qss/qss.css"
+install "second install"
+check_program_files "second install"
+check_user_files "second install"
+ok "second silent install over it rewrote the program files and kept data.json and notes.txt byte for byte"
+
+# 4. While Quorvel runs its exe cannot be replaced: a silent install must then
+# give up with exit code 2 (Abort), rather than half-update or wait on a
+# message box. The installer is run until the program has started.
+wine "$install_dir/quorvel.exe" >/dev/null 2>&1 &
+app=$!
+for _ in $(seq 40); do
+  rc=0
+  wine "$setup" /S || rc=$?
+  ((rc == 0)) || break
+  sleep 0.5
+done
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+((rc == 2)) || fail "a silent install while quorvel.exe runs exited with $rc, not 2"
+check_program_files "install while running"
+check_user_files "install while running"
+ok "a silent install while quorvel.exe runs gave up with exit code 2 and changed nothing"
+
+# 5. A silent uninstall, in place (_?=) so that wine waits for it; a stale lock
+# left by a program that died goes with it.
+touch "$install_dir/data.json.lock"
+rc=0
+wine "$install_dir/Uninstall.exe" /S "_?=$install_win" || rc=$?
+((rc == 0)) || fail "the silent uninstall (Uninstall.exe /S) exited with $rc"
+for name in "${program_files[@]}" data.json.lock; do
+  [ ! -e "$install_dir/$name" ] || fail "uninstall left $name in $install_dir"
+done
+[ ! -e "$install_dir/Qss" ] || fail "uninstall left the folder Qss"
+check_user_files "uninstall"
+# Running in place, the uninstaller cannot delete itself; nothing else may stay.
+left=$(installed_files | tr '\n' ' ')
+[ "$left" = "Uninstall.exe data.json notes.txt " ] || fail "after uninstall $install_dir holds: $left"
+ok "silent uninstall removed the program files and the lock, and kept data.json and notes.txt byte for byte"
+
+[ ! -e "$shortcut" ] || fail "uninstall left the Start-menu shortcut $shortcut"
+ok "uninstall removed the Start-menu shortcut"
+
+if wine reg query "$key" >/dev/null 2>&1; then
+  fail "uninstall left the registry key $key"
+fi
+ok "uninstall removed the uninstall key from HKCU"
