@@ -240,7 +240,7 @@ void TestPlaces::searchWindowOpensTheFolder_data() {
     }
 }
 
-// A double-click on a found file name opens its folder through the seam.
+// A double-click on a found file name shows it in its folder through the seam.
 void TestPlaces::searchWindowOpensTheFolder() {
     QFETCH(bool, inResults);
     QFETCH(int, folders);
@@ -267,12 +267,19 @@ void TestPlaces::searchWindowOpensTheFolder() {
         QCOMPARE(ui.started.size(), 0);
         return;
     }
+    // a.jpg is there: Explorer selects it; elsewhere the desktop is asked to,
+    // and this one cannot, so the folder opens alone.
+    const QString file = QDir(seen.at(opened)).filePath(QStringLiteral("a.jpg"));
+    FileManagerCommand expected = selectingCommand(file);
+    if (expected.program.isEmpty()) {
+        QCOMPARE(ui.shownItems, QStringList{file});
+        expected = fileManagerCommand(seen.at(opened));
+    }
     QCOMPARE(ui.started.size(), 1);
-    const FileManagerCommand expected = fileManagerCommand(seen.at(opened));
     QCOMPARE(ui.started.first().program, expected.program);
     QCOMPARE(ui.started.first().arguments, expected.arguments);
 #ifdef Q_OS_WIN
-    QVERIFY(ui.started.first().arguments.first().contains(QLatin1Char('\\')));
+    QVERIFY(ui.started.first().arguments.last().contains(QLatin1Char('\\')));
 #endif
 }
 
