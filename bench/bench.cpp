@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -261,6 +262,33 @@ double recordingPlaces(const QString& folder) {
         [&] { recordPlacesUtf8(appPaths().json_path, split.views(split.tagged), folder); });
 }
 
+// A hover over a file name in the search window, once the window has looked
+// up where the names were seen: what the GUI thread does for a tooltip.
+double searchToolTip(const QString& folder) {
+    const QStringList entries = QDir(folder).entryList(QDir::Files);
+    const FolderSplit split = splitFolderFromFile(appPaths().json_path, NameList::of(entries));
+    recordPlacesUtf8(appPaths().json_path, split.views(split.tagged), folder);
+    search_window window;
+    showAndPaint(window);
+    // Row 1 is a name that the folder holds (makeEntries).
+    QWidget* viewport = window.listWidget->viewport();
+    const QPoint at = window.listWidget->visualItemRect(window.listWidget->item(1)).center();
+    const auto hover = [&] {
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &help);
+    };
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QThread::msleep(10);
+        QCoreApplication::processEvents();
+        hover();
+    } while (!QToolTip::text().contains(QDir::toNativeSeparators(folder)) && waited.elapsed() < 120000);
+    if (!QToolTip::text().contains(QDir::toNativeSeparators(folder)))
+        std::fprintf(stderr, "the search window did not look up where the names are\n");
+    return measure(hover);
+}
+
 double searchThreeTags() {
     search_window window;
     window.search_by_markname();
@@ -406,6 +434,7 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
         {"folder", [&] { return folderListing(extra); }},
         {"places", [&] { return recordingPlaces(extra); }},
         {"search", searchThreeTags},
+        {"search-tooltip", [&] { return searchToolTip(extra); }},
         {"search-open", searchOpening},
         {"tags-open", tagWindowOpening},
         {"editor-open", editorOpening},
@@ -826,6 +855,9 @@ int drive(bool million) {
                 kRowFormat, "  its time against the listing's (median; first run)",
                 qPrintable(size), qPrintable(QString::number(recording.ms / listing.ms, 'f', 3)),
                 qPrintable(QString::number(recording.firstMs / listing.firstMs, 'f', 3)), "", "");
+        const Figure toolTip = inChild(QStringLiteral("search-tooltip"), folder, entries);
+        row(QStringLiteral("search window: a tooltip, where names are seen kept"), size, toolTip,
+            QStringLiteral("< 1 ms"));
         for (const Action& action : kActions) {
             const Figure figure = inChild(QLatin1String(action.scenario), folder);
             at100k[action.scenario] = figure;

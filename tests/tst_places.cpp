@@ -283,7 +283,8 @@ void TestPlaces::searchWindowOpensTheFolder() {
 #endif
 }
 
-// Resting the pointer on a file name shows the folders where it was seen.
+// Resting the pointer on a file name shows the folders where it was seen, as
+// the window looked them up when it opened: a hover reads no file.
 void TestPlaces::searchWindowToolTipShowsTheFolders() {
     TestProgramFolder program;
     program.writeData(kTagged);
@@ -295,15 +296,29 @@ void TestPlaces::searchWindowToolTipShowsTheFolders() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QString expected = QDir::toNativeSeparators(seen.at(0)) + QLatin1Char('\n') +
                              QDir::toNativeSeparators(seen.at(1));
-    for (const bool inResults : {false, true}) {
+    const auto hover = [&](bool inResults) {
         QRect cell;
         QWidget* viewport = showA(window, inResults, cell)->viewport();
-        QToolTip::hideText();
-        QTRY_COMPARE(QToolTip::text(), QString()); // the last case's tooltip gone
-        QHelpEvent hover(QEvent::ToolTip, cell.center(), viewport->mapToGlobal(cell.center()));
-        QApplication::sendEvent(viewport, &hover);
-        QCOMPARE(QToolTip::text(), expected);
-    }
+        QToolTip::hideText(); // and waits until the last tooltip is gone
+        QTest::qWaitFor([] { return QToolTip::text().isEmpty(); });
+        QHelpEvent help(QEvent::ToolTip, cell.center(), viewport->mapToGlobal(cell.center()));
+        QApplication::sendEvent(viewport, &help);
+        return QToolTip::text();
+    };
+    // The look-up runs while the window opens; until it ends the tooltip says so.
+    const QString first = hover(false);
+    QVERIFY2(first == expected || first == QStringLiteral("正在查找所在的文件夹…"), qPrintable(first));
+    QTRY_COMPARE(hover(false), expected);
+
+    // Whatever places.json holds now is not read again.
+    const QByteArray broken("not json");
+    QFile record(placesPathFor(program.jsonPath()));
+    QVERIFY(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    record.write(broken);
+    record.close();
+    for (const bool inResults : {false, true})
+        QCOMPARE(hover(inResults), expected);
+    QCOMPARE(program.readFile(QStringLiteral("places.json")), broken);
 }
 
 QTEST_MAIN(TestPlaces)

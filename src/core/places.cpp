@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <boost/json.hpp>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -263,23 +264,14 @@ QStringList existingFolders(const boost::json::value* list, const QString& name)
 
 } // namespace
 
-QList<QStringList> knownFoldersOf(const QString& dataPath, const QStringList& names) {
-    const QString path = placesPathFor(dataPath);
-    const boost::json::value recordValue = readRecord(path, false);
-    const boost::json::object& record = recordValue.get_object();
-    QList<QStringList> found;
-    QStringList stale; // names with folders where they are gone
-    for (const QString& name : names) {
-        const auto* list = record.if_contains(jsonView(name.toStdString()));
-        found << existingFolders(list, name);
-        if (list && list->is_array() && found.last().size() != int(list->get_array().size()))
-            stale << name;
-    }
+namespace {
+
+// Takes the names with folders where they are gone out of those folders' lists
+// in the record as it is now: another writer may have recorded meanwhile.
+void prune(const QString& dataPath, const QString& path, const QStringList& stale) {
     if (stale.isEmpty())
-        return found;
+        return;
     try {
-        // Pruned on the record as it is now: another writer may have recorded meanwhile.
-        // A tooltip or a double-click waits for this: as briefly as recording.
         DataFileLock lock(dataPath, kHelperLockWaitMs);
         boost::json::value latestValue = readRecord(path, true);
         boost::json::object& latest = latestValue.get_object();
@@ -298,6 +290,47 @@ QList<QStringList> knownFoldersOf(const QString& dataPath, const QStringList& na
         JsonData::write_database(path, latestValue);
     } catch (const StoreError&) {
     }
+}
+
+// Hands `take` each name with the folders where it still exists, from one
+// read of the record (every name of the record when `names` is null), then
+// prunes the record of the rest.
+void lookUp(const QString& dataPath, const QStringList* names,
+            const std::function<void(const QString&, QStringList)>& take) {
+    const QString path = placesPathFor(dataPath);
+    const boost::json::value recordValue = readRecord(path, false);
+    const boost::json::object& record = recordValue.get_object();
+    QStringList stale; // names with folders where they are gone
+    const auto lookUpOne = [&](const QString& name, const boost::json::value* list) {
+        QStringList found = existingFolders(list, name);
+        if (list && list->is_array() && found.size() != int(list->get_array().size()))
+            stale << name;
+        take(name, std::move(found));
+    };
+    if (names) {
+        for (const QString& name : *names)
+            lookUpOne(name, record.if_contains(jsonView(name.toStdString())));
+    } else {
+        for (const auto& entry : record)
+            lookUpOne(toQString(entry.key()), &entry.value());
+    }
+    prune(dataPath, path, stale);
+}
+
+} // namespace
+
+QList<QStringList> knownFoldersOf(const QString& dataPath, const QStringList& names) {
+    QList<QStringList> found;
+    lookUp(dataPath, &names, [&](const QString&, QStringList folders) { found << folders; });
+    return found;
+}
+
+QHash<QString, QStringList> allKnownFolders(const QString& dataPath) {
+    QHash<QString, QStringList> found;
+    lookUp(dataPath, nullptr, [&](const QString& name, QStringList folders) {
+        if (!folders.isEmpty())
+            found.insert(name, std::move(folders));
+    });
     return found;
 }
 

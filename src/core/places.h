@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,9 @@ void recordPlacesUtf8(const QString& dataPath, std::vector<std::string_view> nam
 // the record.
 QList<QStringList> knownFoldersOf(const QString& dataPath, const QStringList& names);
 QStringList knownFolders(const QString& dataPath, const QString& name);
+// The same for every name of the record at once, names known nowhere left
+// out: what a window looks up once, off its own thread, for its tooltips.
+QHash<QString, QStringList> allKnownFolders(const QString& dataPath);
 
 // The full paths of `names` in their known folders, as they exist now, in
 // the order of the names.

@@ -1,6 +1,7 @@
 #include "search_window.h"
 
 #include <QDir>
+#include <QtConcurrent>
 
 #include "apppaths.h"
 #include "failurenotice.h"
@@ -64,6 +65,19 @@ search_window::search_window() : QDialog(nullptr) {
     listWidget->setUniformItemSizes(true);
     // Unlike the button, a failed first fill fails the whole window: the opener reports it.
     switchMode(Mode::FileNames);
+
+    connect(&placesLookUp_, &QFutureWatcherBase::finished, this,
+            [this] {
+                knownFolders_ = placesLookUp_.result();
+                foldersKnown_ = true;
+            });
+    placesLookUp_.setFuture(QtConcurrent::run([data = appPaths().json_path] {
+        try {
+            return allKnownFolders(data);
+        } catch (const std::exception&) {
+            return QHash<QString, QStringList>(); // places help; they are never required
+        }
+    }));
 }
 
 void search_window::switchMode(Mode mode) {
@@ -144,8 +158,10 @@ QString search_window::fileNameAt(const QModelIndex& index, bool inResults) cons
 QString search_window::knownFoldersText(const QString& fileName) const {
     if (fileName.isEmpty())
         return {};
+    if (!foldersKnown_)
+        return QStringLiteral("正在查找所在的文件夹…");
     QStringList shown;
-    for (const QString& folder : knownFolders(appPaths().json_path, fileName))
+    for (const QString& folder : knownFolders_.value(fileName))
         shown << QDir::toNativeSeparators(folder);
     return shown.join(QLatin1Char('\n'));
 }

@@ -4,6 +4,9 @@
 #include "ui_search.h"
 
 #include <QDialog>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QStringList>
 
 class QListWidgetItem;
 
@@ -34,6 +37,12 @@ private:
     QString fileNameAt(const QModelIndex& index, bool inResults) const;
     QString knownFoldersText(const QString& fileName) const;
     Mode mode_ = Mode::FileNames;
+    // Where each recorded name was seen, looked up once when the window opens,
+    // off its thread: a tooltip shows it and reads no file. The window's end
+    // does not wait for the look-up; its result is then dropped.
+    QFutureWatcher<QHash<QString, QStringList>> placesLookUp_;
+    QHash<QString, QStringList> knownFolders_;
+    bool foldersKnown_ = false;
     // The mode switch; a failure to read the database is thrown to the caller.
     void switchMode(Mode mode);
 };
