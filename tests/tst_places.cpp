@@ -300,7 +300,8 @@ void TestPlaces::searchWindowToolTipShowsTheFolders() {
         QRect cell;
         QWidget* viewport = showA(window, inResults, cell)->viewport();
         QToolTip::hideText(); // and waits until the last tooltip is gone
-        QTest::qWaitFor([] { return QToolTip::text().isEmpty(); });
+        if (!QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }))
+            return QStringLiteral("<the tooltip before stayed>");
         QHelpEvent help(QEvent::ToolTip, cell.center(), viewport->mapToGlobal(cell.center()));
         QApplication::sendEvent(viewport, &help);
         return QToolTip::text();

@@ -19,8 +19,8 @@
 #include <QModelIndex>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QtConcurrent>
 #include <exception>
-#include <future>
 
 namespace {
 
@@ -49,17 +49,12 @@ edit_window::edit_window() : QDialog(nullptr) {
     label_8 = std::make_unique<QLabel>();
 }
 
-// Out of line, where the editor's type is complete. A recording still under
-// way is finished first.
-edit_window::~edit_window() {
-    waitForRecording();
-}
+// Out of line, where the editor's type is complete.
+edit_window::~edit_window() = default;
 
 void edit_window::waitForRecording() {
-    if (!recording_.valid())
-        return;
-    recording_.wait();
-    recording_ = {}; // and lets go of the names it was given
+    recording_.waitForFinished();
+    recording_.setFuture({}); // and lets go of the names it was given
 }
 
 void edit_window::get_path() {
@@ -94,9 +89,10 @@ void edit_window::set_tab() {
     putColumn(tableWidget, split.entries, split.untagged, 1);
     // Where these tagged files are, for the search window to lead back to.
     // The views point into the listed names, which `entries` keeps.
-    recording_ = std::async(std::launch::async,
-                            [data, tagged = split.views(split.tagged), entries = split.entries,
-                             path]() mutable { recordPlacesUtf8(data, std::move(tagged), path); });
+    recording_.setFuture(QtConcurrent::run(
+        [data, tagged = split.views(split.tagged), entries = split.entries, path]() mutable {
+            recordPlacesUtf8(data, std::move(tagged), path);
+        }));
 }
 
 void edit_window::click(const QModelIndex& index) {

@@ -4,8 +4,8 @@
 #include "ui_edit_file.h"
 
 #include <QDialog>
+#include <QFutureWatcher>
 #include <QString>
-#include <future>
 #include <memory>
 
 class ElidedLabel;
@@ -22,7 +22,8 @@ class edit_window : public QDialog, public edit_file::Ui_Dialog {
 public:
     // Reads no data and cannot fail; the caller shows the window.
     edit_window();
-    // Releases the held editor too, which closes it.
+    // Releases the held editor too, which closes it. A recording still under
+    // way goes on by itself: it holds what it needs.
     ~edit_window() override;
 
     // Holder label, never shown, owned by the window: the text of the cell
@@ -53,7 +54,7 @@ private:
     // middle when the window is narrower than the path.
     ElidedLabel* shownFolder_ = nullptr;
     // Recording where the listed tagged entries are, off the window's thread:
-    // the user sees the table without waiting for it. A new listing, and the
-    // window's end, wait for the one before.
-    std::future<void> recording_;
+    // the user sees the table without waiting for it. A new listing waits for
+    // the one before, so that a million names are never held twice.
+    QFutureWatcher<void> recording_;
 };
