@@ -144,15 +144,18 @@ void TestSaveFaults::modeAndOwnerAreKept() {
     }
 }
 
+// A new data.json takes the mode the process's mask leaves of 0666.
 void TestSaveFaults::newFileTakesTheUsualMode() {
-    TestProgramFolder folder;
-    const mode_t mask = ::umask(022);
-    JsonData::write_data(kSample.toStdString());
-    ::umask(mask);
-    struct stat after {};
-    QCOMPARE(::stat(QFile::encodeName(folder.jsonPath()).constData(), &after), 0);
-    QCOMPARE(after.st_mode & 07777, mode_t(0644));
-    QCOMPARE(folder.readData(), kSample);
+    for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {027, 0640}, {002, 0664}}) {
+        TestProgramFolder folder;
+        const mode_t before = ::umask(mask);
+        JsonData::write_data(kSample.toStdString());
+        ::umask(before);
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(folder.jsonPath()).constData(), &after), 0);
+        QCOMPARE(after.st_mode & 07777, mode);
+        QCOMPARE(folder.readData(), kSample);
+    }
 }
 
 void TestSaveFaults::symbolicLinkStaysALink() {

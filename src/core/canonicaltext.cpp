@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "bits.h"
 #include "jsontext.h"
 #include "nameindex.h"
 #include "utf8.h"
@@ -208,9 +209,9 @@ private:
             // Plain bytes are passed eight at a time, up to the first other.
             while (size - at >= 8) {
                 std::uint64_t bytes;
-                std::memcpy(&bytes, text + at, 8); // little-endian: first byte lowest
+                std::memcpy(&bytes, text + at, 8); // little-endian (bits.h): first byte lowest
                 if (const std::uint64_t special = specialBytes(bytes)) {
-                    at += static_cast<std::size_t>(__builtin_ctzll(special)) / 8;
+                    at += static_cast<std::size_t>(lowestSetBit(special)) / 8;
                     break;
                 }
                 at += 8;

@@ -1,5 +1,6 @@
 #include "derivedlists.h"
 
+#include "bits.h"
 #include "canonicaltext.h"
 #include "datafilelock.h"
 #include "derivedgains.h"
@@ -89,7 +90,7 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
                 cursor.at = written.nextItem(end);
                 // A thousand lists are followed at once, each a little at a
                 // time: the hardware looks ahead for only a few of them.
-                __builtin_prefetch(text.data() + end + 64);
+                prefetch(text.data() + end + 64);
                 return;
             }
         }
@@ -176,8 +177,8 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
                 ? std::move(cursors[place].unnamed)
                 : unnamedCarriers(
                       carriers[place], fileCount, namesOf(tagLists[place]), placeOf,
-                      [&](std::size_t at) { __builtin_prefetch(&files[at]); },
-                      [&](std::size_t at) { __builtin_prefetch(layout.key(files[at]).data()); })};
+                      [&](std::size_t at) { prefetch(&files[at]); },
+                      [&](std::size_t at) { prefetch(layout.key(files[at]).data()); })};
         if (!gained.files.empty())
             additions.push_back(std::move(gained));
     }

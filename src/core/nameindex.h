@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bits.h"
 #include "namelist.h"
 
 #include <algorithm>
@@ -217,7 +218,6 @@ private:
         return true;
     }
 
-    static void prefetch(const void* address) { __builtin_prefetch(address); }
     // Asks for where the name of position `i` stands.
     void prefetchWhere(std::size_t i) const {
         if (list_)

@@ -55,10 +55,21 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// The process's file mode mask, read without changing it: umask() is read only
+// by setting it, and a file another thread made meanwhile would take the
+// wrong mode. Linux tells it in /proc; where nothing tells it, the strictest
+// mask keeps the new file to its owner, as mkostemp made it.
 mode_t currentUmask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return static_cast<mode_t>(mask & 0777);
+            }
+    return 0077;
 }
 
 // Gives the new file the old one's owner and group, or as much of that as the

@@ -30,9 +30,12 @@ void onBusError(int signal, siginfo_t* info, void* context) {
         const char* begin = slot.begin.load(std::memory_order_acquire);
         if (begin && address >= begin && address < begin + slot.size.load()) {
             // Zero pages take the mapping's place, so the reading goes on;
-            // its owner sees `torn` and does not trust what it read.
-            mmap(const_cast<char*>(begin), slot.size.load(), PROT_READ,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+            // its owner sees `torn` and does not trust what it read. Should
+            // they not be had, returning would fault again forever: the
+            // fault is then handled as if it were not ours.
+            if (mmap(const_cast<char*>(begin), slot.size.load(), PROT_READ,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+                break;
             slot.torn.store(true);
             return;
         }
@@ -120,10 +123,8 @@ void FileMapping::release(std::size_t end) {
     const std::size_t whole = end / page * page;
     if (whole <= released_)
         return;
-    // First out of this mapping, then out of the page cache: pages still
-    // mapped would be kept there.
+    // Out of this mapping only: the page cache is the system's to manage, and
+    // the next reader of data.json is glad to find it there.
     madvise(const_cast<char*>(data_) + released_, whole - released_, MADV_DONTNEED);
-    posix_fadvise(file_, static_cast<off_t>(released_), static_cast<off_t>(whole - released_),
-                  POSIX_FADV_DONTNEED);
     released_ = whole;
 }
