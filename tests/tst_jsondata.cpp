@@ -6,6 +6,7 @@
 #include "datafilelock.h"
 #include "derivedlists.h"
 #include "entrychange.h"
+#include "fastpaths.h"
 #include "jsondata.h"
 #include "jsontext.h"
 #include "memberreader.h"
@@ -364,6 +365,8 @@ void TestJsonData::readingSomeMembers() {
 // The names of file's entries as the text holds them: a repeated name each
 // time it stands, from the last file when there are two.
 void TestJsonData::readingEntryNames() {
+    if (!fastPathsOn())
+        QSKIP("a reader of one member as it stands: off with the fast paths");
     const auto names = [](const QByteArray& text) {
         const TestProgramFolder folder(text);
         return textsOf(readEntryNames(folder.jsonPath(), "file"));
@@ -377,6 +380,8 @@ void TestJsonData::readingEntryNames() {
 }
 
 void TestJsonData::readingListTexts() {
+    if (!fastPathsOn())
+        QSKIP("a reader of one member as it stands: off with the fast paths");
     const auto texts = [](const QByteArray& text) {
         const TestProgramFolder folder(text);
         return textsOf(readListTexts(folder.jsonPath(), "file_all"));
@@ -499,8 +504,10 @@ void TestJsonData::changingSomeEntries_data() {
 void TestJsonData::changingSomeEntries() {
     QFETCH(QByteArray, content);
     QFETCH(bool, asWritten);
+    // With the fast paths off no text is taken as written: the rest compares
+    // the whole path with itself.
     const auto layout = scanCanonical(content.toStdString(), "file", 100);
-    QCOMPARE(layout && layout->hasEntries, asWritten);
+    QCOMPARE(layout && layout->hasEntries, asWritten && fastPathsOn());
 
     struct Change {
         const char* what;
@@ -645,8 +652,10 @@ void TestJsonData::savingDerivedLists_data() {
 void TestJsonData::savingDerivedLists() {
     QFETCH(QByteArray, content);
     QFETCH(bool, asWritten);
+    // With the fast paths off no text is taken as written: the rest compares
+    // the whole path with itself.
     const auto layout = scanCanonical(content.toStdString(), "file", 100);
-    QCOMPARE(layout && layout->hasEntries, asWritten);
+    QCOMPARE(layout && layout->hasEntries, asWritten && fastPathsOn());
 
     const auto outcome = [&](bool inText) {
         TestProgramFolder folder(content);

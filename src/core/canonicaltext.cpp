@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "bits.h"
+#include "fastpaths.h"
 #include "jsontext.h"
 #include "nameindex.h"
 #include "utf8.h"
@@ -315,6 +316,9 @@ private:
 
 std::optional<CanonicalLayout> scanCanonical(std::string_view text, std::string_view entriesOf,
                                              std::size_t deepest) {
+    // Every change in the text and every look in place starts here.
+    if (!fastPathsOn())
+        return std::nullopt;
     return Scanner(text, entriesOf, deepest).run();
 }
 

@@ -3,6 +3,7 @@
 #include "bigmemory.h"
 #include "canonicaltext.h"
 #include "duplicatemembers.h"
+#include "fastpaths.h"
 #include "jsondata.h"
 #include "nameindex.h"
 #include "pieceparse.h"
@@ -492,7 +493,10 @@ private:
 // Parses data.json a piece at a time through `parser`; false when anything
 // is out of the ordinary (a missing or odd file, a BOM, a read or parse
 // failure), which the full reader then reports.
+// False when the text is not read through: the callers then read it whole.
 template <typename Parser> bool parsePieces(const QString& path, Parser& parser) {
+    if (!fastPathsOn())
+        return false;
     const QFileInfo info(path);
     QFile file(path);
     if (!info.isFile() || info.size() > kLargestDataFile || !file.open(QIODevice::ReadOnly))
@@ -519,7 +523,32 @@ json::parse_options storeOptions() {
     return options;
 }
 
+// What the partial reader builds, cut out of the whole database: the wanted
+// members, and of `entry.member`, when an object, only the entry it names.
+Database narrowed(Database whole, MemberNames members, std::optional<MemberEntry> entry) {
+    if (!whole.is_object())
+        return whole;
+    json::object part(whole.storage());
+    for (auto& member : whole.get_object()) {
+        const std::string_view name(member.key().data(), member.key().size());
+        if (std::find(members.begin(), members.end(), name) == members.end())
+            continue;
+        if (entry && name == entry->member && member.value().is_object()) {
+            const json::string_view key(entry->key.data(), entry->key.size());
+            json::object only(whole.storage());
+            if (json::value* tags = member.value().get_object().if_contains(key))
+                only.emplace(key, std::move(*tags));
+            part.emplace(member.key(), std::move(only));
+        } else {
+            part.emplace(member.key(), std::move(member.value()));
+        }
+    }
+    return part;
+}
+
 Database readSome(const QString& path, MemberNames members, std::optional<MemberEntry> entry) {
+    if (!fastPathsOn())
+        return narrowed(JsonData::read_file(path), members, entry);
     json::basic_parser<MemberFilter> parser(
         storeOptions(), members, entry,
         databaseStorage(static_cast<std::size_t>(QFileInfo(path).size()) / 2));
