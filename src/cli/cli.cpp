@@ -4,6 +4,7 @@
 #include "commandline.h"
 #include "datacheck.h"
 #include "datafilelock.h"
+#include "derivedlists.h"
 #include "duplicatemembers.h"
 #include "entrychange.h"
 #include "jsondata.h"
@@ -247,11 +248,11 @@ int showFile(Run& run) {
 }
 
 int findFiles(Run& run) {
-    const Database database = run.readExisting({"mark_all", "file"});
-    run.refuseUndefinedTags(database, run.operands());
+    run.refuseUndefinedTags(run.readExisting({"mark_all"}), run.operands());
     if (run.refused())
         return Refused;
-    const QStringList found = filesWithAllTags(database, run.operands());
+    // The search window's own search.
+    const QStringList found = filesWithAllTagsOfFile(run.dataPath(), run.operands());
     if (!run.paths()) {
         run.printNames(found);
         return Done;
@@ -387,6 +388,11 @@ template <int (*change)(Database&, const QString&, const QStringList&)> int chan
 }
 
 int sync(Run& run) {
+    // The folder window's save, the same code; it holds the lock itself.
+    if (QFileInfo::exists(run.dataPath())) {
+        updateDerivedListsOfFile(run.dataPath());
+        return Done;
+    }
     Database database = run.readForChange();
     updateDerivedLists(database);
     run.write(database);
