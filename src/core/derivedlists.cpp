@@ -4,10 +4,10 @@
 #include "canonicaltext.h"
 #include "datafilelock.h"
 #include "derivedgains.h"
-#include "duplicatemembers.h"
 #include "jsondata.h"
 #include "nameindex.h"
 #include "operations.h"
+#include "storelimits.h"
 #include "wholetext.h"
 
 #include <algorithm>
@@ -202,7 +202,7 @@ void updateDerivedListsOfFile(const QString& dataPath) {
     const std::string_view text = whole.text();
     std::optional<CanonicalLayout> layout;
     if (!text.empty())
-        layout = scanCanonical(text, "file", kDeepestNesting - 2);
+        layout = scanCanonical(text, "file", kDeepestScanned);
     std::optional<std::vector<Addition>> additions;
     if (layout)
         additions = derivedAdditions(text, *layout);

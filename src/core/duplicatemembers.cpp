@@ -1,6 +1,7 @@
 #include "duplicatemembers.h"
 
 #include "dbaccess.h"
+#include "storelimits.h"
 #include "utf8.h"
 
 #include <boost/json/basic_parser_impl.hpp>

@@ -5,9 +5,6 @@
 #include <QByteArray>
 #include <vector>
 
-// How deep data.json may nest: reading and writing both stop beyond it.
-constexpr std::size_t kDeepestNesting = 1000;
-
 // Every member name that stands twice in one object of the JSON text, at the
 // place of its second (third, ...) occurrence. Reading keeps only the last
 // value, at the first one's place, so the next write drops the others: the

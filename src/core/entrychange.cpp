@@ -3,11 +3,11 @@
 #include "canonicaltext.h"
 #include "datafilelock.h"
 #include "dbaccess.h"
-#include "duplicatemembers.h"
 #include "jsondata.h"
 #include "jsontext.h"
 #include "nameindex.h"
 #include "storeerror.h"
+#include "storelimits.h"
 #include "wholetext.h"
 
 #include <algorithm>
@@ -133,7 +133,7 @@ void changeFileEntries(const QString& dataPath, const QStringList& fileNames,
     WholeText whole(dataPath);
     const std::string_view text = whole.text();
     if (!text.empty())
-        layout = scanCanonical(text, "file", kDeepestNesting - 2);
+        layout = scanCanonical(text, "file", kDeepestScanned);
     if (!layout || !layout->hasEntries)
         return wholeChange();
 

@@ -4,10 +4,10 @@
 #include "atomicwrite.h"
 #include "bigmemory.h"
 #include "dbaccess.h"
-#include "duplicatemembers.h"
 #include "jsontext.h"
 #include "pieceparse.h"
 #include "storeerror.h"
+#include "storelimits.h"
 #include "utf8.h"
 
 #include <QDir>

@@ -9,10 +9,6 @@
 #include <limits>
 #include <string>
 
-// The largest file that is read: offsets in it are ints, and a text that fails
-// to parse is held in one QByteArray to say where.
-inline constexpr qint64 kLargestDataFile = std::numeric_limits<int>::max() - 4096;
-
 // The store of data.json. It keeps nothing between calls: every reader parses
 // the whole file, every writer replaces it whole. Failures are thrown as
 // StoreError and never shown here.

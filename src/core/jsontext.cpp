@@ -1,8 +1,8 @@
 #include "jsontext.h"
 
 #include "bigmemory.h"
-#include "duplicatemembers.h"
 #include "storeerror.h"
+#include "storelimits.h"
 
 #include <algorithm>
 #include <array>

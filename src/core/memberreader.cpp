@@ -2,11 +2,11 @@
 
 #include "bigmemory.h"
 #include "canonicaltext.h"
-#include "duplicatemembers.h"
 #include "fastpaths.h"
 #include "jsondata.h"
 #include "nameindex.h"
 #include "pieceparse.h"
+#include "storelimits.h"
 #include "wholetext.h"
 
 #include <QFile>
@@ -613,7 +613,7 @@ std::optional<NameList> filesWithAllTagsInWrittenText(const QString& path,
     const std::string_view text = whole.text();
     if (text.empty())
         return std::nullopt;
-    const std::optional<CanonicalLayout> layout = scanCanonical(text, "file", kDeepestNesting - 2);
+    const std::optional<CanonicalLayout> layout = scanCanonical(text, "file", kDeepestScanned);
     if (!layout || !layout->hasEntries)
         return std::nullopt;
 

@@ -1,6 +1,6 @@
 #include "pieceparse.h"
 
-#include "jsondata.h"
+#include "storelimits.h"
 
 #include <memory>
 

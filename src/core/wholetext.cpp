@@ -3,6 +3,7 @@
 #include "bigmemory.h"
 #include "jsondata.h"
 #include "storeerror.h"
+#include "storelimits.h"
 
 #include <QFile>
 #include <QFileInfo>
