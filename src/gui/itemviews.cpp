@@ -15,7 +15,8 @@ class ItemViewHelper final : public QObject {
 public:
     ItemViewHelper(QAbstractItemView* view, std::function<void(const QModelIndex&)> act,
                    std::function<QString(const QModelIndex&)> moreToolTip)
-        : QObject(view), view_(view), act_(std::move(act)), moreToolTip_(std::move(moreToolTip)) {
+        : QObject(view), view_(view), viewport_(view->viewport()), act_(std::move(act)),
+          moreToolTip_(std::move(moreToolTip)) {
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
     }
@@ -24,7 +25,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == view_ && event->type() == QEvent::KeyPress)
             return keyPressed(static_cast<QKeyEvent*>(event));
-        if (watched == view_->viewport() && event->type() == QEvent::ToolTip)
+        // The viewport as it was when the view was made: while the view is
+        // destroyed, its children still send events, and it is a view no more.
+        if (watched == viewport_ && event->type() == QEvent::ToolTip)
             return toolTip(static_cast<QHelpEvent*>(event));
         return false;
     }
@@ -62,6 +65,7 @@ private:
     }
 
     QAbstractItemView* view_;
+    const QObject* viewport_;
     std::function<void(const QModelIndex&)> act_;
     std::function<QString(const QModelIndex&)> moreToolTip_;
 };
