@@ -58,6 +58,9 @@ int runs = 9;
 QString pregenerated;   // --databases
 double firstRunMs = -1; // the first, cold run of the last measurement
 
+// The folder the folder chooser answers with.
+QString chosenFolder;
+
 // A box that blocked would stop the clock: every box is answered at once and
 // reported on standard error.
 class SilentInteraction final : public Interaction {
@@ -67,7 +70,9 @@ public:
     }
     bool question(QWidget*, const QString&, const QString&) override { return true; }
     int choose(QWidget*, const QString&, const QString&, const QStringList&) override { return 0; }
-    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override {
+        return chosenFolder;
+    }
     std::optional<QString> askText(QWidget*, const QString&, const QString&,
                                    const QString&) override {
         return std::nullopt;
@@ -217,10 +222,10 @@ double folderListing(const QString& folder) {
     showAndPaint(window);
     // Each listing starts from a window at rest: the places the one before
     // records on its own thread are on the disk first.
+    chosenFolder = folder;
     return measure(
         [&] {
-            window.label_2->setText(folder);
-            window.set_tab();
+            window.get_path();
             window.tableWidget->viewport()->repaint();
         },
         [&] { window.waitForRecording(); });
@@ -397,9 +402,9 @@ double idleAfterActions(const QString& folder, const QString& window) {
     if (window == QLatin1String("folder")) {
         auto* listing = new edit_window;
         held.reset(listing);
-        listing->label_2->setText(folder);
+        chosenFolder = folder;
         action = [listing] {
-            listing->set_tab();
+            listing->get_path();
             listing->waitForRecording();
         };
     } else {
