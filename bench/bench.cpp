@@ -58,8 +58,10 @@ int runs = 9;
 QString pregenerated;   // --databases
 double firstRunMs = -1; // the first, cold run of the last measurement
 
-// The folder the folder chooser answers with.
+// The folder the folder chooser answers with, and the text a text box
+// answers with.
 QString chosenFolder;
+QString typedText;
 
 // A box that blocked would stop the clock: every box is answered at once and
 // reported on standard error.
@@ -70,12 +72,10 @@ public:
     }
     bool question(QWidget*, const QString&, const QString&) override { return true; }
     int choose(QWidget*, const QString&, const QString&, const QStringList&) override { return 0; }
-    QString chooseFolder(QWidget*, const QString&, const QString&) override {
-        return chosenFolder;
-    }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return chosenFolder; }
     std::optional<QString> askText(QWidget*, const QString&, const QString&,
                                    const QString&) override {
-        return std::nullopt;
+        return typedText;
     }
     void startDetached(const QString&, const QStringList&) override {}
     bool showItem(const QString&) override { return true; }
@@ -288,7 +288,8 @@ double searchToolTip(const QString& folder) {
         QThread::msleep(10);
         QCoreApplication::processEvents();
         hover();
-    } while (!QToolTip::text().contains(QDir::toNativeSeparators(folder)) && waited.elapsed() < 120000);
+    } while (!QToolTip::text().contains(QDir::toNativeSeparators(folder)) &&
+             waited.elapsed() < 120000);
     if (!QToolTip::text().contains(QDir::toNativeSeparators(folder)))
         std::fprintf(stderr, "the search window did not look up where the names are\n");
     return measure(hover);
@@ -380,6 +381,52 @@ double startToMainWindow(bool fresh) {
 }
 
 // `quorvel-cli set` on one file, as a whole process.
+// The tag window's three changes, each on a tag of its own: a new one added,
+// a tag that files carry deleted or renamed, then the list shown again.
+double tagWindowChange(const QString& change) {
+    add_window window;
+    showAndPaint(window);
+    const QStringList tags = definedTags();
+    int n = 0;
+    return measure(
+        [&] {
+            if (change == QLatin1String("add")) {
+                window.save();
+            } else if (change == QLatin1String("delete")) {
+                window.delete_mark();
+            } else {
+                window.rename_mark();
+            }
+            window.tableWidget->viewport()->repaint();
+        },
+        [&] {
+            ++n;
+            window.lineEdit->setText(QStringLiteral("added_%1").arg(n));
+            window.label_5->setText(tags.value(n));
+            typedText = QStringLiteral("renamed_%1").arg(n);
+            settleDisk();
+        });
+}
+
+// A whole quorvel-cli process; `arguments` gives the command of each run.
+double cliCommand(const std::function<QStringList(int)>& arguments) {
+    int n = 0;
+    QStringList command;
+    return measure(
+        [&] {
+            QProcess cli;
+            cli.start(QStringLiteral(QUORVEL_CLI),
+                      QStringList{QStringLiteral("--data"), appPaths().json_path} + command);
+            if (!cli.waitForFinished(-1) || cli.exitCode() != 0)
+                std::fprintf(stderr, "quorvel-cli failed: %s\n",
+                             cli.readAllStandardError().constData());
+        },
+        [&] {
+            command = arguments(++n);
+            settleDisk();
+        });
+}
+
 double cliSet() {
     const QStringList arguments = QStringList{QStringLiteral("--data"), appPaths().json_path,
                                               QStringLiteral("set"), taggedFileName()} +
@@ -446,6 +493,29 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
         {"editor-click", editorDoubleClick},
         {"cli-tag", cliTagTenThousand},
         {"cli-set", cliSet},
+        {"tags-add", [] { return tagWindowChange(QStringLiteral("add")); }},
+        {"tags-delete", [] { return tagWindowChange(QStringLiteral("delete")); }},
+        {"tags-rename", [] { return tagWindowChange(QStringLiteral("rename")); }},
+        {"cli-add-tag",
+         [] {
+             return cliCommand([](int n) {
+                 return QStringList{"add-tag", QStringLiteral("added_%1").arg(n)};
+             });
+         }},
+        {"cli-delete-tag",
+         [] {
+             const QStringList tags = definedTags();
+             return cliCommand([tags](int n) { return QStringList{"delete-tag", tags.value(n)}; });
+         }},
+        {"cli-rename-tag",
+         [] {
+             const QStringList tags = definedTags();
+             return cliCommand([tags](int n) {
+                 return QStringList{"rename-tag", tags.value(n),
+                                    QStringLiteral("renamed_%1").arg(n)};
+             });
+         }},
+        {"cli-sync", [] { return cliCommand([](int) { return QStringList{"sync"}; }); }},
         {"start", [] { return startToMainWindow(true); }},
         {"start-full", [] { return startToMainWindow(false); }},
         {"folder-open", folderWindowOpening},
@@ -656,6 +726,13 @@ const Action kActions[] = {
     {"editor-click", "file tag editor: one double-click that writes", "< 150 ms"},
     {"folder-save", "folder window: save", ""},
     {"cli-set", "quorvel-cli set, one file (whole process)", ""},
+    {"tags-add", "tag window: add a tag", ""},
+    {"tags-delete", "tag window: delete a tag that files carry", ""},
+    {"tags-rename", "tag window: rename a tag that files carry", ""},
+    {"cli-add-tag", "quorvel-cli add-tag (whole process)", ""},
+    {"cli-delete-tag", "quorvel-cli delete-tag (whole process)", ""},
+    {"cli-rename-tag", "quorvel-cli rename-tag (whole process)", ""},
+    {"cli-sync", "quorvel-cli sync (whole process)", ""},
     {"cli-tag", "quorvel-cli: tag 10,000 files at once (whole process)", ""},
 };
 
