@@ -668,9 +668,8 @@ void TestFileTagEditor::fileManagerCommandIsOneArgument_data() {
     QTest::newRow("other empty") << "" << false << "" << QStringList();
     // A file to select: Explorer splits at commas, so the path stands as an
     // argument of its own; elsewhere the desktop is asked over D-Bus instead.
-    QTest::newRow("windows select")
-        << "C:/My Docs/a, b.txt" << true << "explorer.exe"
-        << QStringList{"/select,", "C:\\My Docs\\a, b.txt"};
+    QTest::newRow("windows select") << "C:/My Docs/a, b.txt" << true << "explorer.exe"
+                                    << QStringList{"/select,", "C:\\My Docs\\a, b.txt"};
     QTest::newRow("windows select nothing") << "" << true << "" << QStringList();
     QTest::newRow("other select") << "/home/u/report.docx" << false << "" << QStringList();
 }
@@ -725,9 +724,9 @@ void TestFileTagEditor::fileShownSelectedWhenItIsThere() {
     for (const RecordingInteraction::Started& program : opened.ui.started)
         started << (QStringList{program.program} + program.arguments);
     if (kThisDesktop == Desktop::Windows && fileThere) {
-        QCOMPARE(started, (QList<QStringList>{{QStringLiteral("explorer.exe"),
-                                               QStringLiteral("/select,"),
-                                               QDir::toNativeSeparators(file)}}));
+        QCOMPARE(started,
+                 (QList<QStringList>{{QStringLiteral("explorer.exe"), QStringLiteral("/select,"),
+                                      QDir::toNativeSeparators(file)}}));
         QVERIFY(opened.ui.shownItems.isEmpty());
         return;
     }
@@ -735,7 +734,8 @@ void TestFileTagEditor::fileShownSelectedWhenItIsThere() {
     if (fileThere && desktopSelects)
         QCOMPARE(started, QList<QStringList>());
     else
-        QCOMPARE(started, QList<QStringList>{QStringList{folderOnly.program} + folderOnly.arguments});
+        QCOMPARE(started,
+                 QList<QStringList>{QStringList{folderOnly.program} + folderOnly.arguments});
 }
 
 // The real seam reaches the real file manager: Explorer (a stand-in beside

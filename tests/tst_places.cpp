@@ -308,7 +308,8 @@ void TestPlaces::searchWindowToolTipShowsTheFolders() {
     };
     // The look-up runs while the window opens; until it ends the tooltip says so.
     const QString first = hover(false);
-    QVERIFY2(first == expected || first == QStringLiteral("正在查找所在的文件夹…"), qPrintable(first));
+    QVERIFY2(first == expected || first == QStringLiteral("正在查找所在的文件夹…"),
+             qPrintable(first));
     QTRY_COMPARE(hover(false), expected);
 
     // Whatever places.json holds now is not read again.

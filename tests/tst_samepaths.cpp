@@ -80,12 +80,12 @@ public:
 
     QString any() {
         static const QStringList pieces{
-            QStringLiteral("a"),        QStringLiteral("work"),     QStringLiteral("旅行"),
-            QStringLiteral("\""),       QStringLiteral("\\"),       QStringLiteral("\\u0041"),
-            QStringLiteral("\x01"),     QStringLiteral("\t"),       QStringLiteral("\u2028"),
+            QStringLiteral("a"),          QStringLiteral("work"),   QStringLiteral("旅行"),
+            QStringLiteral("\""),         QStringLiteral("\\"),     QStringLiteral("\\u0041"),
+            QStringLiteral("\x01"),       QStringLiteral("\t"),     QStringLiteral("\u2028"),
             QStringLiteral("\U0001F600"), QStringLiteral("é"),      QStringLiteral("e\u0301"),
-            QStringLiteral("/"),        QStringLiteral(","),        QStringLiteral("."),
-            QStringLiteral("x.jpg"),    QStringLiteral("\u00a0"),   QStringLiteral("报告 1")};
+            QStringLiteral("/"),          QStringLiteral(","),      QStringLiteral("."),
+            QStringLiteral("x.jpg"),      QStringLiteral("\u00a0"), QStringLiteral("报告 1")};
         QString name;
         const int length = 1 + int(random_.bounded(3));
         for (int i = 0; i < length; ++i)
@@ -232,11 +232,13 @@ private slots:
                                       .arg(shown(command), QString::fromUtf8(start));
             QVERIFY2(a.exitCode >= 0, qPrintable(where));
             QVERIFY2(a.exitCode == b.exitCode,
-                     qPrintable(where + QStringLiteral("\n  exit %1 against %2")
-                                            .arg(a.exitCode)
-                                            .arg(b.exitCode)));
-            QVERIFY2(a.out == b.out, qPrintable(where + "\n  fast: " + a.out + "\n  full: " + b.out));
-            QVERIFY2(a.err == b.err, qPrintable(where + "\n  fast: " + a.err + "\n  full: " + b.err));
+                     qPrintable(
+                         where +
+                         QStringLiteral("\n  exit %1 against %2").arg(a.exitCode).arg(b.exitCode)));
+            QVERIFY2(a.out == b.out,
+                     qPrintable(where + "\n  fast: " + a.out + "\n  full: " + b.out));
+            QVERIFY2(a.err == b.err,
+                     qPrintable(where + "\n  fast: " + a.err + "\n  full: " + b.err));
             QVERIFY2(a.data == b.data,
                      qPrintable(where + "\n  fast: " + a.data + "\n  full: " + b.data));
             // New names enter the pools, so later commands meet them.

@@ -146,7 +146,8 @@ void TestSaveFaults::modeAndOwnerAreKept() {
 
 // A new data.json takes the mode the process's mask leaves of 0666.
 void TestSaveFaults::newFileTakesTheUsualMode() {
-    for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {027, 0640}, {002, 0664}}) {
+    for (const auto& [mask, mode] :
+         {std::pair<mode_t, mode_t>{022, 0644}, {027, 0640}, {002, 0664}}) {
         TestProgramFolder folder;
         const mode_t before = ::umask(mask);
         JsonData::write_data(kSample.toStdString());

@@ -81,8 +81,8 @@ QStringList clippedTexts(QWidget* window) {
         const QFontMetrics metrics(label->font());
         const QRect area = label->contentsRect();
         if (label->wordWrap()) {
-            const QRect needed = metrics.boundingRect(area, int(label->alignment()) | Qt::TextWordWrap,
-                                                      label->text());
+            const QRect needed = metrics.boundingRect(
+                area, int(label->alignment()) | Qt::TextWordWrap, label->text());
             if (needed.height() > area.height() || needed.width() > area.width())
                 report(label, label->text(), area, needed.size());
         } else if (!lineFits(label->text(), metrics, area)) {
@@ -168,10 +168,8 @@ private:
         // QUORVEL_SCREENSHOTS names a folder for pictures of what was checked.
         if (const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOTS"); !folder.isEmpty()) {
             static int shot = 0;
-            window->grab().save(QStringLiteral("%1/%2-%3.png")
-                                    .arg(folder)
-                                    .arg(++shot)
-                                    .arg(window->objectName()));
+            window->grab().save(
+                QStringLiteral("%1/%2-%3.png").arg(folder).arg(++shot).arg(window->objectName()));
         }
         const QStringList clipped = clippedTexts(window);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
@@ -194,9 +192,10 @@ void TestScaling::windowsScaleWithTheSystem() {
 }
 
 void TestScaling::everyWindowShowsItsTextsWhole() {
-    TestProgramFolder program(R"({"mark_all": ["旅行", "工作文档", "照片"], "file_all": ["报告 1.docx"], )"
-                              R"("mark": {"旅行": [], "工作文档": ["报告 1.docx"], "照片": []}, )"
-                              R"("file": {"报告 1.docx": ["工作文档"]}})");
+    TestProgramFolder program(
+        R"({"mark_all": ["旅行", "工作文档", "照片"], "file_all": ["报告 1.docx"], )"
+        R"("mark": {"旅行": [], "工作文档": ["报告 1.docx"], "照片": []}, )"
+        R"("file": {"报告 1.docx": ["工作文档"]}})");
     QTemporaryDir folder;
     for (const QString name : {"报告 1.docx", "旅行计划.xlsx", "a.txt"}) {
         QFile file(folder.filePath(name));

@@ -18,7 +18,8 @@ QString versionValue(const QString& program, const QString& name) {
     QByteArray block(int(size), Qt::Uninitialized);
     if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data()))
         return QString();
-    const std::wstring query = (QStringLiteral("\\StringFileInfo\\080404b0\\") + name).toStdWString();
+    const std::wstring query =
+        (QStringLiteral("\\StringFileInfo\\080404b0\\") + name).toStdWString();
     void* value = nullptr;
     UINT length = 0;
     if (!VerQueryValueW(block.data(), query.c_str(), &value, &length) || length == 0)
@@ -28,8 +29,9 @@ QString versionValue(const QString& program, const QString& name) {
 
 // The resource of `type` and `name` in the program, as bytes.
 QByteArray resource(const QString& program, LPCWSTR type, LPCWSTR name) {
-    const HMODULE module = LoadLibraryExW(program.toStdWString().c_str(), nullptr,
-                                          LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const HMODULE module =
+        LoadLibraryExW(program.toStdWString().c_str(), nullptr,
+                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!module)
         return {};
     QByteArray bytes;
@@ -52,8 +54,8 @@ private slots:
         QTest::addColumn<QString>("description");
         QTest::newRow("quorvel") << QStringLiteral(QUORVEL_PROGRAM)
                                  << QStringLiteral("Quorvel 文件标签");
-        QTest::newRow("quorvel-cli") << QStringLiteral(QUORVEL_CLI)
-                                     << QStringLiteral("Quorvel 命令行工具");
+        QTest::newRow("quorvel-cli")
+            << QStringLiteral(QUORVEL_CLI) << QStringLiteral("Quorvel 命令行工具");
     }
 
     void carriesVersionManifestAndIcon() {
@@ -68,18 +70,21 @@ private slots:
         QCOMPARE(versionValue(program, "OriginalFilename"), file);
         QVERIFY(versionValue(program, "LegalCopyright").startsWith(QStringLiteral("Copyright ©")));
 
-        const QString manifest = QString::fromUtf8(
-            resource(program, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1)));
+        const QString manifest =
+            QString::fromUtf8(resource(program, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1)));
         for (const char* setting :
              {"<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm<",
-              "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitor<",
-              "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true<",
+              "<dpiAwareness "
+              "xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitor<",
+              "<longPathAware "
+              "xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true<",
               "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
               "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
               "<requestedExecutionLevel level=\"asInvoker\""})
             QVERIFY2(manifest.contains(QLatin1String(setting)), setting);
 
-        QVERIFY(!resource(program, MAKEINTRESOURCEW(14), L"IDI_ICON1") /* RT_GROUP_ICON */.isEmpty());
+        QVERIFY(
+            !resource(program, MAKEINTRESOURCEW(14), L"IDI_ICON1") /* RT_GROUP_ICON */.isEmpty());
     }
 };
 

@@ -171,14 +171,13 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
         if (lastCarrier[place] == kNone)
             continue; // no file carries the tag
         // Every name met in order: the others are what the list lacks.
-        Addition gained{
-            tagLists[place].end - 1, written.isEmptyList(tagLists[place]),
-            followed(place)
-                ? std::move(cursors[place].unnamed)
-                : unnamedCarriers(
-                      carriers[place], fileCount, namesOf(tagLists[place]), placeOf,
-                      [&](std::size_t at) { prefetch(&files[at]); },
-                      [&](std::size_t at) { prefetch(layout.key(files[at]).data()); })};
+        Addition gained{tagLists[place].end - 1, written.isEmptyList(tagLists[place]),
+                        followed(place)
+                            ? std::move(cursors[place].unnamed)
+                            : unnamedCarriers(
+                                  carriers[place], fileCount, namesOf(tagLists[place]), placeOf,
+                                  [&](std::size_t at) { prefetch(&files[at]); },
+                                  [&](std::size_t at) { prefetch(layout.key(files[at]).data()); })};
         if (!gained.files.empty())
             additions.push_back(std::move(gained));
     }

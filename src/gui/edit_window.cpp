@@ -89,10 +89,9 @@ void edit_window::set_tab() {
     putColumn(tableWidget, split.entries, split.untagged, 1);
     // Where these tagged files are, for the search window to lead back to.
     // The views point into the listed names, which `entries` keeps.
-    recording_.setFuture(QtConcurrent::run(
-        [data, tagged = split.views(split.tagged), entries = split.entries, path]() mutable {
-            recordPlacesUtf8(data, std::move(tagged), path);
-        }));
+    recording_.setFuture(
+        QtConcurrent::run([data, tagged = split.views(split.tagged), entries = split.entries,
+                           path]() mutable { recordPlacesUtf8(data, std::move(tagged), path); }));
 }
 
 void edit_window::click(const QModelIndex& index) {

@@ -22,7 +22,8 @@ FileManagerCommand selectingCommand(const QString& filePath, Desktop desktop) {
     if (desktop != Desktop::Windows || filePath.isEmpty())
         return {};
     return {QStringLiteral("explorer.exe"),
-            {QStringLiteral("/select,"), QString(filePath).replace(QLatin1Char('/'), QLatin1Char('\\'))}};
+            {QStringLiteral("/select,"),
+             QString(filePath).replace(QLatin1Char('/'), QLatin1Char('\\'))}};
 }
 
 void openInFileManager(const QString& folder) {
@@ -33,7 +34,8 @@ void openInFileManager(const QString& folder) {
 
 void showInFileManager(const QString& folder, const QString& name) {
     // QDir("") is the working folder: an empty folder never names a file.
-    const QString file = folder.isEmpty() || name.isEmpty() ? QString() : QDir(folder).filePath(name);
+    const QString file =
+        folder.isEmpty() || name.isEmpty() ? QString() : QDir(folder).filePath(name);
     const QFileInfo entry(file);
     if (!file.isEmpty() && (entry.exists() || entry.isSymLink())) {
         if (const FileManagerCommand command = selectingCommand(file); !command.program.isEmpty()) {

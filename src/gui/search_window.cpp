@@ -66,11 +66,10 @@ search_window::search_window() : QDialog(nullptr) {
     // Unlike the button, a failed first fill fails the whole window: the opener reports it.
     switchMode(Mode::FileNames);
 
-    connect(&placesLookUp_, &QFutureWatcherBase::finished, this,
-            [this] {
-                knownFolders_ = placesLookUp_.result();
-                foldersKnown_ = true;
-            });
+    connect(&placesLookUp_, &QFutureWatcherBase::finished, this, [this] {
+        knownFolders_ = placesLookUp_.result();
+        foldersKnown_ = true;
+    });
     placesLookUp_.setFuture(QtConcurrent::run([data = appPaths().json_path] {
         try {
             return allKnownFolders(data);

@@ -17,9 +17,9 @@ bool showItemInFileManager(const QString& filePath) {
     if (!registry->isServiceRegistered(service).value() &&
         !registry->activatableServiceNames().value().contains(service))
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        service, QStringLiteral("/org/freedesktop/FileManager1"), service,
-        QStringLiteral("ShowItems"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                       service, QStringLiteral("ShowItems"));
     // The item as a file: URL, so that no character of the path is read as syntax.
     call << QStringList{QUrl::fromLocalFile(filePath).toString(QUrl::FullyEncoded)} << QString();
     return bus.send(call);
