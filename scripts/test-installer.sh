@@ -74,23 +74,26 @@ install() {
   ((rc == 0)) || fail "$1: the silent install (/S) exited with $rc"
 }
 
-# The program files are exactly the package's, byte for byte.
-check_program_files() {
-  local name
-  for name in "${program_files[@]}"; do
-    [ -f "$install_dir/$name" ] || fail "$1: $name is not installed in $install_dir"
-    cmp -s "$package/$name" "$install_dir/$name" || fail "$1: the installed $name differs from $package/$name"
+# Each named file in the install folder is the one in FOLDER, byte for byte:
+# check_same_as WHEN FOLDER NAME...
+check_same_as() {
+  local when=$1 folder=$2 name
+  shift 2
+  for name in "$@"; do
+    [ -f "$install_dir/$name" ] || fail "$when: $name is missing from $install_dir"
+    cmp -s "$folder/$name" "$install_dir/$name" || fail "$when: $name differs from $folder/$name"
   done
+}
+
+# The program files are exactly the package's.
+check_program_files() {
+  check_same_as "$1" "$package" "${program_files[@]}"
   [ -f "$install_dir/Uninstall.exe" ] || fail "$1: no Uninstall.exe in $install_dir"
 }
 
-# The user's files are as saved, byte for byte.
+# The user's files are as saved.
 check_user_files() {
-  local name
-  for name in "${user_files[@]}"; do
-    [ -f "$install_dir/$name" ] || fail "$1: the user's $name is gone"
-    cmp -s "$saved/$name" "$install_dir/$name" || fail "$1: the user's $name changed"
-  done
+  check_same_as "$1" "$saved" "${user_files[@]}"
 }
 
 # 1. A fresh silent install.
