@@ -13,6 +13,10 @@
 #include <QtTest>
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 struct Outcome {
@@ -78,6 +82,30 @@ private slots:
     void init() {
         folder = std::make_unique<QTemporaryDir>();
         QVERIFY(folder->isValid());
+    }
+
+    // A data.json that is a pipe is refused at once by every command, as no
+    // regular file, instead of waiting forever for a writer.
+    void pipeInPlaceOfTheFileIsRefused() {
+#ifdef Q_OS_WIN
+        QSKIP("no named pipes in the file system on Windows");
+#else
+        QCOMPARE(::mkfifo(QFile::encodeName(dataPath()).constData(), 0600), 0);
+        for (const QStringList& command :
+             {QStringList{"tag", "a", "x"}, QStringList{"untag", "a", "x"}, QStringList{"set", "x"},
+              QStringList{"add-tag", "b"}, QStringList{"sync"}, QStringList{"find", "a"}}) {
+            QProcess process;
+            process.start(kCli, QStringList{QStringLiteral("--data"), dataPath()} + command);
+            const bool ended = process.waitForFinished(10000);
+            if (!ended)
+                process.kill();
+            QVERIFY2(ended, qPrintable(command.join(' ') + " still waits"));
+            QCOMPARE(process.exitCode(), 3);
+            QVERIFY2(QString::fromUtf8(process.readAllStandardError())
+                         .contains(QStringLiteral("它不是普通文件")),
+                     qPrintable(command.join(' ')));
+        }
+#endif
     }
 
     // The eight steps of the example, each by a command, on data.json beside a

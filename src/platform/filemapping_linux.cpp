@@ -76,7 +76,9 @@ int claimSlot() {
 } // namespace
 
 FileMapping::FileMapping(const QString& path, std::size_t largest) {
-    file_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a pipe or a device that stands in the file's place
+    // would wait for a writer. It is then no regular file, and not mapped.
+    file_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat status {};
     if (file_ < 0 || fstat(file_, &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_size <= 0 || static_cast<std::size_t>(status.st_size) > largest)
