@@ -652,36 +652,38 @@ void TestFileTagEditor::fileManagerStartedForReal() {
 void TestFileTagEditor::fileManagerCommandIsOneArgument_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("windows");
+    QTest::addColumn<bool>("selects");          // a file to select, not a folder to open
     QTest::addColumn<QString>("program");       // empty: nothing started
     QTest::addColumn<QStringList>("arguments"); // Windows only; elsewhere one file: URL
     QTest::newRow("windows drive path")
-        << "D:/Docs/Work" << true << "explorer.exe" << QStringList{"D:\\Docs\\Work"};
+        << "D:/Docs/Work" << true << false << "explorer.exe" << QStringList{"D:\\Docs\\Work"};
     QTest::newRow("windows leading dash")
-        << "-x/y z" << true << "explorer.exe" << QStringList{"-x\\y z"};
-    QTest::newRow("windows quotes")
-        << "C:/a \"b\"/c" << true << "explorer.exe" << QStringList{"C:\\a \"b\"\\c"};
-    QTest::newRow("windows empty") << "" << true << "explorer.exe" << QStringList();
-    QTest::newRow("other absolute") << "/home/u/Docs" << false << "xdg-open" << QStringList();
-    QTest::newRow("other leading dash") << "-rf /" << false << "xdg-open" << QStringList();
+        << "-x/y z" << true << false << "explorer.exe" << QStringList{"-x\\y z"};
+    QTest::newRow("windows quotes") << "C:/a \"b\"/c" << true << false << "explorer.exe"
+                                    << QStringList{"C:\\a \"b\"\\c"};
+    QTest::newRow("windows empty") << "" << true << false << "explorer.exe" << QStringList();
+    QTest::newRow("other absolute")
+        << "/home/u/Docs" << false << false << "xdg-open" << QStringList();
+    QTest::newRow("other leading dash") << "-rf /" << false << false << "xdg-open" << QStringList();
     QTest::newRow("other spaces and quotes")
-        << "/tmp/my \"docs\" & 'x'; ls" << false << "xdg-open" << QStringList();
-    QTest::newRow("other empty") << "" << false << "" << QStringList();
+        << "/tmp/my \"docs\" & 'x'; ls" << false << false << "xdg-open" << QStringList();
+    QTest::newRow("other empty") << "" << false << false << "" << QStringList();
     // A file to select: Explorer splits at commas, so the path stands as an
     // argument of its own; elsewhere the desktop is asked over D-Bus instead.
-    QTest::newRow("windows select") << "C:/My Docs/a, b.txt" << true << "explorer.exe"
+    QTest::newRow("windows select") << "C:/My Docs/a, b.txt" << true << true << "explorer.exe"
                                     << QStringList{"/select,", "C:\\My Docs\\a, b.txt"};
-    QTest::newRow("windows select nothing") << "" << true << "" << QStringList();
-    QTest::newRow("other select") << "/home/u/report.docx" << false << "" << QStringList();
+    QTest::newRow("windows select nothing") << "" << true << true << "" << QStringList();
+    QTest::newRow("other select") << "/home/u/report.docx" << false << true << "" << QStringList();
 }
 
 void TestFileTagEditor::fileManagerCommandIsOneArgument() {
     QFETCH(QString, path);
     QFETCH(bool, windows);
+    QFETCH(bool, selects);
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
 
     const Desktop desktop = windows ? Desktop::Windows : Desktop::Other;
-    const bool selects = QByteArray(QTest::currentDataTag()).contains("select");
 
     const FileManagerCommand command =
         selects ? selectingCommand(path, desktop) : fileManagerCommand(path, desktop);

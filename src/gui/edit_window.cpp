@@ -53,8 +53,8 @@ edit_window::edit_window() : QDialog(nullptr) {
 edit_window::~edit_window() = default;
 
 void edit_window::waitForRecording() {
+    // The task lets go of the names it was given as it ends.
     recording_.waitForFinished();
-    recording_.setFuture({}); // and lets go of the names it was given
 }
 
 void edit_window::get_path() {

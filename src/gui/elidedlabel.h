@@ -15,7 +15,6 @@ public:
     explicit ElidedLabel(QLabel* label);
 
     void setText(const QString& text);
-    const QString& text() const { return text_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
