@@ -1,19 +1,9 @@
 #include "cli.h"
 
-#include "bigmemory.h"
 #include "commandline.h"
-#include "datacheck.h"
-#include "datafilelock.h"
-#include "derivedlists.h"
-#include "duplicatemembers.h"
-#include "entrychange.h"
-#include "jsondata.h"
 #include "jsontext.h"
-#include "memberreader.h"
-#include "operations.h"
-#include "places.h"
-#include "startup.h"
 #include "storeerror.h"
+#include "tagstore.h"
 #include "utf8.h"
 #include "version.h"
 
@@ -25,11 +15,6 @@
 #include <optional>
 
 namespace {
-
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const char* const kProgram = "quorvel-cli";
 
@@ -73,8 +58,8 @@ ReasonText reasonText(Reason reason) {
 class Run {
 public:
     Run(const Invocation& invocation, QString dataPath, CliResult& result)
-        : invocation_(invocation), operands_(invocation.operands), dataPath_(std::move(dataPath)),
-          result_(result) {}
+        : invocation_(invocation), operands_(invocation.operands),
+          store_(std::move(dataPath), TagStore::WhenMissing::CreateEmpty), result_(result) {}
 
     const QStringList& operands() const { return operands_; }
     bool json() const { return invocation_.json; }
@@ -109,49 +94,26 @@ public:
     }
     bool refused() const { return refused_; }
 
-    // The database of a reading command: a missing file is a failure.
-    Database readExisting() const { return JsonData::read_file(dataPath_); }
-    // The same, building only the members a command looks at.
-    Database readExisting(MemberNames members) const { return readMembers(dataPath_, members); }
+    // The store of every command: a change of a missing file starts from the
+    // empty database, written as the windows would have created it.
+    TagStore& store() { return store_; }
 
-    // The database of a changing command: a missing file is the empty
-    // database, written as the windows would have created it.
-    // It takes the data file's lock, held until the command ends.
-    // It lives in the run's own arena: the run must outlive it.
-    Database readForChange() {
-        lock_.emplace(dataPath_);
-        if (!arena_)
-            arena_.emplace(static_cast<std::size_t>(QFileInfo(dataPath_).size()));
-        if (auto database = readDatabaseIfPresent(dataPath_, arena_->storage()))
-            return std::move(*database);
-        return boost::json::parse(kEmptyDatabaseText);
+    // Reports every refused tag; the command then changes nothing.
+    void refuse(const TagRefusals& refusals) {
+        for (const TagRefusal& refusal : refusals)
+            refuse(reasonOf(refusal.reason), refusal.tag);
     }
 
-    void write(const Database& database) const { JsonData::write_database(dataPath_, database); }
-
-    // A change of the entries of `names` in `file` alone (see
-    // changeFileEntries), under the lock held until the command ends; a
-    // missing file is the empty database, as for readForChange.
-    void changeEntries(const QStringList& names, const std::function<bool(Database&)>& change) {
-        lock_.emplace(dataPath_);
-        if (QFileInfo::exists(dataPath_))
-            return changeFileEntries(dataPath_, names, change, true);
-        Database database = boost::json::parse(kEmptyDatabaseText);
-        if (change(database))
-            write(database);
-    }
-
-    // The tags of `names` that are not defined are refused; an empty name as
-    // the tag definitions window refuses it.
-    void refuseUndefinedTags(const Database& database, const QStringList& names) {
-        const QStringList defined = tagNames(database);
-        const QSet<QString> known(defined.begin(), defined.end());
-        for (const QString& name : names) {
-            if (name.isEmpty())
-                refuse(Reason::EmptyTag, name);
-            else if (!known.contains(name))
-                refuse(Reason::UnknownTag, name);
+    static Reason reasonOf(TagRefusal::Reason reason) {
+        switch (reason) {
+        case TagRefusal::Reason::Empty:
+            return Reason::EmptyTag;
+        case TagRefusal::Reason::Unknown:
+            return Reason::UnknownTag;
+        case TagRefusal::Reason::Repeated:
+            return Reason::RepeatedTag;
         }
+        return Reason::UnknownTag;
     }
 
     // A FILE operand with '/' as its separator (on Windows both count).
@@ -186,15 +148,12 @@ public:
         return names;
     }
 
-    const QString& dataPath() const {
-        return dataPath_;
-    }
     bool paths() const {
         return invocation_.paths;
     }
 
-    // Records where the FILE operands given as paths were seen, under the lock
-    // the change holds. Bare names tell no folder.
+    // Records where the FILE operands given as paths were seen. Bare names
+    // tell no folder.
     void recordPlacesOf(const QStringList& operandList) {
         QHash<QString, QStringList> namesByFolder;
         QStringList folders;
@@ -211,26 +170,29 @@ public:
             namesByFolder[folder] << *name;
         }
         for (const QString& folder : folders)
-            recordPlaces(dataPath_, namesByFolder.value(folder), folder, lock_.has_value());
+            store_.recordPlaces(namesByFolder.value(folder), folder);
     }
 
 private:
     const Invocation& invocation_;
     const QStringList& operands_;
-    QString dataPath_;
-    std::optional<DataFileLock> lock_;
-    std::optional<ActionArena> arena_;
+    TagStore store_;
     CliResult& result_;
     bool refused_ = false;
 };
 
 int listTags(Run& run) {
-    run.printNames(tagNames(run.readExisting({"mark_all"})));
+    run.printNames(run.store().tags());
     return Done;
 }
 
 int listFiles(Run& run) {
-    run.printNames(recordedFileNames(run.readExisting({"file_all"})));
+    const NameList names = run.store().recordedFiles();
+    QStringList texts;
+    texts.reserve(static_cast<int>(names.size()));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        texts.append(names.text(i));
+    run.printNames(texts);
     return Done;
 }
 
@@ -238,7 +200,7 @@ int showFile(Run& run) {
     const auto name = run.fileName(run.operands().first());
     if (!name)
         return Refused;
-    const auto tags = fileTags(readWithFileEntry(run.dataPath(), {"file"}, *name), *name);
+    const auto tags = run.store().tagsOfFile(*name);
     if (!tags) {
         run.refuse(Reason::NoRecord, *name);
         return Refused;
@@ -248,16 +210,12 @@ int showFile(Run& run) {
 }
 
 int findFiles(Run& run) {
-    run.refuseUndefinedTags(run.readExisting({"mark_all"}), run.operands());
+    run.refuse(run.store().undefinedTags(run.operands()));
     if (run.refused())
         return Refused;
     // The search window's own search.
-    const QStringList found = filesWithAllTagsOfFile(run.dataPath(), run.operands());
-    if (!run.paths()) {
-        run.printNames(found);
-        return Done;
-    }
-    run.printNames(knownPaths(run.dataPath(), found));
+    const QStringList found = run.store().filesWithAllTags(run.operands());
+    run.printNames(run.paths() ? run.store().knownPaths(found) : found);
     return Done;
 }
 
@@ -266,7 +224,7 @@ int whereFiles(Run& run) {
     const QStringList names = run.fileNames(run.operands());
     if (run.refused())
         return Refused;
-    const QList<QStringList> folders = knownFoldersOf(run.dataPath(), names);
+    const QList<QStringList> folders = run.store().knownFolders(names);
     boost::json::object found;
     QStringList lines;
     for (int i = 0; i < names.size(); ++i) {
@@ -286,9 +244,8 @@ int whereFiles(Run& run) {
 }
 
 int addTagsCommand(Run& run) {
-    Database database = run.readForChange();
     const QStringList& names = run.operands();
-    const std::vector<AddTagResult> results = addTags(database, names);
+    const std::vector<AddTagResult> results = run.store().addTags(names);
     for (int i = 0; i < names.size(); ++i) {
         switch (results[static_cast<std::size_t>(i)]) {
         case AddTagResult::Added:
@@ -304,36 +261,20 @@ int addTagsCommand(Run& run) {
             break;
         }
     }
-    if (run.refused())
-        return Refused;
-    run.write(database);
-    return Done;
+    return run.refused() ? Refused : Done;
 }
 
 int deleteTags(Run& run) {
-    Database database = run.readForChange();
-    run.refuseUndefinedTags(database, run.operands());
-    if (run.refused())
-        return Refused;
-    QSet<QString> deleted;
-    for (const QString& name : run.operands())
-        if (!deleted.contains(name)) {
-            JsonData::del_mark(name, database);
-            deleted.insert(name);
-        }
-    run.write(database);
-    return Done;
+    run.refuse(run.store().deleteTags(run.operands()));
+    return run.refused() ? Refused : Done;
 }
 
 int renameTagCommand(Run& run) {
     const QString from = run.operands().at(0);
     const QString to = run.operands().at(1);
-    Database database = run.readForChange();
-    switch (renameTag(database, from, to)) {
+    switch (run.store().renameTag(from, to)) {
     case RenameTagResult::Renamed:
     case RenameTagResult::Merged:
-        run.write(database);
-        return Done;
     case RenameTagResult::Unchanged:
         return Done;
     case RenameTagResult::Unknown:
@@ -353,34 +294,23 @@ int setTags(Run& run) {
     const auto name = run.fileName(run.operands().first());
     if (!name)
         return Refused;
-    const QStringList tags = run.operands().mid(1);
-    run.changeEntries({*name}, [&](Database& database) {
-        run.refuseUndefinedTags(database, tags);
-        QSet<QString> chosen;
-        for (const QString& tag : tags)
-            if (!tag.isEmpty() && chosen.contains(tag))
-                run.refuse(Reason::RepeatedTag, tag);
-            else
-                chosen.insert(tag);
-        if (run.refused())
-            return false;
-        setFileTags(database, *name, tags);
-        return true;
-    });
+    run.refuse(run.store().setFileTags(*name, run.operands().mid(1)));
     if (run.refused())
         return Refused;
     run.recordPlacesOf({run.operands().first()});
     return Done;
 }
 
-template <int (*change)(Database&, const QString&, const QStringList&)> int changeFiles(Run& run) {
+template <TagRefusals (TagStore::*change)(const QString&, const QStringList&)>
+int changeFiles(Run& run) {
     const QString tag = run.operands().first();
     const QStringList files = run.fileNames(run.operands().mid(1));
-    run.changeEntries(files, [&](Database& database) {
-        run.refuseUndefinedTags(database, {tag});
-        // Nothing to write when every file already was as asked.
-        return !run.refused() && change(database, tag, files) > 0;
-    });
+    if (run.refused()) {
+        // Nothing changes; the tag is judged all the same.
+        run.refuse(run.store().undefinedTags({tag}));
+        return Refused;
+    }
+    run.refuse((run.store().*change)(tag, files));
     if (run.refused())
         return Refused;
     run.recordPlacesOf(run.operands().mid(1));
@@ -388,23 +318,13 @@ template <int (*change)(Database&, const QString&, const QStringList&)> int chan
 }
 
 int sync(Run& run) {
-    // The folder window's save, the same code; it holds the lock itself.
-    if (QFileInfo::exists(run.dataPath())) {
-        updateDerivedListsOfFile(run.dataPath());
-        return Done;
-    }
-    Database database = run.readForChange();
-    updateDerivedLists(database);
-    run.write(database);
+    // The folder window's save, the same code.
+    run.store().updateDerivedLists();
     return Done;
 }
 
 int check(Run& run) {
-    const Database database = run.readExisting();
-    // Repeated member names are gone from the parsed database: the text tells.
-    std::vector<DataProblem> problems = findDuplicateMembers(readBytes(run.dataPath()));
-    for (DataProblem& problem : checkDatabase(database))
-        problems.push_back(std::move(problem));
+    const std::vector<DataProblem> problems = run.store().problems();
     if (run.json()) {
         boost::json::array list;
         for (const DataProblem& problem : problems)
@@ -415,7 +335,7 @@ int check(Run& run) {
         run.printJson(list);
     } else if (problems.empty()) {
         run.print(QStringLiteral("没有发现问题。 / no problems found: %1")
-                      .arg(QDir::toNativeSeparators(run.dataPath())));
+                      .arg(QDir::toNativeSeparators(run.store().dataPath())));
     } else {
         for (const DataProblem& problem : problems)
             run.print(
@@ -460,12 +380,12 @@ const Command kCommands[] = {
      "把文件的标签设为 TAG...（按给出的顺序）；不给 TAG 则清空。\n"
      "Makes TAG... the file's whole tag list, in the order given, as the file\n"
      "tag editor writes it; with no TAG the list becomes empty.\n"},
-    {"tag", "tag TAG FILE...", 2, -1, changeFiles<addTagToFiles>,
+    {"tag", "tag TAG FILE...", 2, -1, changeFiles<&TagStore::tagFiles>,
      "给每个文件加上标签，保留它原有的标签和顺序。\n"
      "Adds TAG to the end of each file's tag list, keeping the rest of the list\n"
      "and its order. A file that has it already is left as it is; a file with\n"
      "no tags yet is added. All files are changed in one write.\n"},
-    {"untag", "untag TAG FILE...", 2, -1, changeFiles<removeTagFromFiles>,
+    {"untag", "untag TAG FILE...", 2, -1, changeFiles<&TagStore::untagFiles>,
      "去掉每个文件的这个标签，保留其余标签和顺序。\n"
      "Removes TAG from each file's tag list, keeping the rest of the list and\n"
      "its order. All files are changed in one write.\n"},

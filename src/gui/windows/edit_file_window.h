@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database.h"
 #include "dialogtr.h"
+#include "storetypes.h"
 #include "ui_edit_filemark.h"
 
 #include <QDialog>
@@ -24,14 +24,15 @@ public:
     // Reads the tag list; throws StoreError when data.json can't be read or
     // has no mark_all, so that no half-built editor exists.
     edit_file_window();
-    // The same from a database just read with readDatabase(), so that opening
-    // an editor on a file reads data.json once.
-    explicit edit_file_window(const Database& database);
+    // The same from what readTags() read, so that opening an editor on a
+    // file reads data.json once.
+    explicit edit_file_window(const TagsWithFile& tags);
 
-    // Reads data.json as the editor does when it opens: the tags, and of
-    // `file` only the entry of `fileName`. When that fails, it tells the user
-    // there is no data, over `parent`, and throws.
-    static Database readDatabase(QWidget* parent, const QString& fileName = QString());
+    // Reads data.json as the editor does when it opens: the tags, and the
+    // tags of `fileName`. When the file cannot be read, it tells the user
+    // there is no data, over `parent`, and throws; a database without tags
+    // throws without a notice.
+    static TagsWithFile readTags(QWidget* parent, const QString& fileName = QString());
     ~edit_file_window() override;
 
     // Holder labels, never shown, owned by the window (also when the
@@ -48,7 +49,7 @@ public:
     // Takes the stored tags of the file in `label` as the choice and shows
     // them on the right, in stored order, also those no longer defined.
     void show_chosen();
-    void show_chosen(const Database& database);
+    void show_chosen(const TagsWithFile& tags);
 
 signals:
     void Signal(const QString& text);

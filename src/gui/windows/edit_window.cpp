@@ -1,16 +1,14 @@
 #include "edit_window.h"
 
 #include "apppaths.h"
-#include "derivedlists.h"
 #include "edit_file_window.h"
 #include "elidedlabel.h"
 #include "failurenotice.h"
 #include "interaction.h"
 #include "itemviews.h"
-#include "operations.h"
-#include "places.h"
 #include "screenfit.h"
 #include "tablefill.h"
+#include "tagstore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -77,11 +75,11 @@ void edit_window::set_tab() {
     const QFileInfo folder(path);
     if (path.isEmpty() || !folder.isDir() || !folder.isReadable())
         return;
-    const QString data = appPaths().json_path;
+    const TagStore store = TagStore::ofProgram();
     FolderSplit split;
     try {
-        split = listFolder(data, path,
-                           [this](int entryCount) { tableWidget->setRowCount(entryCount); });
+        split = store.listFolder(path,
+                                 [this](int entryCount) { tableWidget->setRowCount(entryCount); });
     } catch (const std::exception&) {
         return;
     }
@@ -90,8 +88,8 @@ void edit_window::set_tab() {
     // Where these tagged files are, for the search window to lead back to.
     // The views point into the listed names, which `entries` keeps.
     recording_.setFuture(
-        QtConcurrent::run([data, tagged = split.views(split.tagged), entries = split.entries,
-                           path]() mutable { recordPlacesUtf8(data, std::move(tagged), path); }));
+        QtConcurrent::run([store, tagged = split.views(split.tagged), entries = split.entries,
+                           path]() mutable { store.recordPlaces(std::move(tagged), path); }));
 }
 
 void edit_window::click(const QModelIndex& index) {
@@ -108,7 +106,7 @@ void edit_window::sign(const QString& text) {
 
 void edit_window::message() {
     if (!reportingFailures(this, QStringLiteral("保存失败，数据未更改。"),
-                           [] { updateDerivedListsOfFile(appPaths().json_path); }))
+                           [] { TagStore::ofProgram().updateDerivedLists(); }))
         return;
     interaction().notice(this, QStringLiteral("数据已保存！"));
     close();
@@ -123,10 +121,10 @@ void edit_window::edit_mark() {
     // no entry is chosen; the editor held before stays when this fails.
     // data.json is read once for both of the editor's tables.
     std::unique_ptr<edit_file_window> editor;
-    Database database;
+    TagsWithFile tags;
     try {
-        database = edit_file_window::readDatabase(this, entry);
-        editor = std::make_unique<edit_file_window>(database);
+        tags = edit_file_window::readTags(this, entry);
+        editor = std::make_unique<edit_file_window>(tags);
     } catch (const std::exception&) {
         interaction().notice(this, failed);
         return;
@@ -140,7 +138,7 @@ void edit_window::edit_mark() {
     try {
         form->label_4->setText(folder);
         form->label->setText(entry);
-        form->show_chosen(database);
+        form->show_chosen(tags);
         connect(form.get(), &edit_file_window::Signal, this, &edit_window::sign);
         showOnScreen(form.get());
     } catch (const std::exception&) {

@@ -1,15 +1,11 @@
 #include "add_window.h"
 
-#include "apppaths.h"
-#include "datafilelock.h"
 #include "failurenotice.h"
 #include "interaction.h"
 #include "itemviews.h"
-#include "jsondata.h"
-#include "operations.h"
-#include "startup.h"
 #include "storeerror.h"
 #include "tablefill.h"
+#include "tagstore.h"
 
 #include <QKeySequence>
 #include <QMenu>
@@ -41,8 +37,7 @@ add_window::~add_window() = default;
 
 void add_window::search() {
     try {
-        const Database database = readOrCreateDatabase(appPaths().json_path, {"mark_all"});
-        QStringList names = tagNames(database);
+        QStringList names = TagStore::ofProgram().tagsCreatingFile();
         std::reverse(names.begin(), names.end());
         fillColumn(tableWidget, names);
     } catch (const std::exception& error) {
@@ -56,12 +51,8 @@ void add_window::save() {
     const QString name = lineEdit->text();
     AddTagResult result;
     // The read comes first, whatever the text.
-    if (!reportingFailures(this, QStringLiteral("无法保存标签。"), [&] {
-            changeDataFile(appPaths().json_path, [&](Database& database) {
-                result = addTag(database, name);
-                return result == AddTagResult::Added;
-            });
-        }))
+    if (!reportingFailures(this, QStringLiteral("无法保存标签。"),
+                           [&] { result = TagStore::ofProgram().addTags({name}).front(); }))
         return;
     switch (result) {
     case AddTagResult::Added:
@@ -91,15 +82,8 @@ void add_window::delete_mark() {
     const QString name = label_5->text();
     bool deleted = false;
     try {
-        changeDataFile(appPaths().json_path, [&](Database& database) {
-            try {
-                JsonData::del_mark(name, database);
-                deleted = true;
-            } catch (const StoreError&) {
-                // Nothing clicked, or deleted already: nothing to do.
-            }
-            return deleted;
-        });
+        // Nothing clicked, or deleted already, is refused: nothing to do.
+        deleted = TagStore::ofProgram().deleteTags({name}).empty();
     } catch (const StoreError& error) {
         // A file that cannot be read leaves nothing to delete; a change that
         // cannot be saved is told.
@@ -141,12 +125,8 @@ void add_window::rename_mark() {
     if (!newName)
         return;
     RenameTagResult result = RenameTagResult::Unchanged;
-    if (!reportingFailures(this, QStringLiteral("无法重命名标签。"), [&] {
-            changeDataFile(appPaths().json_path, [&](Database& database) {
-                result = renameTag(database, oldName, *newName);
-                return result == RenameTagResult::Renamed || result == RenameTagResult::Merged;
-            });
-        }))
+    if (!reportingFailures(this, QStringLiteral("无法重命名标签。"),
+                           [&] { result = TagStore::ofProgram().renameTag(oldName, *newName); }))
         return;
     switch (result) {
     case RenameTagResult::Renamed:

@@ -5,8 +5,7 @@
 // Failures of shape (a missing member, a non-text element) throw StoreError.
 
 #include "database.h"
-#include "memberreader.h"
-#include "namelist.h"
+#include "storetypes.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,13 +15,6 @@
 #include <optional>
 #include <vector>
 
-enum class AddTagResult {
-    Added,    // appended to mark_all; mark rebuilt
-    Exists,   // already a tag: nothing changed
-    HasSpace, // holds U+0020: refused
-    Empty,    // empty: refused
-};
-
 // Adds a tag named exactly `name` (no trimming, case-sensitive) and rebuilds
 // `mark`, so that every tag maps to an empty list.
 AddTagResult addTag(Database& database, const QString& name);
@@ -31,15 +23,6 @@ AddTagResult addTag(Database& database, const QString& name);
 // order given (so a name given twice exists the second time). Nothing changes
 // unless every name is accepted; `mark` is then rebuilt once.
 std::vector<AddTagResult> addTags(Database& database, const QStringList& names);
-
-enum class RenameTagResult {
-    Renamed,   // the new name took the old one's place everywhere
-    Merged,    // the new name existed: the old tag's files now carry it
-    Unchanged, // the same name: nothing to do
-    Unknown,   // the old name is not a tag
-    Empty,     // the new name is empty: refused
-    HasSpace,  // the new name holds U+0020: refused
-};
 
 // Renames a tag everywhere: in `mark_all` at its place, as a key of `mark`
 // (its position kept) and in every file's list at its place. When the new
@@ -75,18 +58,6 @@ int removeTagFromFiles(Database& database, const QString& tag, const QStringList
 // the list of each of its tags that is a key of `mark`, where it is missing.
 void updateDerivedLists(Database& database);
 
-// A folder's entries split by whether their names are keys of `file`.
-struct FolderSplit {
-    std::shared_ptr<const NameList> entries =
-        std::make_shared<const NameList>(); // every entry, in listing order
-    std::vector<std::uint32_t> tagged;      // those that are keys of `file`, in stored order
-    std::vector<std::uint32_t> untagged;    // the others, in listing order
-
-    // The names of `which` (tagged or untagged), in its order.
-    QStringList names(const std::vector<std::uint32_t>& which) const;
-    // The same as UTF-8, in `entries`.
-    std::vector<std::string_view> views(const std::vector<std::uint32_t>& which) const;
-};
 FolderSplit splitFolder(const Database& database, NameList entries);
 // The same, straight from data.json at `dataPath`: only the names of `file`
 // are read. Failures are thrown as StoreError.

@@ -3,16 +3,13 @@
 #include <QDir>
 #include <QtConcurrent>
 
-#include "apppaths.h"
 #include "failurenotice.h"
 #include "filemanager.h"
 #include "interaction.h"
 #include "itemviews.h"
 #include "listfill.h"
-#include "memberreader.h"
-#include "operations.h"
-#include "places.h"
 #include "tablefill.h"
+#include "tagstore.h"
 
 namespace {
 
@@ -70,9 +67,9 @@ search_window::search_window() : QDialog(nullptr) {
         knownFolders_ = placesLookUp_.result();
         foldersKnown_ = true;
     });
-    placesLookUp_.setFuture(QtConcurrent::run([data = appPaths().json_path] {
+    placesLookUp_.setFuture(QtConcurrent::run([store = TagStore::ofProgram()] {
         try {
-            return allKnownFolders(data);
+            return store.allKnownFolders();
         } catch (const std::exception&) {
             return QHash<QString, QStringList>(); // places help; they are never required
         }
@@ -94,11 +91,11 @@ void search_window::switchMode(Mode mode) {
     label->setText(tags ? QStringLiteral("全部标签") : QStringLiteral("文件列表"));
     if (tags)
         label_2->setText(QStringLiteral("已选择的标签"));
-    const QString path = appPaths().json_path;
+    const TagStore store = TagStore::ofProgram();
     if (tags)
-        listWidget->addItems(tagNames(readMembers(path, {"mark_all"})));
+        listWidget->addItems(store.tags());
     else
-        putNames(listWidget, std::make_shared<const NameList>(recordedFileNamesOfFile(path)));
+        putNames(listWidget, std::make_shared<const NameList>(store.recordedFiles()));
 }
 
 void search_window::search_by_filename() {
@@ -116,8 +113,7 @@ void search_window::list1_clicked(QListWidgetItem* item) {
     if (!rowTexts(listWidget_2).contains(text))
         listWidget_2->addItem(text);
     reportingFailures(this, QStringLiteral("无法读取该文件的标签。"), [&] {
-        const Database database = readWithFileEntry(appPaths().json_path, {"file"}, text);
-        if (const auto tags = fileTags(database, text))
+        if (const auto tags = TagStore::ofProgram().tagsOfFile(text))
             fillColumn(tableWidget, *tags);
         tableWidget->setHorizontalHeaderLabels(resultHeader());
     });
@@ -133,7 +129,7 @@ void search_window::list2_clicked(QListWidgetItem* item) {
 void search_window::start_search() {
     QStringList results;
     if (!reportingFailures(this, QStringLiteral("无法完成筛选。"), [&] {
-            results = filesWithAllTagsOfFile(appPaths().json_path, rowTexts(listWidget_2));
+            results = TagStore::ofProgram().filesWithAllTags(rowTexts(listWidget_2));
         }))
         return;
     tableWidget->clear();
@@ -166,7 +162,7 @@ QString search_window::knownFoldersText(const QString& fileName) const {
 }
 
 void search_window::open_location(const QString& fileName) {
-    const QStringList folders = knownFolders(appPaths().json_path, fileName);
+    const QStringList folders = TagStore::ofProgram().knownFolders(fileName);
     if (folders.isEmpty()) {
         interaction().notice(this, QStringLiteral("不知道“%1”在哪个文件夹：在“编辑文件标签”中"
                                                   "列出它所在的文件夹后，这里就能打开它。")

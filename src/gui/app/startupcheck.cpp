@@ -1,12 +1,9 @@
 #include "startupcheck.h"
 
-#include "apppaths.h"
 #include "failurenotice.h"
 #include "interaction.h"
-#include "jsondata.h"
-#include "jsontext.h"
-#include "startup.h"
 #include "storeerror.h"
+#include "tagstore.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,9 +13,10 @@ constexpr int kExitDataUnusable = 1;
 }
 
 std::optional<int> checkDataFileAtStartup(QWidget* parent) {
-    const QString path = appPaths().json_path;
+    const TagStore store = TagStore::ofProgram();
+    const QString& path = store.dataPath();
     try {
-        checkDataFile(path);
+        store.checkDataFile();
         return std::nullopt;
     } catch (const StoreError& error) {
         if (error.kind() == StoreError::Kind::WriteFailed ||
@@ -40,8 +38,7 @@ std::optional<int> checkDataFileAtStartup(QWidget* parent) {
             return kExitDataUnusable;
     }
     try {
-        QString aside;
-        replaceWithEmptyDatabase(path, QDateTime::currentDateTime(), &aside);
+        const QString aside = store.replaceWithEmptyDatabase(QDateTime::currentDateTime());
         interaction().notice(
             parent, QStringLiteral("原数据文件已移到 %1，已新建空的数据文件。").arg(aside));
         return std::nullopt;

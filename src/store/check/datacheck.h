@@ -1,17 +1,10 @@
 #pragma once
 
 #include "database.h"
+#include "storetypes.h"
 
 #include <QString>
 #include <vector>
-
-// One way in which a database breaks what the program keeps true of data.json.
-struct DataProblem {
-    QString code;    // a fixed identifier for scripts, such as "duplicate-tag"
-    QString where;   // the place, such as mark_all[3] or file["a.jpg"][0]; "" for the whole
-    QString chinese; // what is wrong, for the user
-    QString english;
-};
 
 // Every problem found, in the order of the file's members; the database is
 // only read. Problems of one member do not hide those of another.

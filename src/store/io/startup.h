@@ -2,16 +2,11 @@
 
 #include "database.h"
 #include "memberreader.h"
+#include "storetypes.h"
 
 #include <QDateTime>
 #include <QString>
 #include <optional>
-
-// The start-up check of data.json.
-enum class DataFileState {
-    Readable, // parses as JSON (its members are not examined)
-    Created,  // was missing and now holds the empty database
-};
 
 // Reads the database into `storage`, which must outlive the result, or
 // nothing when the file is missing. Other failures are thrown as StoreError.

@@ -1,31 +1,24 @@
 #include "edit_file_window.h"
 
-#include "apppaths.h"
-#include "datafilelock.h"
-#include "entrychange.h"
 #include "failurenotice.h"
 #include "filemanager.h"
 #include "interaction.h"
 #include "itemviews.h"
-#include "memberreader.h"
-#include "operations.h"
-#include "places.h"
 #include "storeerror.h"
 #include "tablefill.h"
+#include "tagstore.h"
 
 #include <QModelIndex>
 
-edit_file_window::edit_file_window() : edit_file_window(readDatabase(nullptr)) {}
+edit_file_window::edit_file_window() : edit_file_window(readTags(nullptr)) {}
 
-edit_file_window::edit_file_window(const Database& database) : QDialog(nullptr) {
+edit_file_window::edit_file_window(const TagsWithFile& tags) : QDialog(nullptr) {
     setupUi(this);
     // The file name is shown as it is: a '<' in it is no markup.
     label->setTextFormat(Qt::PlainText);
     label_4 = std::make_unique<QLabel>();
     label_5 = std::make_unique<QLabel>();
-    // A database without mark_all throws here, with no notice of ours: the
-    // folder window reports the failed construction.
-    fillColumn(tableWidget, tagNames(database));
+    fillColumn(tableWidget, tags.tags);
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(tableWidget, &QTableWidget::doubleClicked, this,
             &edit_file_window::tab1_double_clicked);
@@ -42,31 +35,38 @@ edit_file_window::edit_file_window(const Database& database) : QDialog(nullptr) 
 
 edit_file_window::~edit_file_window() = default;
 
-Database edit_file_window::readDatabase(QWidget* parent, const QString& fileName) {
+TagsWithFile edit_file_window::readTags(QWidget* parent, const QString& fileName) {
     try {
-        return readWithFileEntry(appPaths().json_path, {"mark_all", "file"}, fileName);
-    } catch (const StoreError&) {
-        interaction().notice(parent, QStringLiteral("未查询到数据！请先自定义标签！"));
+        return TagStore::ofProgram().tagsWithFile(fileName);
+    } catch (const StoreError& error) {
+        // A database without mark_all: the folder window reports the failed
+        // construction.
+        if (error.kind() != StoreError::Kind::BadShape)
+            interaction().notice(parent, QStringLiteral("未查询到数据！请先自定义标签！"));
         throw;
     }
 }
 
 void edit_file_window::show_mark() {
-    fillColumn(tableWidget, tagNames(readDatabase(this)));
+    fillColumn(tableWidget, readTags(this).tags);
 }
 
 void edit_file_window::show_chosen() {
     try {
-        show_chosen(readWithFileEntry(appPaths().json_path, {"file"}, label->text()));
+        TagsWithFile tags;
+        tags.fileTags = TagStore::ofProgram().tagsOfFile(label->text());
+        show_chosen(tags);
     } catch (const std::exception& error) {
         // Nothing is chosen then; the first change reads and reports again.
         noticeFailure(this, QStringLiteral("出错啦！"), error);
     }
 }
 
-void edit_file_window::show_chosen(const Database& database) {
+void edit_file_window::show_chosen(const TagsWithFile& tags) {
     try {
-        setChosen(fileTags(database, label->text()).value_or(QStringList()));
+        if (tags.fileFailure)
+            throw *tags.fileFailure;
+        setChosen(tags.fileTags.value_or(QStringList()));
         // The selection text as the double-clicks that chose them would leave it.
         if (!chosen_.isEmpty())
             label_5->setText(QLatin1Char(',') + label_5->text());
@@ -110,16 +110,10 @@ void edit_file_window::tab2_double_clicked(const QModelIndex& index) {
 // change when this fails: the notice tells the user it was not stored.
 void edit_file_window::writeChange(const QString& tag, bool add) {
     const QString file = label->text();
+    TagStore store = TagStore::ofProgram();
     QStringList stored;
     if (!reportingFailures(this, QStringLiteral("出错啦！"), [&] {
-            changeFileEntries(appPaths().json_path, {file}, [&](Database& database) {
-                if (add)
-                    addTagToFiles(database, tag, {file});
-                else
-                    removeTagFromFiles(database, tag, {file});
-                stored = fileTags(database, file).value_or(QStringList());
-                return true;
-            });
+            stored = add ? store.addTagOfFile(file, tag) : store.removeTagOfFile(file, tag);
         }))
         return;
     if (stored != chosen_) // another program changed the list meanwhile
@@ -127,7 +121,7 @@ void edit_file_window::writeChange(const QString& tag, bool add) {
     // Once per file and folder: later writes would find it recorded already.
     const QString folder = label_4->text();
     if (recordedAt_ != std::make_pair(file, folder)) {
-        recordPlaces(appPaths().json_path, {file}, folder);
+        store.recordPlaces({file}, folder);
         recordedAt_ = {file, folder};
     }
 }

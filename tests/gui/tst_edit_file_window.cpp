@@ -659,8 +659,8 @@ void TestFileTagEditor::fileManagerCommandIsOneArgument_data() {
         << "D:/Docs/Work" << true << false << "explorer.exe" << QStringList{"D:\\Docs\\Work"};
     QTest::newRow("windows leading dash")
         << "-x/y z" << true << false << "explorer.exe" << QStringList{"-x\\y z"};
-    QTest::newRow("windows quotes") << "C:/a \"b\"/c" << true << false << "explorer.exe"
-                                    << QStringList{"C:\\a \"b\"\\c"};
+    QTest::newRow("windows quotes")
+        << "C:/a \"b\"/c" << true << false << "explorer.exe" << QStringList{"C:\\a \"b\"\\c"};
     QTest::newRow("windows empty") << "" << true << false << "explorer.exe" << QStringList();
     QTest::newRow("other absolute")
         << "/home/u/Docs" << false << false << "xdg-open" << QStringList();

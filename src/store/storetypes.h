@@ -1,0 +1,79 @@
+#pragma once
+
+// The answers of the store's operations, shared by the store and its callers.
+
+#include "namelist.h"
+#include "storeerror.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+enum class AddTagResult {
+    Added,    // appended to mark_all; mark rebuilt
+    Exists,   // already a tag: nothing changed
+    HasSpace, // holds U+0020: refused
+    Empty,    // empty: refused
+};
+
+enum class RenameTagResult {
+    Renamed,   // the new name took the old one's place everywhere
+    Merged,    // the new name existed: the old tag's files now carry it
+    Unchanged, // the same name: nothing to do
+    Unknown,   // the old name is not a tag
+    Empty,     // the new name is empty: refused
+    HasSpace,  // the new name holds U+0020: refused
+};
+
+// A folder's entries split by whether their names are keys of `file`.
+struct FolderSplit {
+    std::shared_ptr<const NameList> entries =
+        std::make_shared<const NameList>(); // every entry, in listing order
+    std::vector<std::uint32_t> tagged;      // those that are keys of `file`, in stored order
+    std::vector<std::uint32_t> untagged;    // the others, in listing order
+
+    // The names of `which` (tagged or untagged), in its order.
+    QStringList names(const std::vector<std::uint32_t>& which) const;
+    // The same as UTF-8, in `entries`.
+    std::vector<std::string_view> views(const std::vector<std::uint32_t>& which) const;
+};
+
+// One way in which a database breaks what the program keeps true of data.json.
+struct DataProblem {
+    QString code;    // a fixed identifier for scripts, such as "duplicate-tag"
+    QString where;   // the place, such as mark_all[3] or file["a.jpg"][0]; "" for the whole
+    QString chinese; // what is wrong, for the user
+    QString english;
+};
+
+// Why a tag given for some files was refused; nothing was written then.
+struct TagRefusal {
+    enum class Reason {
+        Empty,    // the name is empty
+        Unknown,  // no such tag
+        Repeated, // given twice for one list
+    };
+    Reason reason;
+    QString tag;
+};
+using TagRefusals = std::vector<TagRefusal>;
+
+// How data.json was found by the start-up check.
+enum class DataFileState {
+    Readable, // parses as JSON (its members are not examined)
+    Created,  // was missing and now holds the empty database
+};
+
+// The tags, and one file's tags: what the file tag editor opens with, from
+// one read.
+struct TagsWithFile {
+    QStringList tags;
+    // The file's tags, or nothing when it has no entry in `file`. When they
+    // cannot be taken (a `file` of another shape), `fileFailure` says why.
+    std::optional<QStringList> fileTags;
+    std::optional<StoreError> fileFailure;
+};

@@ -1,0 +1,262 @@
+#include "tagstore.h"
+
+#include "apppaths.h"
+#include "datacheck.h"
+#include "datafilelock.h"
+#include "derivedlists.h"
+#include "duplicatemembers.h"
+#include "entrychange.h"
+#include "jsondata.h"
+#include "jsontext.h"
+#include "memberreader.h"
+#include "operations.h"
+#include "places.h"
+#include "startup.h"
+#include "storeerror.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <boost/json/parse.hpp>
+
+namespace {
+
+// The tags of `names` that the database does not define, an empty one
+// included, in the order given.
+TagRefusals refusedTags(const Database& database, const QStringList& names) {
+    const QStringList defined = tagNames(database);
+    const QSet<QString> known(defined.begin(), defined.end());
+    TagRefusals refused;
+    for (const QString& name : names) {
+        if (name.isEmpty())
+            refused.push_back({TagRefusal::Reason::Empty, name});
+        else if (!known.contains(name))
+            refused.push_back({TagRefusal::Reason::Unknown, name});
+    }
+    return refused;
+}
+
+} // namespace
+
+TagStore::TagStore(QString dataPath, WhenMissing whenMissing)
+    : dataPath_(std::move(dataPath)), whenMissing_(whenMissing) {}
+
+TagStore TagStore::ofProgram() {
+    return TagStore(appPaths().json_path);
+}
+
+QStringList TagStore::tags() const {
+    return tagNames(readMembers(dataPath_, {"mark_all"}));
+}
+
+QStringList TagStore::tagsCreatingFile() const {
+    return tagNames(readOrCreateDatabase(dataPath_, {"mark_all"}));
+}
+
+NameList TagStore::recordedFiles() const {
+    return recordedFileNamesOfFile(dataPath_);
+}
+
+std::optional<QStringList> TagStore::tagsOfFile(const QString& fileName) const {
+    return fileTags(readWithFileEntry(dataPath_, {"file"}, fileName), fileName);
+}
+
+TagsWithFile TagStore::tagsWithFile(const QString& fileName) const {
+    const Database database = readWithFileEntry(dataPath_, {"mark_all", "file"}, fileName);
+    TagsWithFile found;
+    found.tags = tagNames(database);
+    try {
+        found.fileTags = fileTags(database, fileName);
+    } catch (const StoreError& error) {
+        found.fileFailure = error;
+    }
+    return found;
+}
+
+QStringList TagStore::filesWithAllTags(const QStringList& tags) const {
+    return filesWithAllTagsOfFile(dataPath_, tags);
+}
+
+FolderSplit TagStore::listFolder(const QString& folder,
+                                 const std::function<void(int entryCount)>& listed) const {
+    return ::listFolder(dataPath_, folder, listed);
+}
+
+TagRefusals TagStore::undefinedTags(const QStringList& names) const {
+    return refusedTags(readMembers(dataPath_, {"mark_all"}), names);
+}
+
+std::vector<DataProblem> TagStore::problems() const {
+    const Database database = JsonData::read_file(dataPath_);
+    // Repeated member names are gone from the parsed database: the text tells.
+    QFile file(dataPath_);
+    std::vector<DataProblem> problems =
+        findDuplicateMembers(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    for (DataProblem& problem : checkDatabase(database))
+        problems.push_back(std::move(problem));
+    return problems;
+}
+
+bool TagStore::changeIfMissing(const std::function<bool(Database&)>& change) {
+    if (whenMissing_ != WhenMissing::CreateEmpty || QFileInfo::exists(dataPath_))
+        return false;
+    Database database = boost::json::parse(kEmptyDatabaseText);
+    if (change(database))
+        JsonData::write_database(dataPath_, database);
+    return true;
+}
+
+void TagStore::changeWhole(const std::function<bool(Database&)>& change) {
+    const DataFileLock lock(dataPath_);
+    if (!changeIfMissing(change))
+        changeWholeDataFile(dataPath_, change);
+}
+
+void TagStore::changeEntries(const QStringList& fileNames,
+                             const std::function<bool(Database&)>& change) {
+    const DataFileLock lock(dataPath_);
+    if (!changeIfMissing(change))
+        changeFileEntries(dataPath_, fileNames, change, true);
+}
+
+std::vector<AddTagResult> TagStore::addTags(const QStringList& names) {
+    std::vector<AddTagResult> results;
+    changeWhole([&](Database& database) {
+        results = ::addTags(database, names);
+        for (const AddTagResult result : results)
+            if (result != AddTagResult::Added)
+                return false;
+        return true;
+    });
+    return results;
+}
+
+TagRefusals TagStore::deleteTags(const QStringList& names) {
+    TagRefusals refused;
+    changeWhole([&](Database& database) {
+        refused = refusedTags(database, names);
+        if (!refused.empty())
+            return false;
+        QSet<QString> deleted;
+        for (const QString& name : names)
+            if (!deleted.contains(name)) {
+                JsonData::del_mark(name, database);
+                deleted.insert(name);
+            }
+        return true;
+    });
+    return refused;
+}
+
+RenameTagResult TagStore::renameTag(const QString& oldName, const QString& newName) {
+    RenameTagResult result = RenameTagResult::Unchanged;
+    changeWhole([&](Database& database) {
+        result = ::renameTag(database, oldName, newName);
+        return result == RenameTagResult::Renamed || result == RenameTagResult::Merged;
+    });
+    return result;
+}
+
+TagRefusals TagStore::setFileTags(const QString& fileName, const QStringList& tags) {
+    TagRefusals refused;
+    changeEntries({fileName}, [&](Database& database) {
+        refused = refusedTags(database, tags);
+        QSet<QString> chosen;
+        for (const QString& tag : tags)
+            if (!tag.isEmpty() && chosen.contains(tag))
+                refused.push_back({TagRefusal::Reason::Repeated, tag});
+            else
+                chosen.insert(tag);
+        if (!refused.empty())
+            return false;
+        ::setFileTags(database, fileName, tags);
+        return true;
+    });
+    return refused;
+}
+
+TagRefusals TagStore::tagFiles(const QString& tag, const QStringList& fileNames) {
+    TagRefusals refused;
+    changeEntries(fileNames, [&](Database& database) {
+        refused = refusedTags(database, {tag});
+        // Nothing to write when every file already was as asked.
+        return refused.empty() && addTagToFiles(database, tag, fileNames) > 0;
+    });
+    return refused;
+}
+
+TagRefusals TagStore::untagFiles(const QString& tag, const QStringList& fileNames) {
+    TagRefusals refused;
+    changeEntries(fileNames, [&](Database& database) {
+        refused = refusedTags(database, {tag});
+        return refused.empty() && removeTagFromFiles(database, tag, fileNames) > 0;
+    });
+    return refused;
+}
+
+QStringList TagStore::addTagOfFile(const QString& fileName, const QString& tag) {
+    QStringList stored;
+    changeEntries({fileName}, [&](Database& database) {
+        addTagToFiles(database, tag, {fileName});
+        stored = fileTags(database, fileName).value_or(QStringList());
+        return true;
+    });
+    return stored;
+}
+
+QStringList TagStore::removeTagOfFile(const QString& fileName, const QString& tag) {
+    QStringList stored;
+    changeEntries({fileName}, [&](Database& database) {
+        removeTagFromFiles(database, tag, {fileName});
+        stored = fileTags(database, fileName).value_or(QStringList());
+        return true;
+    });
+    return stored;
+}
+
+void TagStore::updateDerivedLists() {
+    {
+        const DataFileLock lock(dataPath_);
+        if (changeIfMissing([](Database& database) {
+                ::updateDerivedLists(database);
+                return true;
+            }))
+            return;
+    }
+    // It takes the lock itself.
+    updateDerivedListsOfFile(dataPath_);
+}
+
+DataFileState TagStore::checkDataFile() const {
+    return ::checkDataFile(dataPath_);
+}
+
+QString TagStore::replaceWithEmptyDatabase(const QDateTime& when) const {
+    QString aside;
+    ::replaceWithEmptyDatabase(dataPath_, when, &aside);
+    return aside;
+}
+
+void TagStore::recordPlaces(const QStringList& names, const QString& folder) const {
+    ::recordPlaces(dataPath_, names, folder);
+}
+
+void TagStore::recordPlaces(std::vector<std::string_view> names, const QString& folder) const {
+    recordPlacesUtf8(dataPath_, std::move(names), folder);
+}
+
+QStringList TagStore::knownFolders(const QString& name) const {
+    return ::knownFolders(dataPath_, name);
+}
+
+QList<QStringList> TagStore::knownFolders(const QStringList& names) const {
+    return knownFoldersOf(dataPath_, names);
+}
+
+QHash<QString, QStringList> TagStore::allKnownFolders() const {
+    return ::allKnownFolders(dataPath_);
+}
+
+QStringList TagStore::knownPaths(const QStringList& names) const {
+    return ::knownPaths(dataPath_, names);
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "database.h"
+#include "namelist.h"
+#include "storetypes.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// The one door to the tag data: data.json, and places.json beside it. The
+// windows and the command line ask it for data and changes and never touch
+// the files themselves.
+//
+// It keeps nothing between calls: every call reads the file as it is now, and
+// every change holds the data file's lock from its read to its one write, so
+// that another window or program never loses a change. Which way serves a call
+// (the text changed in place, some members read, the whole file parsed) is
+// its own business; all give the same answers and bytes. Failures are thrown
+// as StoreError, with the file and the reason.
+class TagStore {
+public:
+    // What a change makes of a data.json that does not exist.
+    enum class WhenMissing {
+        Fail,        // tells it (StoreError Missing): the windows, whose start creates it
+        CreateEmpty, // starts from the empty database: the command line
+    };
+
+    explicit TagStore(QString dataPath, WhenMissing whenMissing = WhenMissing::Fail);
+    // The program's own data.json, beside it.
+    static TagStore ofProgram();
+
+    const QString& dataPath() const { return dataPath_; }
+
+    // ---- Reading
+    // The tags (`mark_all`), in stored order.
+    QStringList tags() const;
+    // The same; a missing data.json is first created as the empty database.
+    QStringList tagsCreatingFile() const;
+    // The recorded file names (`file_all`), in stored order, repetitions included.
+    NameList recordedFiles() const;
+    // A file's tags, or nothing when it has no entry in `file`.
+    std::optional<QStringList> tagsOfFile(const QString& fileName) const;
+    // The tags and the tags of `fileName`, from one read.
+    TagsWithFile tagsWithFile(const QString& fileName) const;
+    // The files of `file`, in stored order, whose lists hold every one of
+    // `tags`; with no tag, every file.
+    QStringList filesWithAllTags(const QStringList& tags) const;
+    // The entries of `folder`, split by whether they have an entry in `file`.
+    // `listed` learns how many entries there are before the split.
+    FolderSplit listFolder(const QString& folder,
+                           const std::function<void(int entryCount)>& listed) const;
+    // Those of `names` that are empty or no tag, in the order given.
+    TagRefusals undefinedTags(const QStringList& names) const;
+    // Every way in which data.json breaks the rules the program keeps.
+    std::vector<DataProblem> problems() const;
+
+    // ---- Changes: each one read, one write, under the lock
+    // Adds tags, each judged in turn; nothing changes unless all are Added.
+    std::vector<AddTagResult> addTags(const QStringList& names);
+    // Deletes tags everywhere; files left without tags leave `file`. Nothing
+    // changes when a name is empty or not a tag: those are returned.
+    TagRefusals deleteTags(const QStringList& names);
+    RenameTagResult renameTag(const QString& oldName, const QString& newName);
+    // Makes `tags` a file's whole list; refused are empty, unknown and
+    // repeated tags, and nothing changes then.
+    TagRefusals setFileTags(const QString& fileName, const QStringList& tags);
+    // Adds `tag` to each file that lacks it, or removes it from each that has
+    // it; refused when `tag` is empty or no tag. Nothing is written when no
+    // list changes.
+    TagRefusals tagFiles(const QString& tag, const QStringList& fileNames);
+    TagRefusals untagFiles(const QString& tag, const QStringList& fileNames);
+    // The file tag editor's change: `tag` added to (or removed from) one
+    // file's list, whatever the tags are now. Returns the list as stored.
+    QStringList addTagOfFile(const QString& fileName, const QString& tag);
+    QStringList removeTagOfFile(const QString& fileName, const QString& tag);
+    // The folder window's save: `file_all` and `mark` brought up to date
+    // with `file`.
+    void updateDerivedLists();
+
+    // ---- Start-up
+    // Reads data.json once; creates the empty database when it is missing.
+    DataFileState checkDataFile() const;
+    // Moves an unusable data.json aside (returned, with the system's
+    // separators) and starts again with the empty database.
+    QString replaceWithEmptyDatabase(const QDateTime& when) const;
+
+    // ---- Places: where tagged files were seen. A help, never a
+    // requirement: recording never fails, and a look-up that fails is empty.
+    void recordPlaces(const QStringList& names, const QString& folder) const;
+    // The same for names as UTF-8, as a folder listing holds them.
+    void recordPlaces(std::vector<std::string_view> names, const QString& folder) const;
+    // The folders where a name was seen and still is, newest first.
+    QStringList knownFolders(const QString& name) const;
+    QList<QStringList> knownFolders(const QStringList& names) const;
+    // Every name of the record at once: what a window looks up once, off its
+    // own thread, for its tooltips.
+    QHash<QString, QStringList> allKnownFolders() const;
+    // The full paths of `names` where they are now, in the order of the names.
+    QStringList knownPaths(const QStringList& names) const;
+
+private:
+    // One change of the whole database, or of some files' entries (which
+    // may be made in the text), under the lock.
+    void changeWhole(const std::function<bool(Database&)>& change);
+    void changeEntries(const QStringList& fileNames, const std::function<bool(Database&)>& change);
+    // The change of a missing data.json, made on the empty database when
+    // changes create it; false when it is not so.
+    bool changeIfMissing(const std::function<bool(Database&)>& change);
+
+    QString dataPath_;
+    WhenMissing whenMissing_;
+};
