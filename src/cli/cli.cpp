@@ -301,8 +301,7 @@ int setTags(Run& run) {
     return Done;
 }
 
-template <TagRefusals (TagStore::*change)(const QString&, const QStringList&)>
-int changeFiles(Run& run) {
+template <TagChange change> int changeFiles(Run& run) {
     const QString tag = run.operands().first();
     const QStringList files = run.fileNames(run.operands().mid(1));
     if (run.refused()) {
@@ -310,7 +309,7 @@ int changeFiles(Run& run) {
         run.refuse(run.store().undefinedTags({tag}));
         return Refused;
     }
-    run.refuse((run.store().*change)(tag, files));
+    run.refuse(run.store().tagFiles(change, tag, files));
     if (run.refused())
         return Refused;
     run.recordPlacesOf(run.operands().mid(1));
@@ -380,12 +379,12 @@ const Command kCommands[] = {
      "把文件的标签设为 TAG...（按给出的顺序）；不给 TAG 则清空。\n"
      "Makes TAG... the file's whole tag list, in the order given, as the file\n"
      "tag editor writes it; with no TAG the list becomes empty.\n"},
-    {"tag", "tag TAG FILE...", 2, -1, changeFiles<&TagStore::tagFiles>,
+    {"tag", "tag TAG FILE...", 2, -1, changeFiles<TagChange::Add>,
      "给每个文件加上标签，保留它原有的标签和顺序。\n"
      "Adds TAG to the end of each file's tag list, keeping the rest of the list\n"
      "and its order. A file that has it already is left as it is; a file with\n"
      "no tags yet is added. All files are changed in one write.\n"},
-    {"untag", "untag TAG FILE...", 2, -1, changeFiles<&TagStore::untagFiles>,
+    {"untag", "untag TAG FILE...", 2, -1, changeFiles<TagChange::Remove>,
      "去掉每个文件的这个标签，保留其余标签和顺序。\n"
      "Removes TAG from each file's tag list, keeping the rest of the list and\n"
      "its order. All files are changed in one write.\n"},

@@ -62,6 +62,9 @@ struct TagRefusal {
 };
 using TagRefusals = std::vector<TagRefusal>;
 
+// Whether a tag is given to files or taken from them.
+enum class TagChange { Add, Remove };
+
 // How data.json was found by the start-up check.
 enum class DataFileState {
     Readable, // parses as JSON (its members are not examined)

@@ -175,40 +175,34 @@ TagRefusals TagStore::setFileTags(const QString& fileName, const QStringList& ta
     return refused;
 }
 
-TagRefusals TagStore::tagFiles(const QString& tag, const QStringList& fileNames) {
+namespace {
+
+int changeTag(TagChange change, Database& database, const QString& tag,
+              const QStringList& fileNames) {
+    return change == TagChange::Add ? addTagToFiles(database, tag, fileNames)
+                                    : removeTagFromFiles(database, tag, fileNames);
+}
+
+} // namespace
+
+TagRefusals TagStore::tagFiles(TagChange change, const QString& tag, const QStringList& fileNames) {
     TagRefusals refused;
     changeEntries(fileNames, [&](Database& database) {
         refused = refusedTags(database, {tag});
         // Nothing to write when every file already was as asked.
-        return refused.empty() && addTagToFiles(database, tag, fileNames) > 0;
+        return refused.empty() && changeTag(change, database, tag, fileNames) > 0;
     });
     return refused;
 }
 
-TagRefusals TagStore::untagFiles(const QString& tag, const QStringList& fileNames) {
-    TagRefusals refused;
+QList<QStringList> TagStore::editTagOfFiles(TagChange change, const QString& tag,
+                                            const QStringList& fileNames) {
+    QList<QStringList> stored;
     changeEntries(fileNames, [&](Database& database) {
-        refused = refusedTags(database, {tag});
-        return refused.empty() && removeTagFromFiles(database, tag, fileNames) > 0;
-    });
-    return refused;
-}
-
-QStringList TagStore::addTagOfFile(const QString& fileName, const QString& tag) {
-    QStringList stored;
-    changeEntries({fileName}, [&](Database& database) {
-        addTagToFiles(database, tag, {fileName});
-        stored = fileTags(database, fileName).value_or(QStringList());
-        return true;
-    });
-    return stored;
-}
-
-QStringList TagStore::removeTagOfFile(const QString& fileName, const QString& tag) {
-    QStringList stored;
-    changeEntries({fileName}, [&](Database& database) {
-        removeTagFromFiles(database, tag, {fileName});
-        stored = fileTags(database, fileName).value_or(QStringList());
+        changeTag(change, database, tag, fileNames);
+        stored.clear();
+        for (const QString& fileName : fileNames)
+            stored.append(fileTags(database, fileName).value_or(QStringList()));
         return true;
     });
     return stored;

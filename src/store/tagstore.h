@@ -71,15 +71,14 @@ public:
     // Makes `tags` a file's whole list; refused are empty, unknown and
     // repeated tags, and nothing changes then.
     TagRefusals setFileTags(const QString& fileName, const QStringList& tags);
-    // Adds `tag` to each file that lacks it, or removes it from each that has
-    // it; refused when `tag` is empty or no tag. Nothing is written when no
-    // list changes.
-    TagRefusals tagFiles(const QString& tag, const QStringList& fileNames);
-    TagRefusals untagFiles(const QString& tag, const QStringList& fileNames);
-    // The file tag editor's change: `tag` added to (or removed from) one
-    // file's list, whatever the tags are now. Returns the list as stored.
-    QStringList addTagOfFile(const QString& fileName, const QString& tag);
-    QStringList removeTagOfFile(const QString& fileName, const QString& tag);
+    // Adds `tag` to each file that lacks it (a file new to `file` comes
+    // last), or removes it from each that has it; refused when `tag` is
+    // empty or no tag. Nothing is written when no list changes.
+    TagRefusals tagFiles(TagChange change, const QString& tag, const QStringList& fileNames);
+    // The file tag editor's change: the same, whatever the tags are now.
+    // Returns the files' lists as stored, in the order of the names.
+    QList<QStringList> editTagOfFiles(TagChange change, const QString& tag,
+                                      const QStringList& fileNames);
     // The folder window's save: `file_all` and `mark` brought up to date
     // with `file`.
     void updateDerivedLists();

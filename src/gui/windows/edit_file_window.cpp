@@ -113,7 +113,8 @@ void edit_file_window::writeChange(const QString& tag, bool add) {
     TagStore store = TagStore::ofProgram();
     QStringList stored;
     if (!reportingFailures(this, QStringLiteral("出错啦！"), [&] {
-            stored = add ? store.addTagOfFile(file, tag) : store.removeTagOfFile(file, tag);
+            stored = store.editTagOfFiles(add ? TagChange::Add : TagChange::Remove, tag, {file})
+                         .value(0);
         }))
         return;
     if (stored != chosen_) // another program changed the list meanwhile
