@@ -5,6 +5,9 @@
 //   quorvel_bench                 all scenarios, 1,000 / 10,000 / 100,000 files
 //   quorvel_bench --runs N        repetitions per scenario (default 9)
 //   quorvel_bench --million       also every action at 1,000,000 files (minutes)
+//   quorvel_bench --changes [--rounds N]
+//                                 only the changes, at 100,000 and 1,000,000 files,
+//                                 against the floor of each round (minutes)
 //   quorvel_bench --databases DIR take the databases from DIR (files-tags.json,
 //                                 made by make_db.py) instead of generating them:
 //                                 where python3 cannot be started, as under Wine
@@ -13,6 +16,7 @@
 #include "add_window.h"
 #include "apppaths.h"
 #include "atomicwrite.h"
+#include "canonicaltext.h"
 #include "datafilelock.h"
 #include "dbaccess.h"
 #include "edit_file_window.h"
@@ -28,6 +32,8 @@
 #include "search_window.h"
 #include "select_window.h"
 #include "startupcheck.h"
+#include "storelimits.h"
+#include "wholetext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -427,6 +433,47 @@ double cliCommand(const std::function<QStringList(int)>& arguments) {
         });
 }
 
+// `quorvel-cli sync` as after a user's tagging: before each, a new file has
+// tags that neither file_all nor mark knows, written and on the disk.
+double cliSync() {
+    const QStringList tags = definedTags().mid(0, 2);
+    int n = 0;
+    return cliCommand([&](int) {
+        const QString name = QStringLiteral("synced_%1.jpg").arg(++n);
+        changeFileEntries(appPaths().json_path, {name}, [&](Database& db) {
+            setFileTags(db, name, tags);
+            return true;
+        });
+        return QStringList{QStringLiteral("sync")};
+    });
+}
+
+// Where a change's time goes, part by part. A quorvel-cli process that reads
+// nothing: its start and end.
+double cliStart() {
+    return measure([] {
+        QProcess cli;
+        cli.start(QStringLiteral(QUORVEL_CLI), {QStringLiteral("--version")});
+        if (!cli.waitForFinished(-1) || cli.exitCode() != 0)
+            std::fprintf(stderr, "quorvel-cli --version failed\n");
+    });
+}
+
+// The lock every change holds, taken and let go.
+double lockAlone() {
+    return measure([] { const DataFileLock lock(appPaths().json_path); });
+}
+
+// The file seen whole and its written form checked and laid out, as every
+// change made in the text begins.
+double scanAlone() {
+    return measure([] {
+        const WholeText whole(appPaths().json_path);
+        if (!scanCanonical(whole.text(), "file", kDeepestScanned, "mark"))
+            std::fprintf(stderr, "data.json is not in the written form\n");
+    });
+}
+
 double cliSet() {
     const QStringList arguments = QStringList{QStringLiteral("--data"), appPaths().json_path,
                                               QStringLiteral("set"), taggedFileName()} +
@@ -515,7 +562,10 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
                                     QStringLiteral("renamed_%1").arg(n)};
              });
          }},
-        {"cli-sync", [] { return cliCommand([](int) { return QStringList{"sync"}; }); }},
+        {"cli-sync", cliSync},
+        {"cli-start", cliStart},
+        {"lock", lockAlone},
+        {"scan", scanAlone},
         {"start", [] { return startToMainWindow(true); }},
         {"start-full", [] { return startToMainWindow(false); }},
         {"folder-open", folderWindowOpening},
@@ -542,11 +592,12 @@ struct Figure {
     double peakMb = -1;
 };
 
-Figure inChild(const QString& scenario, const QString& folder, const QString& extra = {}) {
+Figure inChild(const QString& scenario, const QString& folder, const QString& extra = {},
+               int runsOfIt = runs) {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--scenario"), scenario, folder, extra, QStringLiteral("--runs"),
-                 QString::number(runs)});
+                 QString::number(runsOfIt)});
     child.waitForFinished(-1);
     const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
     if (parts.size() != 3)
@@ -716,6 +767,7 @@ struct Action {
     const char* scenario;
     const char* what;
     const char* goal;
+    bool change = false; // writes data.json: at most 1.5 times the floor of its run
 };
 const Action kActions[] = {
     {"start-full", "start to main window shown, with this database", "< 300 ms"},
@@ -723,17 +775,17 @@ const Action kActions[] = {
     {"search-open", "search window: opening, every name", "< 400 ms"},
     {"search", "search window: tag search, three tags", "< 100 ms"},
     {"editor-open", "file tag editor: opening, 1,000 tags", "< 150 ms"},
-    {"editor-click", "file tag editor: one double-click that writes", "< 150 ms"},
-    {"folder-save", "folder window: save", ""},
-    {"cli-set", "quorvel-cli set, one file (whole process)", ""},
-    {"tags-add", "tag window: add a tag", ""},
-    {"tags-delete", "tag window: delete a tag that files carry", ""},
-    {"tags-rename", "tag window: rename a tag that files carry", ""},
-    {"cli-add-tag", "quorvel-cli add-tag (whole process)", ""},
-    {"cli-delete-tag", "quorvel-cli delete-tag (whole process)", ""},
-    {"cli-rename-tag", "quorvel-cli rename-tag (whole process)", ""},
-    {"cli-sync", "quorvel-cli sync (whole process)", ""},
-    {"cli-tag", "quorvel-cli: tag 10,000 files at once (whole process)", ""},
+    {"editor-click", "file tag editor: one double-click that writes", "< 150 ms", true},
+    {"folder-save", "folder window: save", "", true},
+    {"cli-set", "quorvel-cli set, one file (whole process)", "", true},
+    {"tags-add", "tag window: add a tag", "", true},
+    {"tags-delete", "tag window: delete a tag that files carry", "", true},
+    {"tags-rename", "tag window: rename a tag that files carry", "", true},
+    {"cli-add-tag", "quorvel-cli add-tag (whole process)", "", true},
+    {"cli-delete-tag", "quorvel-cli delete-tag (whole process)", "", true},
+    {"cli-rename-tag", "quorvel-cli rename-tag (whole process)", "", true},
+    {"cli-sync", "quorvel-cli sync, a new file to add (whole process)", "", true},
+    {"cli-tag", "quorvel-cli: tag 10,000 files at once (whole process)", "", true},
 };
 
 // A copy of the database as generated, beside the folders of the run.
@@ -839,6 +891,7 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
         row(QLatin1String(what), size, figure, QStringLiteral("< 1500 ms"));
         ratioRow("  growth from 100,000", size, figure.ms, at100k[scenario].ms,
                  growthGoal(scenario).constData());
+        return figure;
     };
     const Figure store = growing("store", QString(), QString());
     row(QStringLiteral("change cycle (lock, read, set tags, serialise, write)"), size, store,
@@ -856,8 +909,15 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     ratioRow("  data.json's growth from 100,000", size, QFileInfo(data).size(),
              at100k["file size"].ms, "(the file)");
     both("folder", "folder window: list 1,000,000 entries", entries, entries100k);
-    for (const Action& action : kActions)
-        both(action.scenario, action.what, QString(), QString());
+    const double floorGrowth = floor.ms / at100k["floor"].ms;
+    for (const Action& action : kActions) {
+        const Figure figure = both(action.scenario, action.what, QString(), QString());
+        if (!action.change)
+            continue;
+        ratioRow("  against the floor above", size, figure.ms, floor.ms, "<= 1.5");
+        ratioRow("  its growth against the floor's", size, figure.ms / at100k[action.scenario].ms,
+                 floorGrowth, "<= 1.1");
+    }
     peakRows(size, QFileInfo(data).size() / (1024.0 * 1024.0), programAtRestMb(work));
     return true;
 }
@@ -880,6 +940,102 @@ void noteMemoryGivenBack() {
                 "on the host.\n",
                 blockMb);
 #endif
+}
+
+// The changes alone, at 100,000 and 1,000,000 files, each against the floor
+// of its own round, and its growth against the floor's growth. Every round
+// runs each scenario in a fresh process on the database as generated, at
+// both sizes in turn, so that a slow moment of the machine spoils one round
+// of all alike; the median is that of the rounds' medians, and the rounds'
+// lowest and highest show the noise. Then the parts a change is made of.
+int changesOnly(int rounds) {
+    QTemporaryDir work;
+    const int sizes[] = {100000, 1000000};
+    // Fewer runs of a change at a million files, which takes seconds.
+    const int runsAt[] = {runs, std::min(runs, 3)};
+    QString folders[2], pristines[2];
+    for (int k = 0; k < 2; ++k) {
+        folders[k] = work.filePath(QStringLiteral("db%1").arg(sizes[k]));
+        QDir().mkpath(folders[k]);
+        if (!makeDatabase(folders[k] + QStringLiteral("/data.json"), sizes[k], 1000)) {
+            std::printf("cannot generate the database (python3 and make_db.py are needed)\n");
+            return 1;
+        }
+        pristines[k] = pristineCopyOf(work, folders[k] + QStringLiteral("/data.json"), sizes[k]);
+    }
+    struct Scenario {
+        const char* name;
+        const char* what;
+        bool change;
+    };
+    const Scenario scenarios[] = {
+        {"floor", "floor: read, simdjson parse, same durable write", false},
+        {"tags-add", "tag window: add a tag", true},
+        {"tags-delete", "tag window: delete a tag that files carry", true},
+        {"tags-rename", "tag window: rename a tag that files carry", true},
+        {"cli-add-tag", "quorvel-cli add-tag", true},
+        {"cli-delete-tag", "quorvel-cli delete-tag", true},
+        {"cli-rename-tag", "quorvel-cli rename-tag", true},
+        {"cli-sync", "quorvel-cli sync, a new file to add", true},
+        {"cli-set", "quorvel-cli set, one file", true},
+        {"folder-save", "folder window: save", true},
+        {"editor-click", "file tag editor: a double-click that writes", true},
+        {"cli-start", "  part: quorvel-cli starting and ending alone", false},
+        {"lock", "  part: the lock taken and let go", false},
+        {"scan", "  part: data.json seen and its form checked", false},
+    };
+    constexpr int kScenarios = sizeof(scenarios) / sizeof(scenarios[0]);
+    // [scenario][size] -> each round's median
+    std::vector<double> medians[kScenarios][2];
+    std::printf("%d rounds; each round's median of %d runs at 100,000 files and %d at "
+                "1,000,000,\neach scenario in a fresh process on the database as generated.\n\n",
+                rounds, runsAt[0], runsAt[1]);
+    for (int round = 0; round < rounds; ++round)
+        for (int k = 0; k < 2; ++k)
+            for (int i = 0; i < kScenarios; ++i) {
+                restoreFrom(pristines[k], folders[k] + QStringLiteral("/data.json"));
+                medians[i][k].push_back(
+                    inChild(QLatin1String(scenarios[i].name), folders[k], QString(), runsAt[k]).ms);
+            }
+
+    const auto spread = [](const std::vector<double>& values) {
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        return QStringLiteral("%1 (%2-%3)")
+            .arg(median(values), 0, 'f', 1)
+            .arg(*low, 0, 'f', 1)
+            .arg(*high, 0, 'f', 1);
+    };
+    // The ratio of each round to the floor of the same round.
+    const auto ratios = [&](int i, int k) {
+        std::vector<double> each;
+        for (int round = 0; round < rounds; ++round)
+            each.push_back(medians[i][k][round] / medians[0][k][round]);
+        return each;
+    };
+    const char* format = "| %-46s | %-22s | %-17s | %-22s | %-17s | %-6s | %-7s |\n";
+    std::printf(format, "what (median ms, rounds' lowest-highest)", "100,000 files", "/ floor",
+                "1,000,000 files", "/ floor", "growth", "/ floor's");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", QByteArray(48, '-').constData(),
+                QByteArray(24, '-').constData(), QByteArray(19, '-').constData(),
+                QByteArray(24, '-').constData(), QByteArray(19, '-').constData(),
+                QByteArray(8, '-').constData(), QByteArray(9, '-').constData());
+    const double floorGrowth = median(medians[0][1]) / median(medians[0][0]);
+    for (int i = 0; i < kScenarios; ++i) {
+        const double growth = median(medians[i][1]) / median(medians[i][0]);
+        const bool part = !scenarios[i].change && i != 0;
+        std::printf(format, scenarios[i].what, qPrintable(spread(medians[i][0])),
+                    i == 0 || part ? "" : qPrintable(spread(ratios(i, 0))),
+                    qPrintable(spread(medians[i][1])),
+                    i == 0 || part ? "" : qPrintable(spread(ratios(i, 1))),
+                    qPrintable(QString::number(growth, 'f', 2)),
+                    i == 0 || part ? ""
+                                   : qPrintable(QString::number(growth / floorGrowth, 'f', 2)));
+        std::fflush(stdout);
+    }
+    std::printf("\nGoals: every change <= 1.5 times the floor of its round at both sizes; its "
+                "growth from 100,000 to 1,000,000\nfiles <= 1.1 times the floor's growth.\n");
+    noteMemoryGivenBack();
+    return 0;
 }
 
 int drive(bool million) {
@@ -940,10 +1096,17 @@ int drive(bool million) {
         const Figure toolTip = inChild(QStringLiteral("search-tooltip"), folder, entries);
         row(QStringLiteral("search window: a tooltip, where names are seen kept"), size, toolTip,
             QStringLiteral("< 1 ms"));
+        // Each action starts from the database as generated: one that wrote
+        // before (tags added empty every list of mark) would change what the
+        // next has to do.
+        const QString pristine = work.filePath(QStringLiteral("pristine100000.json"));
         for (const Action& action : kActions) {
+            restoreFrom(pristine, data);
             const Figure figure = inChild(QLatin1String(action.scenario), folder);
             at100k[action.scenario] = figure;
             row(QLatin1String(action.what), size, figure, QLatin1String(action.goal));
+            if (action.change)
+                ratioRow("  against the floor above", size, figure.ms, floor.ms, "<= 1.5");
         }
 
         const double fileMb = QFileInfo(data).size() / (1024.0 * 1024.0);
@@ -998,6 +1161,12 @@ int main(int argc, char* argv[]) {
         tableHeader("goal");
         cliAgainstPython(args[pairedAt + 1], work.filePath(QStringLiteral("paired")));
         return 0;
+    }
+    if (args.contains(QStringLiteral("--changes"))) {
+        const int roundsAt = args.indexOf(QStringLiteral("--rounds"));
+        return changesOnly(roundsAt > 0 && roundsAt + 1 < args.size()
+                               ? std::max(1, args[roundsAt + 1].toInt())
+                               : 3);
     }
     return drive(args.contains(QStringLiteral("--million")));
 }

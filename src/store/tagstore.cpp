@@ -13,6 +13,7 @@
 #include "places.h"
 #include "startup.h"
 #include "storeerror.h"
+#include "tagchange.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -106,12 +107,6 @@ bool TagStore::changeIfMissing(const std::function<bool(Database&)>& change) {
     return true;
 }
 
-void TagStore::changeWhole(const std::function<bool(Database&)>& change) {
-    const DataFileLock lock(dataPath_);
-    if (!changeIfMissing(change))
-        changeWholeDataFile(dataPath_, change);
-}
-
 void TagStore::changeEntries(const QStringList& fileNames,
                              const std::function<bool(Database&)>& change) {
     const DataFileLock lock(dataPath_);
@@ -119,41 +114,60 @@ void TagStore::changeEntries(const QStringList& fileNames,
         changeFileEntries(dataPath_, fileNames, change, true);
 }
 
+void TagStore::changeTags(const std::function<bool(Database&)>& change,
+                          const std::function<void(const std::function<void()>&)>& inText) {
+    const DataFileLock lock(dataPath_);
+    if (!changeIfMissing(change))
+        inText([&] { changeWholeDataFile(dataPath_, change); });
+}
+
 std::vector<AddTagResult> TagStore::addTags(const QStringList& names) {
     std::vector<AddTagResult> results;
-    changeWhole([&](Database& database) {
-        results = ::addTags(database, names);
-        for (const AddTagResult result : results)
-            if (result != AddTagResult::Added)
-                return false;
-        return true;
-    });
+    changeTags(
+        [&](Database& database) {
+            results = ::addTags(database, names);
+            for (const AddTagResult result : results)
+                if (result != AddTagResult::Added)
+                    return false;
+            return true;
+        },
+        [&](const std::function<void()>& whole) {
+            addTagsInText(dataPath_, names, &results, whole);
+        });
     return results;
 }
 
 TagRefusals TagStore::deleteTags(const QStringList& names) {
     TagRefusals refused;
-    changeWhole([&](Database& database) {
-        refused = refusedTags(database, names);
-        if (!refused.empty())
-            return false;
-        QSet<QString> deleted;
-        for (const QString& name : names)
-            if (!deleted.contains(name)) {
-                JsonData::del_mark(name, database);
-                deleted.insert(name);
-            }
-        return true;
-    });
+    changeTags(
+        [&](Database& database) {
+            refused = refusedTags(database, names);
+            if (!refused.empty())
+                return false;
+            QSet<QString> deleted;
+            for (const QString& name : names)
+                if (!deleted.contains(name)) {
+                    JsonData::del_mark(name, database);
+                    deleted.insert(name);
+                }
+            return true;
+        },
+        [&](const std::function<void()>& whole) {
+            deleteTagsInText(dataPath_, names, &refused, whole);
+        });
     return refused;
 }
 
 RenameTagResult TagStore::renameTag(const QString& oldName, const QString& newName) {
     RenameTagResult result = RenameTagResult::Unchanged;
-    changeWhole([&](Database& database) {
-        result = ::renameTag(database, oldName, newName);
-        return result == RenameTagResult::Renamed || result == RenameTagResult::Merged;
-    });
+    changeTags(
+        [&](Database& database) {
+            result = ::renameTag(database, oldName, newName);
+            return result == RenameTagResult::Renamed || result == RenameTagResult::Merged;
+        },
+        [&](const std::function<void()>& whole) {
+            renameTagInText(dataPath_, oldName, newName, &result, whole);
+        });
     return result;
 }
 

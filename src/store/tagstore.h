@@ -105,9 +105,12 @@ public:
     QStringList knownPaths(const QStringList& names) const;
 
 private:
-    // One change of the whole database, or of some files' entries (which
-    // may be made in the text), under the lock.
-    void changeWhole(const std::function<bool(Database&)>& change);
+    // One change of the tags, under the lock: `inText` makes it in the text
+    // or has the change of the whole database that it is given run.
+    void changeTags(const std::function<bool(Database&)>& change,
+                    const std::function<void(const std::function<void()>&)>& inText);
+    // One change of some files' entries (which may be made in the text),
+    // under the lock.
     void changeEntries(const QStringList& fileNames, const std::function<bool(Database&)>& change);
     // The change of a missing data.json, made on the empty database when
     // changes create it; false when it is not so.

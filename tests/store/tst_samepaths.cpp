@@ -122,7 +122,9 @@ boost::json::array textArray(const QStringList& texts) {
 
 // A database as the program writes it, but with what hands and old versions
 // leave: tags a file carries twice or that are not defined, recorded names
-// that are no file, files not yet recorded.
+// that are no file, files not yet recorded, files without tags, a tag twice
+// in mark_all, lists of mark missing or for names that are no tag; now and
+// then not in the written form at all, which the next change writes so.
 QByteArray randomDatabase(Names& names, QStringList& tags, QStringList& files) {
     tags.clear();
     files.clear();
@@ -139,23 +141,32 @@ QByteArray randomDatabase(Names& names, QStringList& tags, QStringList& files) {
         file[boost::json::string_view(key.constData(), std::size_t(key.size()))] =
             textArray(names.someOf(tags, 3));
     }
+    QStringList listed = tags;
+    if (names.bounded(4) == 0)
+        listed.removeAt(int(names.bounded(listed.size())));
+    if (names.bounded(4) == 0)
+        listed.insert(int(names.bounded(listed.size() + 1)), names.any());
     boost::json::object mark;
-    for (const QString& tag : tags) {
+    for (const QString& tag : listed) {
         const QByteArray key = tag.toUtf8();
         mark[boost::json::string_view(key.constData(), std::size_t(key.size()))] =
             textArray(names.someOf(files, 2));
     }
+    QStringList defined = tags;
+    if (names.bounded(5) == 0)
+        defined << defined.at(int(names.bounded(defined.size())));
     boost::json::object root;
-    root["mark_all"] = textArray(tags);
+    root["mark_all"] = textArray(defined);
     root["file_all"] = textArray(names.someOf(files, 4));
     root["mark"] = std::move(mark);
     root["file"] = std::move(file);
-    return QByteArray::fromStdString(serialise(root));
+    const QByteArray text = QByteArray::fromStdString(serialise(root));
+    return names.bounded(6) == 0 ? "{ " + text.mid(1) : text;
 }
 
 // One command with arguments drawn from what the data holds.
 QStringList randomCommand(Names& names, const QStringList& tags, const QStringList& files) {
-    switch (names.bounded(12)) {
+    switch (names.bounded(15)) {
     case 0:
         return QStringList{QStringLiteral("add-tag")} + names.someOf({}, 2) << names.any();
     case 1:
@@ -181,6 +192,16 @@ QStringList randomCommand(Names& names, const QStringList& tags, const QStringLi
         return {QStringLiteral("--json"), QStringLiteral("show"), names.from(files)};
     case 10:
         return {QStringLiteral("--json"), QStringLiteral("files")};
+    case 11:
+        // Several, some of them tags already or given twice.
+        return QStringList{QStringLiteral("add-tag"), names.any()} + names.someOf(tags, 2);
+    case 12:
+        // Several, one perhaps twice or no tag.
+        return QStringList{QStringLiteral("delete-tag"), names.from(tags)} + names.someOf(tags, 2);
+    case 13:
+        // To a new name, or onto a tag: a merge.
+        return {QStringLiteral("rename-tag"), names.from(tags),
+                names.bounded(2) ? names.any() : names.from(tags)};
     default:
         return {QStringLiteral("--json"), QStringLiteral("tags")};
     }
@@ -244,6 +265,8 @@ private slots:
             // New names enter the pools, so later commands meet them.
             if (command.first() == QLatin1String("add-tag") && a.exitCode == 0)
                 tags << command.mid(1);
+            if (command.first() == QLatin1String("rename-tag") && a.exitCode == 0)
+                tags << command.at(2);
             if (command.first() == QLatin1String("set") && a.exitCode == 0)
                 files << command.at(1);
         }

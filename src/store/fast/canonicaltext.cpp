@@ -35,8 +35,9 @@ constexpr std::array<signed char, 256> kHexDigit = makeHexDigits();
 // have written there.
 class Scanner {
 public:
-    Scanner(std::string_view text, std::string_view entriesOf, std::size_t deepest)
-        : text_(text), entriesOf_(entriesOf), deepest_(deepest) {}
+    Scanner(std::string_view text, std::string_view entriesOf, std::string_view listsOf,
+            std::size_t deepest)
+        : text_(text), entriesOf_(entriesOf), listsOf_(listsOf), deepest_(deepest) {}
 
     std::optional<CanonicalLayout> run() {
         if (text_.size() > std::numeric_limits<std::uint32_t>::max() || !topObject() ||
@@ -93,8 +94,16 @@ private:
                 layout_.entries.reserve((text_.size() - at_) / 8);
                 entryHashes_.reserve((text_.size() - at_) / 8);
             }
-            if (entries ? !object(1, true) : !value(1))
+            if (entries) {
+                if (!object(1, true))
+                    return false;
+            } else if (!listsOf_.empty() && key == listsOf_ && peek('{')) {
+                if (!object(1, false, &layout_.lists))
+                    return false;
+                layout_.hasLists = true;
+            } else if (!value(1)) {
                 return false;
+            }
             layout_.members.push_back({placeOf(key), {offset(begin), offset(at_)}});
             keys.push_back(key);
         } while (takePair(','));
@@ -113,7 +122,9 @@ private:
         return integer();
     }
 
-    bool object(std::size_t depth, bool entries) {
+    // `members`, when given, learns where each member stands.
+    bool object(std::size_t depth, bool entries,
+                std::vector<CanonicalLayout::Member>* members = nullptr) {
         if (depth >= deepest_ || !take('{'))
             return false;
         std::vector<std::string_view> keys;
@@ -132,6 +143,8 @@ private:
                     layout_.entries.push_back({placeOf(key), {offset(begin), offset(at_)}});
                 else
                     keys.push_back(key);
+                if (members)
+                    members->push_back({placeOf(key), {offset(begin), offset(at_)}});
             } while (takePair(','));
         }
         if (!peek('}'))
@@ -306,6 +319,7 @@ private:
 
     std::string_view text_;
     std::string_view entriesOf_;
+    std::string_view listsOf_;
     std::vector<std::uint32_t> entryHashes_; // of the entries' names, in order
     std::size_t deepest_;
     std::size_t at_ = 0;
@@ -315,11 +329,11 @@ private:
 } // namespace
 
 std::optional<CanonicalLayout> scanCanonical(std::string_view text, std::string_view entriesOf,
-                                             std::size_t deepest) {
+                                             std::size_t deepest, std::string_view listsOf) {
     // Every change in the text and every look in place starts here.
     if (!fastPathsOn())
         return std::nullopt;
-    return Scanner(text, entriesOf, deepest).run();
+    return Scanner(text, entriesOf, listsOf, deepest).run();
 }
 
 std::string writtenName(std::string_view name) {

@@ -37,6 +37,10 @@ struct CanonicalLayout {
     bool hasEntries = false;
     std::vector<Member> entries;
     std::size_t entriesClose = 0;
+    // Of the member named by scanCanonical's `listsOf`, when it is an
+    // object: its members, in order.
+    bool hasLists = false;
+    std::vector<Member> lists;
 
     // A member's name as written.
     std::string_view key(const Member& member) const {
@@ -45,9 +49,10 @@ struct CanonicalLayout {
 };
 
 // The layout of `text`, or nothing when it is not exactly in the written form
-// (then it may still be valid JSON: only a full read tells).
+// (then it may still be valid JSON: only a full read tells). The members of
+// the top-level objects `entriesOf` and `listsOf` are laid out too.
 std::optional<CanonicalLayout> scanCanonical(std::string_view text, std::string_view entriesOf,
-                                             std::size_t deepest);
+                                             std::size_t deepest, std::string_view listsOf = {});
 
 // `name` as written between quotation marks.
 std::string writtenName(std::string_view name);

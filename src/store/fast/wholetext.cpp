@@ -56,8 +56,13 @@ void writeMadeFrom(WholeText& whole, const QString& path,
     try {
         const std::string_view text = whole.text();
         JsonData::write_pieces(path, [&](const TextSink& put) {
-            // Pieces of the text go out some at a time, each let go once
-            // written: the new file's pages can then be the old file's.
+            // Pieces of the text go out some at a time, let go a megabyte at
+            // a time once written: the new file's pages can then be the old
+            // file's. Not each piece: letting go costs a flush of the
+            // processor's address cache, and a change in many places makes
+            // thousands of pieces.
+            constexpr std::size_t kStep = std::size_t(1) << 20;
+            std::size_t letGo = 0;
             const PieceSink putPiece = [&](std::string_view piece) {
                 const char* data = piece.data();
                 std::size_t size = piece.size();
@@ -65,14 +70,17 @@ void writeMadeFrom(WholeText& whole, const QString& path,
                     return true;
                 if (data < text.data() || data + size > text.data() + text.size())
                     return put(data, size);
-                constexpr std::size_t kStep = std::size_t(1) << 20;
                 while (size > 0) {
                     const std::size_t step = std::min(size, kStep);
                     if (!put(data, step))
                         return false;
                     data += step;
                     size -= step;
-                    whole.release(static_cast<std::size_t>(data - text.data()));
+                    const auto written = static_cast<std::size_t>(data - text.data());
+                    if (written - letGo >= kStep) {
+                        whole.release(written);
+                        letGo = written;
+                    }
                 }
                 return true;
             };
