@@ -477,8 +477,10 @@ CliResult usageError(const QString& chinese, const QString& english) {
     return result;
 }
 
-QString storeFailureInEnglish(StoreError::Kind kind) {
-    switch (kind) {
+QString storeFailureInEnglish(const StoreError& error) {
+    if (!error.english().isEmpty())
+        return error.english();
+    switch (error.kind()) {
     case StoreError::Kind::Missing:
         return QStringLiteral("the file does not exist");
     case StoreError::Kind::Unreadable:
@@ -559,11 +561,10 @@ CliResult runCli(const QStringList& arguments, const QString& defaultDataPath) {
         // Nothing was written: every command writes last, in one piece.
         result.out.clear();
         result.exitCode = DataFailure;
-        result.err +=
-            QStringLiteral("%1: %2\n%1: %3: %4\n")
-                .arg(QLatin1String(kProgram), error.message(), storeFailureInEnglish(error.kind()),
-                     QDir::toNativeSeparators(dataPath))
-                .toStdString();
+        result.err += QStringLiteral("%1: %2\n%1: %3: %4\n")
+                          .arg(QLatin1String(kProgram), error.message(),
+                               storeFailureInEnglish(error), QDir::toNativeSeparators(dataPath))
+                          .toStdString();
     }
     return result;
 }

@@ -504,7 +504,7 @@ void TestTagWindow::failedWritesAreReported() {
     QVERIFY2(tags.recorder.notices[1].contains(QStringLiteral("data.json")),
              qPrintable(tags.recorder.notices[1]));
     QCOMPARE(texts(tags.window.tableWidget), before);
-    QCOMPARE(QDir(tags.folder.path()).entryList(QDir::Files), QStringList{"data.json"});
+    QCOMPARE(tags.folder.otherEntries(), QStringList());
 }
 
 void TestTagWindow::mainWindowOpensIt() {
