@@ -4,6 +4,7 @@
 #include "atomicwrite.h"
 #include "bigmemory.h"
 #include "dbaccess.h"
+#include "exactparser.h"
 #include "jsontext.h"
 #include "pieceparse.h"
 #include "storeerror.h"
@@ -13,7 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <boost/json/stream_parser.hpp>
+#include <boost/json/error.hpp>
 #include <limits>
 
 namespace {
@@ -63,12 +64,10 @@ Database JsonData::read_file(const QString& path, boost::json::storage_ptr stora
     const QString shownPath = QDir::toNativeSeparators(path);
 
     // The whole database lives in one arena, which makes parsing and dropping
-    // it cheaper. (The constructor's resource would only be the parser's
-    // scratch space; the result's resource is the one given to reset.)
+    // it cheaper.
     boost::json::parse_options options;
     options.max_depth = kDeepestNesting;
-    boost::json::stream_parser parser({}, options);
-    parser.reset(std::move(storage));
+    ExactParser parser(options, std::move(storage));
 
     const PieceParse read = parseInPieces(
         file,
