@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
                          i, i);
             return Refused;
         }
-        arguments.append(QString::fromUtf8(bytes));
+        arguments.append(textOfUtf8(bytes));
     }
 #endif
 

@@ -5,6 +5,7 @@
 #include "jsontext.h"
 #include "operations.h"
 #include "storeerror.h"
+#include "tagstore.h"
 #include "testdata.h"
 
 #include <QtTest>
@@ -52,6 +53,8 @@ private slots:
     void splitFolderFailures_data();
     void splitFolderFailures();
     void listFolderCountsThenSplits();
+    void invisibleCharactersAtTheEnds_data();
+    void invisibleCharactersAtTheEnds();
     void filesWithAllTags_data();
     void filesWithAllTags();
     void filesWithAllTagsOfFile_data();
@@ -496,6 +499,37 @@ void TestOperations::listFolderCountsThenSplits() {
         listFolder(program.jsonPath(), folder.path(), [&](int count) { counted = count; }),
         StoreError);
     QCOMPARE(counted, 5);
+}
+
+void TestOperations::invisibleCharactersAtTheEnds_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("leading U+FEFF") << QStringLiteral("\ufeffx");
+    QTest::newRow("two leading U+FEFF") << QStringLiteral("\ufeff\ufeffx");
+    QTest::newRow("trailing U+FEFF") << QStringLiteral("x\ufeff");
+    QTest::newRow("leading zero-width space") << QStringLiteral("\u200bx");
+    QTest::newRow("trailing left-to-right mark") << QStringLiteral("x\u200e");
+}
+
+// A name that begins or ends with an invisible character keeps it: read from
+// a folder, stored, and read back.
+void TestOperations::invisibleCharactersAtTheEnds() {
+    QFETCH(QString, name);
+    const TestProgramFolder program(R"({"mark_all": ["t"], "file_all": [], "mark": {"t": []}, )"
+                                    R"("file": {"x": ["t"]}})");
+    TagStore store(program.jsonPath());
+    QCOMPARE(store.addTags({name}).front(), AddTagResult::Added);
+    QCOMPARE(store.tags(), (QStringList{"t", name}));
+    QCOMPARE(store.setFileTags(name, {name}).size(), std::size_t(0));
+    QCOMPARE(store.tagsOfFile(name), std::optional<QStringList>(QStringList{name}));
+    QCOMPARE(store.tagsOfFile(QStringLiteral("x")), std::optional<QStringList>(QStringList{"t"}));
+    QCOMPARE(store.filesWithAllTags({name}), QStringList{name});
+
+    QTemporaryDir folder;
+    for (const QString& entry : {name, QStringLiteral("x"), QStringLiteral("y")})
+        QVERIFY(QFile(folder.filePath(entry)).open(QIODevice::WriteOnly));
+    const FolderSplit split = store.listFolder(folder.path(), [](int) {});
+    QCOMPARE(split.names(split.tagged), (QStringList{"x", name}));
+    QCOMPARE(split.names(split.untagged), QStringList{"y"});
 }
 
 void TestOperations::filesWithAllTags_data() {

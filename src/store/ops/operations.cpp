@@ -131,7 +131,7 @@ boost::json::array& tagListOf(boost::json::value& tags, const std::string& fileN
     if (!tags.is_array())
         throw StoreError(StoreError::Kind::BadShape,
                          QStringLiteral("data.json 的“file”中，文件“%1”对应的不是列表。")
-                             .arg(QString::fromStdString(fileName)));
+                             .arg(textOfUtf8(fileName.data(), int(fileName.size()))));
     return tags.get_array();
 }
 } // namespace
