@@ -63,6 +63,8 @@ private slots:
     void missingMembersAreReported();
     void renameTag_data();
     void renameTag();
+    void renameLeavesTheNewNameOnce_data();
+    void renameLeavesTheNewNameOnce();
 };
 
 // After a save in the folder window: work on a and b, photo on b, travel on c.
@@ -113,6 +115,40 @@ void TestOperations::renameTag() {
     Database db = parse(kTagged);
     QCOMPARE(int(::renameTag(db, from, to)), result);
     QCOMPARE(textOf(db), expected.isEmpty() ? QByteArray(kTagged) : expected);
+}
+
+void TestOperations::renameLeavesTheNewNameOnce_data() {
+    QTest::addColumn<bool>("merge"); // b is a tag already
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QByteArray>("expected");
+    const auto row = [](const char* name, bool merge, const char* list, const char* expected) {
+        QTest::newRow(name) << merge << QByteArray(list) << QByteArray(expected);
+    };
+    row("hand-made repeats of the new name", true, R"(["b", "a", "b"])", R"(["b"])");
+    row("the new name after the old one", true, R"(["x", "a", "y", "b"])", R"(["x", "y", "b"])");
+    row("the old name twice", true, R"(["a", "a"])", R"(["b"])");
+    row("the old name first, the new one twice", true, R"(["a", "x", "b", "b"])", R"(["x", "b"])");
+    row("the new name twice without the old", true, R"(["b", "x", "b"])", R"(["b", "x"])");
+    row("neither name", true, R"(["x", "x"])", R"(["x", "x"])");
+    row("other elements kept", true, R"(["a", 1, "b", null, "a"])", R"([1, "b", null])");
+    row("rename onto a name that is no tag", false, R"(["a", "x", "b", "a"])", R"(["x", "b"])");
+    row("rename, the old name twice", false, R"(["y", "a", "a"])", R"(["y", "b"])");
+}
+
+// After a rename, a file's list holds the new name once, as operations.h
+// tells where.
+void TestOperations::renameLeavesTheNewNameOnce() {
+    QFETCH(bool, merge);
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, expected);
+    const QByteArray tags = merge ? R"(["a", "b"])" : R"(["a"])";
+    const QByteArray marks = merge ? R"({"a": [], "b": []})" : R"({"a": []})";
+    Database db = parse(("{\"mark_all\": " + tags + ", \"file_all\": [], \"mark\": " + marks +
+                         ", \"file\": {\"k\": " + list + ", \"other\": [\"x\"]}}")
+                            .constData());
+    QCOMPARE(::renameTag(db, QStringLiteral("a"), QStringLiteral("b")),
+             merge ? RenameTagResult::Merged : RenameTagResult::Renamed);
+    QCOMPARE(textOf(db.at("file")), "{\"k\": " + expected + ", \"other\": [\"x\"]}");
 }
 
 void TestOperations::addTag_data() {
