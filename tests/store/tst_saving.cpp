@@ -130,6 +130,8 @@ private slots:
     void anyLockFileContentServes();
     void unusableLockFileIsRefusedAtOnce_data();
     void unusableLockFileIsRefusedAtOnce();
+    void readOnlyDataFileIsRefused();
+    void leftoverTemporaryFilesAreRemoved();
     void startupWhileAnotherCreatesTheFile();
     void replaceWaitsBrieflyForAReader_data();
     void replaceWaitsBrieflyForAReader();
@@ -340,6 +342,58 @@ void TestSaving::unusableLockFileIsRefusedAtOnce() {
     QCOMPARE(folder.readData(), kSample);
     QVERIFY(!QFileInfo(target).exists() || QFileInfo(target).size() == 0);
     QFile::setPermissions(lockPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A data.json that the user marked read-only is not replaced: the change
+// ends with exit 3 and says why in both languages.
+void TestSaving::readOnlyDataFileIsRefused() {
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    QVERIFY(QFile::setPermissions(folder.jsonPath(), QFileDevice::ReadOwner |
+                                                         QFileDevice::ReadGroup |
+                                                         QFileDevice::ReadOther));
+    const Timed refused = addTagByCommandLine(folder.jsonPath(), QStringLiteral("refused"));
+    QFile::setPermissions(folder.jsonPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(refused.exitCode, 3);
+    QVERIFY2(refused.err.contains(QStringLiteral("是只读的")) &&
+                 refused.err.contains(QLatin1String("the file is read-only")) &&
+                 refused.err.contains(QDir::toNativeSeparators(folder.jsonPath())),
+             qPrintable(refused.err));
+    QCOMPARE(folder.readData(), kSample);
+    QCOMPARE(folder.otherEntries(), QStringList());
+}
+
+// The temporary file of a change killed before its end is removed by the next
+// change; nothing else is.
+void TestSaving::leftoverTemporaryFilesAreRemoved() {
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+#ifdef Q_OS_WIN
+    const QStringList leftovers{".data.json.0f3a9c21.tmp", ".places.json.77aa00ff.tmp"};
+    const QStringList kept{".data.json.0f3a9c2.tmp", ".data.json.0f3a9c21.tmp.bak",
+                           ".other.json.0f3a9c21.tmp", "data.json.0f3a9c21.tmp"};
+    const QString folderLikeOne = QStringLiteral(".data.json.12345678.tmp");
+#else
+    const QStringList leftovers{".data.json.Ab3xZ9", ".places.json.q0Q0q0"};
+    const QStringList kept{".data.json.Ab3xZ", ".data.json.Ab3xZ9.bak", ".other.json.Ab3xZ9",
+                           "data.json.Ab3xZ9", ".data.json.Ab-xZ9"};
+    const QString folderLikeOne = QStringLiteral(".data.json.Folder");
+#endif
+    for (const QString& name : leftovers + kept) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"mark_all\": [");
+    }
+    QVERIFY(QDir(folder.path()).mkdir(folderLikeOne));
+
+    const Timed after = addTagByCommandLine(folder.jsonPath(), QStringLiteral("after"));
+    QVERIFY2(after.exitCode == 0, qPrintable(after.err));
+    QStringList expected = kept;
+    expected << folderLikeOne;
+    expected.sort();
+    QStringList left = folder.otherEntries();
+    left.sort();
+    QCOMPARE(left, expected);
 }
 
 // A first start whose data.json another program is creating, and holding,

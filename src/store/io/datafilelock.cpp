@@ -1,8 +1,10 @@
 #include "datafilelock.h"
 
+#include "atomicwrite.h"
 #include "bigmemory.h"
 #include "jsondata.h"
 #include "jsontext.h"
+#include "places.h"
 #include "storeerror.h"
 
 #include <QDir>
@@ -82,6 +84,10 @@ DataFileLock::DataFileLock(const QString& dataPath, int waitMs)
     : lock_(lockPathFor(dataPath), waitMs) {
     switch (lock_.state()) {
     case FileLock::State::Held:
+        // A change killed before its end may have left its temporary file;
+        // no other change is under way now.
+        removeLeftoverTemporaries(dataPath);
+        removeLeftoverTemporaries(placesPathFor(dataPath));
         return;
     case FileLock::State::Busy:
         throw StoreError(StoreError::Kind::Busy,
