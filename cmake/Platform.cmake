@@ -37,14 +37,15 @@ else()
 endif()
 if(WIN32)
   list(APPEND platform_sources src/platform/console_windows.cpp src/platform/atomicwrite_windows.cpp
-    src/platform/folderentries_default.cpp)
+    src/platform/folderentries_default.cpp src/platform/filelock_windows.cpp)
 else()
   list(APPEND platform_sources src/platform/console_posix.cpp src/platform/atomicwrite_posix.cpp
-    src/platform/folderentries_posix.cpp)
+    src/platform/folderentries_posix.cpp src/platform/filelock_posix.cpp)
 endif()
+find_package(Threads REQUIRED)
 add_library(quorvel_platform STATIC ${platform_sources})
 target_include_directories(quorvel_platform PUBLIC src/platform)
-target_link_libraries(quorvel_platform PUBLIC Boost::json Qt5::Core)
+target_link_libraries(quorvel_platform PUBLIC Boost::json Qt5::Core Threads::Threads)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   find_package(Qt5 5.15 REQUIRED COMPONENTS DBus)

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 #include <boost/json.hpp>
+#include <new>
 #include <optional>
 
 namespace {
@@ -456,8 +457,11 @@ QString programHelp() {
         "  0  完成 / done\n"
         "  1  输入被拒绝，原因见标准错误 / refused input, reason on stderr\n"
         "  2  用法错误 / usage error\n"
-        "  3  data.json 无法读取、不是 JSON 或无法写入；文件保持不变\n"
-        "     data.json unreadable, not JSON, or not writable; it is left as it was\n");
+        "  3  data.json 无法读取、不是 JSON 或无法写入，或者内存不足；文件保持不变。\n"
+        "     只有一种情况例外：修改已经写入，但无法确认已写入磁盘，标准错误会说明\n"
+        "     data.json unreadable, not JSON, or not writable, or out of memory; it is\n"
+        "     left as it was, but for one case that stderr tells: the change is in\n"
+        "     place, yet could not be confirmed on the disk\n");
     return text;
 }
 
@@ -476,8 +480,10 @@ CliResult usageError(const QString& chinese, const QString& english) {
     return result;
 }
 
-QString storeFailureInEnglish(StoreError::Kind kind) {
-    switch (kind) {
+QString storeFailureInEnglish(const StoreError& error) {
+    if (!error.english().isEmpty())
+        return error.english();
+    switch (error.kind()) {
     case StoreError::Kind::Missing:
         return QStringLiteral("the file does not exist");
     case StoreError::Kind::Unreadable:
@@ -500,6 +506,9 @@ QString storeFailureInEnglish(StoreError::Kind kind) {
     case StoreError::Kind::UnwritableNumber:
         return QStringLiteral("a number in the file cannot be written back as it stands; "
                               "nothing was written");
+    case StoreError::Kind::NotDurable:
+        return QStringLiteral("the change is in place, but the folder could not be flushed to "
+                              "the disk: it may not survive a power cut");
     }
     return QString();
 }
@@ -554,15 +563,25 @@ CliResult runCli(const QStringList& arguments, const QString& defaultDataPath) {
     Run run(invocation, dataPath, result);
     try {
         result.exitCode = command->run(run);
-    } catch (const StoreError& error) {
-        // Nothing was written: every command writes last, in one piece.
+    } catch (const std::bad_alloc&) {
+        // What the command held is given back by now, so a message still fits;
+        // the temporary file of an unfinished write is gone with it.
         result.out.clear();
         result.exitCode = DataFailure;
-        result.err +=
-            QStringLiteral("%1: %2\n%1: %3: %4\n")
-                .arg(QLatin1String(kProgram), error.message(), storeFailureInEnglish(error.kind()),
-                     QDir::toNativeSeparators(dataPath))
-                .toStdString();
+        result.err += QStringLiteral("%1: 内存不足，命令没有完成；数据文件保持原样。\n"
+                                     "%1: out of memory; the command did not finish and the file "
+                                     "was left as it was: %2\n")
+                          .arg(QLatin1String(kProgram), QDir::toNativeSeparators(dataPath))
+                          .toStdString();
+    } catch (const StoreError& error) {
+        // Nothing was written unless the error says the change is in place:
+        // every command writes last, in one piece.
+        result.out.clear();
+        result.exitCode = DataFailure;
+        result.err += QStringLiteral("%1: %2\n%1: %3: %4\n")
+                          .arg(QLatin1String(kProgram), error.message(),
+                               storeFailureInEnglish(error), QDir::toNativeSeparators(dataPath))
+                          .toStdString();
     }
     return result;
 }

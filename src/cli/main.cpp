@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <new>
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
@@ -29,11 +30,19 @@ int main(int argc, char* argv[]) {
                          i, i);
             return Refused;
         }
-        arguments.append(QString::fromUtf8(bytes));
+        arguments.append(textOfUtf8(bytes));
     }
 #endif
 
-    const CliResult result = runCli(arguments, dataPath);
+    CliResult result;
+    try {
+        result = runCli(arguments, dataPath);
+    } catch (const std::bad_alloc&) {
+        // Out of memory outside a command; nothing is made to say so.
+        std::fputs("quorvel-cli: 内存不足！ / out of memory; data.json was left as it was\n",
+                   stderr);
+        return DataFailure;
+    }
     const bool delivered = writeUtf8(stdout, result.out);
     writeUtf8(stderr, result.err);
     if (!delivered) {

@@ -9,6 +9,8 @@ struct ReplaceFailure {
     enum class Step {
         None,            // it worked
         NotRegular,      // the path is a folder, a pipe or a device
+        ReadOnly,        // the file is marked read-only, or the user may not write it
+        ReadOnlySystem,  // the file system is mounted read-only
         TooLarge,        // more bytes than the system writes at once
         CreateTemporary, // no temporary file could be made beside the file
         Write,           // writing the temporary file failed
@@ -47,3 +49,10 @@ using ContentWriter = std::function<bool(const char* data, std::size_t size)>;
 // file stays, and the exception goes on to the caller.
 ReplaceFailure replaceFileWith(const QString& path,
                                const std::function<bool(const ContentWriter&)>& produce);
+
+// Removes the temporary files that a replace of `path` left behind when its
+// process ended before the end (killed, or the machine stopped): files of
+// the folder named as the replace names them, and only those. The caller
+// holds the lock that every replace of `path` is made under, so none of them
+// belongs to a replace still under way.
+void removeLeftoverTemporaries(const QString& path);

@@ -6,11 +6,14 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +92,49 @@ bool keepOwner(int fd, const struct stat& old) {
 
 } // namespace
 
+namespace {
+
+// The folder that a replace of `path` makes its temporary file in, and the
+// start of that file's name: `.NAME.` and six letters or digits follow.
+std::pair<QByteArray, QByteArray> temporaryPlace(const QString& path) {
+    QByteArray target = QFile::encodeName(path);
+    if (char* resolved = ::realpath(target.constData(), nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    return {QFile::encodeName(QFileInfo(QFile::decodeName(target)).path()),
+            "." + QFile::encodeName(QFileInfo(path).fileName()) + "."};
+}
+
+bool isTemporaryName(const char* name, const QByteArray& prefix) {
+    if (std::strncmp(name, prefix.constData(), static_cast<std::size_t>(prefix.size())) != 0)
+        return false;
+    const char* rest = name + prefix.size();
+    if (std::strlen(rest) != 6)
+        return false;
+    for (const char* c = rest; *c; ++c)
+        if (!std::isalnum(static_cast<unsigned char>(*c)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void removeLeftoverTemporaries(const QString& path) {
+    const auto [folder, prefix] = temporaryPlace(path);
+    const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(folder.constData()), ::closedir);
+    if (!stream)
+        return;
+    while (const dirent* entry = ::readdir(stream.get())) {
+        if (!isTemporaryName(entry->d_name, prefix))
+            continue;
+        const QByteArray leftover = folder + "/" + entry->d_name;
+        struct stat info {};
+        if (::lstat(leftover.constData(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(leftover.constData());
+    }
+}
+
 ReplaceFailure replaceFileContents(const QString& path, const char* data, std::size_t size) {
     if (size > static_cast<std::size_t>(SSIZE_MAX))
         return failure(ReplaceFailure::Step::TooLarge, EFBIG);
@@ -108,11 +154,19 @@ ReplaceFailure replaceFileWith(const QString& path,
     const bool existed = ::stat(target.constData(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode))
         return failure(Step::NotRegular, EINVAL);
+    // A file the user may not write, or marked read-only for everyone (which
+    // root may write all the same), is not replaced behind the user's back.
+    if (existed && ::access(target.constData(), W_OK) != 0)
+        return failure(errno == EROFS ? Step::ReadOnlySystem : Step::ReadOnly, errno);
+    if (existed && (old.st_mode & 0222) == 0)
+        return failure(Step::ReadOnly, EACCES);
 
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).path());
-    QByteArray pattern = folder + "/." + QFile::encodeName(QFileInfo(path).fileName()) + ".XXXXXX";
+    const auto [folder, prefix] = temporaryPlace(path);
+    QByteArray pattern = folder + "/" + prefix + "XXXXXX";
     const int fd = posixFileCalls().mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
+        if (errno == EROFS)
+            return failure(Step::ReadOnlySystem, errno);
         ReplaceFailure result = failure(Step::CreateTemporary, errno);
         result.fileItselfWritable = existed && ::access(target.constData(), W_OK) == 0;
         return result;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <cctype>
 #include <windows.h>
 
 namespace {
@@ -38,7 +39,43 @@ bool transient(DWORD error) {
            error == ERROR_LOCK_VIOLATION;
 }
 
+// The start of a temporary file's name for `path`: `.NAME.` and eight
+// hexadecimal digits and `.tmp` follow.
+QString temporaryPrefix(const QString& path) {
+    return QLatin1Char('.') + QFileInfo(path).fileName() + QLatin1Char('.');
+}
+
+bool isTemporaryName(const QString& name, const QString& prefix) {
+    if (!name.startsWith(prefix, Qt::CaseInsensitive) || name.size() != prefix.size() + 12 ||
+        !name.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive))
+        return false;
+    for (int i = prefix.size(); i < prefix.size() + 8; ++i)
+        if (!isxdigit(name.at(i).unicode() < 0x80 ? name.at(i).toLatin1() : 'g'))
+            return false;
+    return true;
+}
+
 } // namespace
+
+void removeLeftoverTemporaries(const QString& path) {
+    const QFileInfo info(path);
+    const QString targetPath = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+    const QString folder = QFileInfo(targetPath).absolutePath();
+    const QString prefix = temporaryPrefix(path);
+    WIN32_FIND_DATAW found{};
+    const std::wstring pattern =
+        native(folder + QLatin1Char('/') + prefix + QStringLiteral("*.tmp"));
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const QString name = QString::fromWCharArray(found.cFileName);
+        if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+            isTemporaryName(name, prefix))
+            DeleteFileW(native(folder + QLatin1Char('/') + name).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
 
 ReplaceFailure replaceFileContents(const QString& path, const char* data, std::size_t size) {
     return replaceFileWith(path, [&](const ContentWriter& write) { return write(data, size); });
@@ -54,21 +91,25 @@ ReplaceFailure replaceFileWith(const QString& path,
     const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
     if (existed && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return failure(Step::NotRegular, ERROR_DIRECTORY);
+    // The user marked it read-only: it is not replaced behind the user's back.
+    if (existed && (attributes & FILE_ATTRIBUTE_READONLY))
+        return failure(Step::ReadOnly, ERROR_ACCESS_DENIED);
 
     const QString folder = QFileInfo(targetPath).absolutePath();
     std::wstring temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = native(
-            folder + QStringLiteral("/.%1.%2.tmp")
-                         .arg(info.fileName())
-                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        temporary = native(folder + QLatin1Char('/') + temporaryPrefix(path) +
+                           QStringLiteral("%1.tmp").arg(QRandomGenerator::global()->generate(), 8,
+                                                        16, QLatin1Char('0')));
         file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
     if (file == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_WRITE_PROTECT)
+            return failure(Step::ReadOnlySystem, ERROR_WRITE_PROTECT);
         ReplaceFailure result = failure(Step::CreateTemporary, GetLastError());
         result.fileItselfWritable = existed && !(attributes & FILE_ATTRIBUTE_READONLY);
         return result;

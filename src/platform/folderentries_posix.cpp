@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QTextCodec>
 
 #include <cstring>
 #include <dirent.h>
@@ -20,6 +21,14 @@ bool asciiNamesReadAsThemselves() {
         return QFile::decodeName(ascii) == QLatin1String(ascii);
     }();
     return same;
+}
+
+// A name as QFile::decodeName reads it, but for a leading U+FEFF, which that
+// drops as if it were a byte-order mark.
+QString decodedName(const char* name, std::size_t length) {
+    static QTextCodec* const codec = QTextCodec::codecForLocale();
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return codec->toUnicode(name, static_cast<int>(length), &state);
 }
 
 bool isAscii(const char* name, std::size_t length) {
@@ -48,8 +57,7 @@ void forEachFolderEntry(const QString& folder,
         if (asciiAsItself && isAscii(name, length)) {
             take(std::string_view(name, length));
         } else {
-            const QByteArray utf8 =
-                QFile::decodeName(QByteArray::fromRawData(name, static_cast<int>(length))).toUtf8();
+            const QByteArray utf8 = decodedName(name, length).toUtf8();
             take(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
         }
     }

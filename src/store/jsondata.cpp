@@ -4,6 +4,7 @@
 #include "atomicwrite.h"
 #include "bigmemory.h"
 #include "dbaccess.h"
+#include "exactparser.h"
 #include "jsontext.h"
 #include "pieceparse.h"
 #include "storeerror.h"
@@ -13,7 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <boost/json/stream_parser.hpp>
+#include <boost/json/error.hpp>
 #include <limits>
 
 namespace {
@@ -63,12 +64,10 @@ Database JsonData::read_file(const QString& path, boost::json::storage_ptr stora
     const QString shownPath = QDir::toNativeSeparators(path);
 
     // The whole database lives in one arena, which makes parsing and dropping
-    // it cheaper. (The constructor's resource would only be the parser's
-    // scratch space; the result's resource is the one given to reset.)
+    // it cheaper.
     boost::json::parse_options options;
     options.max_depth = kDeepestNesting;
-    boost::json::stream_parser parser({}, options);
-    parser.reset(std::move(storage));
+    ExactParser parser(options, std::move(storage));
 
     const PieceParse read = parseInPieces(
         file,
@@ -133,6 +132,20 @@ void throwIfFailed(const QString& path, const ReplaceFailure& failure, std::size
     case Step::NotRegular:
         message = QStringLiteral("无法写入 %1：它不是普通文件。").arg(shown);
         break;
+    case Step::ReadOnly:
+        throw StoreError(StoreError::Kind::WriteFailed,
+                         QStringLiteral("文件 %1 是只读的，或者当前用户没有权限写入它（%2）。"
+                                        "文件保持原样；要保存修改，请先去掉它的只读属性。")
+                             .arg(shown, reason),
+                         QStringLiteral("the file is read-only, or this user may not write it; "
+                                        "it was left as it was"));
+    case Step::ReadOnlySystem:
+        throw StoreError(StoreError::Kind::WriteFailed,
+                         QStringLiteral("无法写入文件 %1：它所在的文件系统是只读的（%2）。"
+                                        "文件保持原样。")
+                             .arg(shown, reason),
+                         QStringLiteral("the file system is read-only; the file was left as it "
+                                        "was"));
     case Step::TooLarge:
         message = QStringLiteral("无法写入文件 %1：内容太大（%2 字节）。").arg(shown).arg(size);
         break;
@@ -162,12 +175,13 @@ void throwIfFailed(const QString& path, const ReplaceFailure& failure, std::size
         break;
     case Step::FlushFolder:
         // The new content is in place; only its durability is in doubt.
-        message = QStringLiteral("文件 %1 已写入，但无法确认它所在的文件夹已写入磁盘：%2")
-                      .arg(shown, reason);
-        break;
+        throw StoreError(
+            StoreError::Kind::NotDurable,
+            QStringLiteral("修改已经写入文件 %1，但无法把它所在的文件夹写入磁盘（%2），"
+                           "断电后这次修改可能丢失。")
+                .arg(shown, reason));
     }
-    if (failure.step != Step::FlushFolder)
-        message += QStringLiteral("\n文件保持原样。");
+    message += QStringLiteral("\n文件保持原样。");
     throw StoreError(StoreError::Kind::WriteFailed, message);
 }
 

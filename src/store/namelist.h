@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utf8.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +26,7 @@ struct NameList {
     }
     QString text(std::size_t i) const {
         const std::string_view name = at(i);
-        return QString::fromUtf8(name.data(), static_cast<int>(name.size()));
+        return textOfUtf8(name.data(), static_cast<int>(name.size()));
     }
     std::vector<std::string_view> views() const;
 

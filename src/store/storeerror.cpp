@@ -1,3 +1,4 @@
 #include "storeerror.h"
 
-StoreError::StoreError(Kind kind, QString message) : Failure(std::move(message)), kind_(kind) {}
+StoreError::StoreError(Kind kind, QString message, QString english)
+    : Failure(std::move(message)), kind_(kind), english_(std::move(english)) {}

@@ -13,17 +13,23 @@ public:
         Malformed,   // not well-formed JSON
         BadShape,    // well-formed, but a member the caller needs is missing or of another type
         NotFound,    // the operation's subject (a tag) is not in the database
-        WriteFailed, // cannot be created or written
+        WriteFailed, // cannot be created or written; it was left as it was
         Busy,        // another program holds the data file's lock
         TooLarge,    // larger than the program can hold
         TooDeep,     // nested deeper than the program handles
         UnwritableNumber, // holds a number that cannot be written back as it was read
+        NotDurable,       // the change is in place, but its folder could not be flushed to the disk
     };
 
-    StoreError(Kind kind, QString message);
+    // `english`, when given, says in English what the Chinese message says,
+    // for the command line's second line; without it the kind's own line
+    // serves.
+    StoreError(Kind kind, QString message, QString english = QString());
 
     Kind kind() const noexcept { return kind_; }
+    const QString& english() const noexcept { return english_; }
 
 private:
     Kind kind_;
+    QString english_;
 };

@@ -108,6 +108,56 @@ private slots:
 #endif
     }
 
+    void invisibleCharactersAtTheEnds_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("leading U+FEFF") << QStringLiteral("\ufeffx");
+        QTest::newRow("two leading U+FEFF") << QStringLiteral("\ufeff\ufeffx");
+        QTest::newRow("trailing U+FEFF") << QStringLiteral("x\ufeff");
+        QTest::newRow("U+FEFF alone") << QStringLiteral("\ufeff");
+        QTest::newRow("leading zero-width space") << QStringLiteral("\u200bx");
+        QTest::newRow("trailing zero-width joiner") << QStringLiteral("x\u200d");
+        QTest::newRow("leading word joiner") << QStringLiteral("\u2060x");
+        QTest::newRow("trailing left-to-right mark") << QStringLiteral("x\u200e");
+        QTest::newRow("leading soft hyphen") << QStringLiteral("\u00adx");
+    }
+
+    // A name that begins or ends with an invisible character is that name,
+    // not its visible part: as an argument, in look-ups, in data.json and in
+    // the output, for tags and files alike.
+    void invisibleCharactersAtTheEnds() {
+        QFETCH(QString, name);
+        const auto escaped = [](const QString& text) {
+            QByteArray json;
+            for (const QChar c : text)
+                json += c.unicode() < 0x80
+                            ? QByteArray(1, char(c.unicode()))
+                            : "\\u" + QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
+            return json;
+        };
+        const QByteArray json = escaped(name);
+        writeBytes(
+            dataPath(),
+            R"({"mark_all": ["x"], "file_all": [], "mark": {"x": []}, "file": {"x": ["x"]}})");
+
+        QCOMPARE(cli({"add-tag", name}).exitCode, 0);
+        const QByteArray quoted = '"' + json + '"';
+        QCOMPARE(cli({"--json", "tags"}).out, "[\"x\", " + quoted + "]\n");
+        QCOMPARE(cli({"tags"}).out, "x\n" + name.toUtf8() + "\n");
+        QCOMPARE(cli({"tag", name, name}).exitCode, 0);
+        QCOMPARE(cli({"show", name}).out, name.toUtf8() + "\n");
+        QCOMPARE(cli({"--json", "find", name}).out, "[" + quoted + "]\n");
+        QCOMPARE(cli({"show", "x"}).out, QByteArray("x\n"));
+        QCOMPARE(data(), "{\"mark_all\": [\"x\", " + quoted +
+                             "], \"file_all\": [], \"mark\": {\"x\": [], " + quoted +
+                             ": []}, \"file\": {\"x\": [\"x\"], " + quoted + ": [" + quoted +
+                             "]}}");
+
+        // Deleting it leaves the visible name and its file alone.
+        QCOMPARE(cli({"delete-tag", name}).exitCode, 0);
+        QCOMPARE(data(),
+                 R"({"mark_all": ["x"], "file_all": [], "mark": {"x": []}, "file": {"x": ["x"]}})");
+    }
+
     // The eight steps of the example, each by a command, on data.json beside a
     // copy of the program, started from another folder.
     void exampleBuiltByCommands() {

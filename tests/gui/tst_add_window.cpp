@@ -187,6 +187,10 @@ void TestTagWindow::acceptedNames_data() {
     QTest::newRow("comma") << "a,b" << QByteArray(R"("a,b")");
     QTest::newRow("chinese") << QStringLiteral("标签") << QByteArray(R"("\u6807\u7b7e")");
     QTest::newRow("tab") << "a\tb" << QByteArray(R"("a\tb")");
+    QTest::newRow("leading U+FEFF")
+        << QStringLiteral("\ufeffwork") << QByteArray(R"("\ufeffwork")");
+    QTest::newRow("trailing zero-width space")
+        << QStringLiteral("work\u200b") << QByteArray(R"("work\u200b")");
 }
 
 void TestTagWindow::acceptedNames() {
@@ -504,7 +508,7 @@ void TestTagWindow::failedWritesAreReported() {
     QVERIFY2(tags.recorder.notices[1].contains(QStringLiteral("data.json")),
              qPrintable(tags.recorder.notices[1]));
     QCOMPARE(texts(tags.window.tableWidget), before);
-    QCOMPARE(QDir(tags.folder.path()).entryList(QDir::Files), QStringList{"data.json"});
+    QCOMPARE(tags.folder.otherEntries(), QStringList());
 }
 
 void TestTagWindow::mainWindowOpensIt() {

@@ -62,6 +62,9 @@ private slots:
     void emptyDatabaseIsExactly56Characters();
     void handEditedNumbers_data();
     void handEditedNumbers();
+    void numbersAsPythonReadsThem_data();
+    void numbersAsPythonReadsThem();
+    void randomNumbersAsPythonReadsThem();
     void nestingUpToTheLimit_data();
     void nestingUpToTheLimit();
     void tooLargeIsRefused();
@@ -877,38 +880,134 @@ void TestJsonData::walkThroughTheFileLifecycle() {
 
 void TestJsonData::handEditedNumbers_data() {
     QTest::addColumn<QByteArray>("number");
-    QTest::addColumn<bool>("writable"); // false: the change is refused, the file kept
-    QTest::newRow("64-bit limits")
-        << QByteArray("[-9223372036854775808, 18446744073709551615]") << true;
-    QTest::newRow("short exponent") << QByteArray("1e+100") << true;
-    QTest::newRow("beyond double: infinity") << QByteArray("1e400") << false;
-    QTest::newRow("beyond double: negative") << QByteArray("-1e400") << false;
-    QTest::newRow("integer above 64 bits") << QByteArray("123456789012345678901234567890") << false;
-    QTest::newRow("2^64 exactly") << QByteArray("18446744073709551616") << false;
-    QTest::newRow("more digits than a double holds") << QByteArray("12345678901234567.0") << false;
+    QTest::addColumn<QByteArray>("written"); // empty: the change is refused, the file kept
+    QTest::newRow("64-bit limits") << QByteArray("[-9223372036854775808, 18446744073709551615]")
+                                   << QByteArray("[-9223372036854775808, 18446744073709551615]");
+    QTest::newRow("short exponent") << QByteArray("1e+100") << QByteArray("1e+100");
+    QTest::newRow("beyond double: infinity") << QByteArray("1e400") << QByteArray();
+    QTest::newRow("beyond double: negative") << QByteArray("-1e400") << QByteArray();
+    QTest::newRow("integer above 64 bits")
+        << QByteArray("123456789012345678901234567890") << QByteArray();
+    QTest::newRow("2^64 exactly") << QByteArray("18446744073709551616") << QByteArray();
+    // As Python's json reads and writes it: the nearest double, in its form.
+    QTest::newRow("more digits than a double holds")
+        << QByteArray("12345678901234567.0") << QByteArray("1.2345678901234568e+16");
 }
 
-// A number added by hand is written back as it stands, or the change is
-// refused and the file kept: never Infinity, never another number.
+// A number added by hand is written back as Python's json would write it, or
+// the change is refused and the file kept: never Infinity, never another
+// number.
 void TestJsonData::handEditedNumbers() {
     QFETCH(QByteArray, number);
-    QFETCH(bool, writable);
+    QFETCH(QByteArray, written);
     TestProgramFolder folder;
     const QByteArray text =
         R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}, "n": )" + number + "}";
     folder.writeData(text);
     try {
         change([](Database& db) { addTag(db, QStringLiteral("a")); });
-        QVERIFY2(writable, "a number that changes was written");
+        QVERIFY2(!written.isEmpty(), "a number that changes was written");
         QCOMPARE(folder.readData(),
                  R"({"mark_all": ["a"], "file_all": [], "mark": {"a": []}, "file": {}, "n": )" +
-                     number + "}");
+                     written + "}");
     } catch (const StoreError& error) {
-        QVERIFY2(!writable, qPrintable(error.message()));
+        QVERIFY2(written.isEmpty(), qPrintable(error.message()));
         QCOMPARE(error.kind(), StoreError::Kind::UnwritableNumber);
         QCOMPARE(folder.readData(), text);
         // The text is refused while it is written: no temporary file stays.
         QCOMPARE(folder.otherEntries(), QStringList());
+    }
+}
+
+void TestJsonData::numbersAsPythonReadsThem_data() {
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<QByteArray>("written"); // what Python's json.dumps(json.loads(number)) gives
+    QTest::addColumn<bool>("acrossPieces");  // the number spans two pieces of the reading
+    const auto row = [](const char* name, const char* number, const char* written) {
+        QTest::newRow(name) << QByteArray(number) << QByteArray(written) << false;
+    };
+    row("3e-24", "3e-24", "3e-24");
+    row("a fraction off by one unit when read roughly", "94.92204766705261", "94.92204766705261");
+    row("0.1 + 0.2", "0.30000000000000004", "0.30000000000000004");
+    row("smallest subnormal", "5e-324", "5e-324");
+    row("smallest subnormal, long", "4.9406564584124654e-324", "5e-324");
+    row("just above half the smallest", "2.4703282292062328e-324", "5e-324");
+    row("just below half the smallest", "2.4703282292062327e-324", "0.0");
+    row("largest subnormal", "2.225073858507201e-308", "2.225073858507201e-308");
+    row("smallest normal", "2.2250738585072014e-308", "2.2250738585072014e-308");
+    row("between subnormal and normal", "2.2250738585072011e-308", "2.225073858507201e-308");
+    row("largest double", "1.7976931348623157e308", "1.7976931348623157e+308");
+    row("largest double, rounded down", "1.7976931348623158e308", "1.7976931348623157e+308");
+    row("underflow", "1e-400", "0.0");
+    row("negative underflow", "-1e-400", "-0.0");
+    row("negative zero", "-0.0", "-0.0");
+    row("capital exponent", "1E5", "100000.0");
+    row("exponent at the switch to e", "1e16", "1e+16");
+    row("below the switch", "1e15", "1000000000000000.0");
+    row("small fixed", "0.0001", "0.0001");
+    row("small with e", "0.00001", "1e-05");
+    row("more digits than needed", "123456789.123456789", "123456789.12345679");
+    row("half way: to even", "1.00000000000000011102230246251565404236316680908203125", "1.0");
+    row("just above half way", "1.00000000000000011102230246251565404236316680908203126",
+        "1.0000000000000002");
+    row("2^53 + 1", "9007199254740993.0", "9007199254740992.0");
+    QTest::newRow("across a piece's end")
+        << QByteArray("94.92204766705261") << QByteArray("94.92204766705261") << true;
+    QTest::newRow("long, across a piece's end")
+        << QByteArray("1.00000000000000011102230246251565404236316680908203126")
+        << QByteArray("1.0000000000000002") << true;
+}
+
+// A number with a fraction or an exponent is read as the nearest double and
+// written as Python writes that double, whether the whole file is read or
+// only some of its members.
+void TestJsonData::numbersAsPythonReadsThem() {
+    QFETCH(QByteArray, number);
+    QFETCH(QByteArray, written);
+    QFETCH(bool, acrossPieces);
+    const QByteArray head = R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}, "pad": ")";
+    QByteArray pad;
+    if (acrossPieces) // the number's middle falls on the first piece's end
+        pad = QByteArray(int(kReadingPiece) - head.size() - 8 - number.size() / 2, 'p');
+    const auto text = [&](const QByteArray& n) { return head + pad + R"(", "n": [)" + n + "]}"; };
+    TestProgramFolder folder(text(number));
+    QCOMPARE(textOf(readMembers(folder.jsonPath(), {"n"})), R"({"n": [)" + written + "]}");
+    change([](Database&) {});
+    QCOMPARE(folder.readData(), text(written));
+}
+
+// Ten thousand random doubles, each as Python writes it and with more digits
+// than it needs, read and written back as Python's json does.
+void TestJsonData::randomNumbersAsPythonReadsThem() {
+    if (!pythonAvailable())
+        QSKIP("python3 is not available");
+    TestProgramFolder folder;
+    const QByteArray made = runPython(
+        QStringLiteral(
+            "import json, random, struct, sys\n"
+            "rnd = random.Random(20240528)\n"
+            "texts = []\n"
+            "while len(texts) < 10000:\n"
+            "    bits = rnd.getrandbits(64)\n"
+            "    if rnd.random() < 0.1: bits &= 0x800fffffffffffff  # subnormal\n"
+            "    x = struct.unpack('<d', struct.pack('<Q', bits))[0]\n"
+            "    if x != x or x in (float('inf'), float('-inf')): continue\n"
+            "    texts.append(repr(x) if len(texts) % 3 == 0 else\n"
+            "                 '%.17g' % x if len(texts) % 3 == 1 else '%.25e' % x)\n"
+            "with open(sys.argv[1], 'w') as f:\n"
+            "    f.write('{\"mark_all\": [], \"file_all\": [], \"mark\": {}, \"file\": {}, '\n"
+            "            '\"n\": [' + ', '.join(texts) + ']}')\n"
+            "with open(sys.argv[1]) as f: sys.stdout.write(json.dumps(json.load(f)))\n"),
+        {folder.jsonPath()});
+    QVERIFY(!made.isEmpty());
+    change([](Database&) {});
+    const QByteArray ours = folder.readData();
+    if (ours != made) {
+        const QList<QByteArray> mine = ours.split(','), python = made.split(',');
+        for (int i = 0; i < std::min(mine.size(), python.size()); ++i)
+            QVERIFY2(mine[i] == python[i],
+                     (mine[i] + " where Python writes" + python[i]).constData());
+        QCOMPARE(ours, made);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "jsontext.h"
 #include "operations.h"
 #include "storeerror.h"
+#include "tagstore.h"
 #include "testdata.h"
 
 #include <QtTest>
@@ -52,6 +53,8 @@ private slots:
     void splitFolderFailures_data();
     void splitFolderFailures();
     void listFolderCountsThenSplits();
+    void invisibleCharactersAtTheEnds_data();
+    void invisibleCharactersAtTheEnds();
     void filesWithAllTags_data();
     void filesWithAllTags();
     void filesWithAllTagsOfFile_data();
@@ -60,6 +63,8 @@ private slots:
     void missingMembersAreReported();
     void renameTag_data();
     void renameTag();
+    void renameLeavesTheNewNameOnce_data();
+    void renameLeavesTheNewNameOnce();
 };
 
 // After a save in the folder window: work on a and b, photo on b, travel on c.
@@ -110,6 +115,40 @@ void TestOperations::renameTag() {
     Database db = parse(kTagged);
     QCOMPARE(int(::renameTag(db, from, to)), result);
     QCOMPARE(textOf(db), expected.isEmpty() ? QByteArray(kTagged) : expected);
+}
+
+void TestOperations::renameLeavesTheNewNameOnce_data() {
+    QTest::addColumn<bool>("merge"); // b is a tag already
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QByteArray>("expected");
+    const auto row = [](const char* name, bool merge, const char* list, const char* expected) {
+        QTest::newRow(name) << merge << QByteArray(list) << QByteArray(expected);
+    };
+    row("hand-made repeats of the new name", true, R"(["b", "a", "b"])", R"(["b"])");
+    row("the new name after the old one", true, R"(["x", "a", "y", "b"])", R"(["x", "y", "b"])");
+    row("the old name twice", true, R"(["a", "a"])", R"(["b"])");
+    row("the old name first, the new one twice", true, R"(["a", "x", "b", "b"])", R"(["x", "b"])");
+    row("the new name twice without the old", true, R"(["b", "x", "b"])", R"(["b", "x"])");
+    row("neither name", true, R"(["x", "x"])", R"(["x", "x"])");
+    row("other elements kept", true, R"(["a", 1, "b", null, "a"])", R"([1, "b", null])");
+    row("rename onto a name that is no tag", false, R"(["a", "x", "b", "a"])", R"(["x", "b"])");
+    row("rename, the old name twice", false, R"(["y", "a", "a"])", R"(["y", "b"])");
+}
+
+// After a rename, a file's list holds the new name once, as operations.h
+// tells where.
+void TestOperations::renameLeavesTheNewNameOnce() {
+    QFETCH(bool, merge);
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, expected);
+    const QByteArray tags = merge ? R"(["a", "b"])" : R"(["a"])";
+    const QByteArray marks = merge ? R"({"a": [], "b": []})" : R"({"a": []})";
+    Database db = parse(("{\"mark_all\": " + tags + ", \"file_all\": [], \"mark\": " + marks +
+                         ", \"file\": {\"k\": " + list + ", \"other\": [\"x\"]}}")
+                            .constData());
+    QCOMPARE(::renameTag(db, QStringLiteral("a"), QStringLiteral("b")),
+             merge ? RenameTagResult::Merged : RenameTagResult::Renamed);
+    QCOMPARE(textOf(db.at("file")), "{\"k\": " + expected + ", \"other\": [\"x\"]}");
 }
 
 void TestOperations::addTag_data() {
@@ -496,6 +535,37 @@ void TestOperations::listFolderCountsThenSplits() {
         listFolder(program.jsonPath(), folder.path(), [&](int count) { counted = count; }),
         StoreError);
     QCOMPARE(counted, 5);
+}
+
+void TestOperations::invisibleCharactersAtTheEnds_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("leading U+FEFF") << QStringLiteral("\ufeffx");
+    QTest::newRow("two leading U+FEFF") << QStringLiteral("\ufeff\ufeffx");
+    QTest::newRow("trailing U+FEFF") << QStringLiteral("x\ufeff");
+    QTest::newRow("leading zero-width space") << QStringLiteral("\u200bx");
+    QTest::newRow("trailing left-to-right mark") << QStringLiteral("x\u200e");
+}
+
+// A name that begins or ends with an invisible character keeps it: read from
+// a folder, stored, and read back.
+void TestOperations::invisibleCharactersAtTheEnds() {
+    QFETCH(QString, name);
+    const TestProgramFolder program(R"({"mark_all": ["t"], "file_all": [], "mark": {"t": []}, )"
+                                    R"("file": {"x": ["t"]}})");
+    TagStore store(program.jsonPath());
+    QCOMPARE(store.addTags({name}).front(), AddTagResult::Added);
+    QCOMPARE(store.tags(), (QStringList{"t", name}));
+    QCOMPARE(store.setFileTags(name, {name}).size(), std::size_t(0));
+    QCOMPARE(store.tagsOfFile(name), std::optional<QStringList>(QStringList{name}));
+    QCOMPARE(store.tagsOfFile(QStringLiteral("x")), std::optional<QStringList>(QStringList{"t"}));
+    QCOMPARE(store.filesWithAllTags({name}), QStringList{name});
+
+    QTemporaryDir folder;
+    for (const QString& entry : {name, QStringLiteral("x"), QStringLiteral("y")})
+        QVERIFY(QFile(folder.filePath(entry)).open(QIODevice::WriteOnly));
+    const FolderSplit split = store.listFolder(folder.path(), [](int) {});
+    QCOMPARE(split.names(split.tagged), (QStringList{"x", name}));
+    QCOMPARE(split.names(split.untagged), QStringList{"y"});
 }
 
 void TestOperations::filesWithAllTags_data() {

@@ -3,6 +3,7 @@
 // made for real: at the system-call boundary of the writer, with strace in a
 // real process, and on a full file system.
 
+#include "datafilelock.h"
 #include "jsondata.h"
 #include "posixcalls.h"
 #include "storeerror.h"
@@ -52,6 +53,10 @@ private slots:
     void injectedIntoTheCommandLine_data();
     void injectedIntoTheCommandLine();
     void fullDiskNamesItsReason();
+    void folderNotFlushedSaysTheChangeIsInPlace();
+    void folderNotFlushedInTheCommandLine();
+    void readOnlyFileSystemIsNamed();
+    void outOfMemoryEndsWithAMessage();
 };
 
 void TestSaveFaults::failedCallLeavesTheFile_data() {
@@ -129,7 +134,7 @@ void TestSaveFaults::modeAndOwnerAreKept() {
     TestProgramFolder folder;
     folder.writeData(kSample);
     const QByteArray path = QFile::encodeName(folder.jsonPath());
-    QCOMPARE(::chmod(path.constData(), 0444), 0);
+    QCOMPARE(::chmod(path.constData(), 0640), 0);
     const bool root = ::geteuid() == 0;
     if (root) // another user's file, as when root saves a user's data
         QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
@@ -137,7 +142,7 @@ void TestSaveFaults::modeAndOwnerAreKept() {
     QCOMPARE(folder.readData(), kChanged);
     struct stat after {};
     QCOMPARE(::stat(path.constData(), &after), 0);
-    QCOMPARE(after.st_mode & 07777, mode_t(0444));
+    QCOMPARE(after.st_mode & 07777, mode_t(0640));
     if (root) {
         QCOMPARE(after.st_uid, uid_t(65534));
         QCOMPARE(after.st_gid, gid_t(65534));
@@ -249,6 +254,146 @@ void TestSaveFaults::fullDiskNamesItsReason() {
     QVERIFY2(err.contains(reason(ENOSPC)), qPrintable(err));
     QVERIFY(after == big);
     QCOMPARE(left, QStringList());
+}
+
+// The folder cannot be flushed after the rename: the change is in place, and
+// the message says so, and that a power cut may lose it.
+void TestSaveFaults::folderNotFlushedSaysTheChangeIsInPlace() {
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    RealCallsAfterwards restore;
+    posixFileCalls().fsync = [](int) { return failWith(EIO); };
+    try {
+        JsonData::write_data(kChanged.toStdString());
+        QFAIL("the failure was not reported");
+    } catch (const StoreError& failure) {
+        QCOMPARE(failure.kind(), StoreError::Kind::NotDurable);
+        QVERIFY2(failure.message().contains(QStringLiteral("修改已经写入")) &&
+                     failure.message().contains(QStringLiteral("断电")) &&
+                     failure.message().contains(reason(EIO)) &&
+                     !failure.message().contains(QStringLiteral("保持原样")),
+                 qPrintable(failure.message()));
+    }
+    QCOMPARE(folder.readData(), kChanged);
+}
+
+// The same from the command line: both lines say the change is in place.
+void TestSaveFaults::folderNotFlushedInTheCommandLine() {
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        QSKIP("strace is not installed");
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    QProcess strace;
+    strace.start(QStringLiteral("strace"),
+                 {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                  QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=fsync"),
+                  QStringLiteral("-e"), QStringLiteral("inject=fsync:error=EIO"),
+                  QStringLiteral(QUORVEL_CLI), QStringLiteral("--data"), folder.jsonPath(),
+                  QStringLiteral("tag"), QStringLiteral("work"), QStringLiteral("b.jpg")});
+    QVERIFY(strace.waitForFinished(60000));
+    const QString err = QString::fromUtf8(strace.readAllStandardError());
+    if (err.contains(QLatin1String("PTRACE")) || err.contains(QLatin1String("ptrace")))
+        QSKIP("this machine does not allow ptrace");
+    QVERIFY2(strace.exitCode() == 3, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("修改已经写入")) &&
+                 err.contains(QLatin1String("the change is in place")) &&
+                 err.contains(QLatin1String("power cut")) &&
+                 !err.contains(QLatin1String("left as it was")),
+             qPrintable(err));
+    QVERIFY(folder.readData().contains("b.jpg"));
+}
+
+// A file system mounted read-only is named as such, not as a missing
+// permission, by the lock and by the writer.
+void TestSaveFaults::readOnlyFileSystemIsNamed() {
+    QTemporaryDir mountPoint;
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=256k"), QStringLiteral("tmpfs"),
+                           mountPoint.path()}) != 0)
+        QSKIP("cannot mount a small file system here (needs root)");
+    const QString data = mountPoint.filePath(QStringLiteral("data.json"));
+    QFile file(data);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(kSample), kSample.size());
+    file.close();
+    const bool remounted = QProcess::execute(QStringLiteral("mount"),
+                                             {QStringLiteral("-o"), QStringLiteral("remount,ro"),
+                                              mountPoint.path()}) == 0;
+
+    QProcess cli;
+    cli.start(QStringLiteral(QUORVEL_CLI), {QStringLiteral("--data"), data, QStringLiteral("tag"),
+                                            QStringLiteral("work"), QStringLiteral("new.jpg")});
+    QVERIFY(cli.waitForFinished(60000));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QString written;
+    try {
+        JsonData::write_file(data, kChanged.toStdString());
+    } catch (const StoreError& error) {
+        written = error.message();
+    }
+    QFile again(data);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    const QByteArray after = again.readAll();
+    again.close();
+    QProcess::execute(QStringLiteral("umount"), {mountPoint.path()});
+
+    QVERIFY(remounted);
+    QVERIFY2(cli.exitCode() == 3, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("文件系统是只读的")) &&
+                 err.contains(QLatin1String("the file system is read-only")) &&
+                 err.contains(reason(EROFS)),
+             qPrintable(err));
+    QVERIFY2(written.contains(QStringLiteral("文件系统是只读的")), qPrintable(written));
+    QCOMPARE(after, kSample);
+}
+
+// Running out of memory in the middle of a change ends it with exit 3 and a
+// message, the file as it was, no temporary file, and the lock free.
+void TestSaveFaults::outOfMemoryEndsWithAMessage() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer needs an address space without limit");
+#endif
+    TestProgramFolder folder;
+    QByteArray big = R"({"mark_all": ["work"], "file_all": [], "mark": {"work": []}, "file": {)";
+    for (int i = 0; i < 150000; ++i)
+        big +=
+            (i ? ", " : "") + QByteArray("\"IMG_") + QByteArray::number(i) + ".jpg\": [\"work\"]";
+    big += "}}";
+    folder.writeData(big);
+
+    int outOfMemory = 0;
+    // Too little to start, too little to finish, or enough: never a crash.
+    for (int limitKb = 40000; limitKb <= 200000; limitKb += 20000) {
+        QProcess limited;
+        limited.start(QStringLiteral("sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("ulimit -v %1; exec \"$0\" \"$@\"").arg(limitKb),
+                       QStringLiteral(QUORVEL_CLI), QStringLiteral("--data"), folder.jsonPath(),
+                       QStringLiteral("tag"), QStringLiteral("work"),
+                       QStringLiteral("new%1.jpg").arg(limitKb)});
+        QVERIFY(limited.waitForFinished(120000));
+        const QString err = QString::fromUtf8(limited.readAllStandardError());
+        QCOMPARE(limited.exitStatus(), QProcess::NormalExit);
+        if (limited.exitCode() == 127) // the program itself could not be loaded
+            continue;
+        if (limited.exitCode() == 0) {
+            QVERIFY(folder.readData().contains("new" + QByteArray::number(limitKb)));
+            big = folder.readData();
+            continue;
+        }
+        QVERIFY2(limited.exitCode() == 3, qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("内存不足")) &&
+                     err.contains(QLatin1String("out of memory")),
+                 qPrintable(err));
+        QCOMPARE(folder.readData(), big);
+        QCOMPARE(folder.otherEntries(), QStringList());
+        ++outOfMemory;
+    }
+    if (outOfMemory == 0)
+        QSKIP("no limit made a change run out of memory here");
+    // The lock was let go: the next change goes on at once.
+    DataFileLock lock(folder.jsonPath(), 0);
 }
 
 QTEST_MAIN(TestSaveFaults)

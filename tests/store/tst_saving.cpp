@@ -1,6 +1,6 @@
-// Saving never loses data: writers wait for each other, a lock left by a dead
-// process is taken over, and a save that fails says so and leaves data.json
-// as it was.
+// Saving never loses data: writers wait for each other, a writer that dies
+// has let the lock go, a lock file that cannot serve is refused at once, and
+// a save that fails says so and leaves data.json as it was.
 
 #include "add_window.h"
 #include "apppaths.h"
@@ -124,7 +124,14 @@ private slots:
     void concurrentWritersLoseNothing();
     void windowSavesWhileTheCommandLineWrites();
     void busyLockEndsWithAClearMessage();
-    void lockOfADeadWriterIsTakenOver();
+    void deadWriterHasReleasedTheLock();
+    void waiterIsWokenWhenTheHolderDies();
+    void anyLockFileContentServes_data();
+    void anyLockFileContentServes();
+    void unusableLockFileIsRefusedAtOnce_data();
+    void unusableLockFileIsRefusedAtOnce();
+    void readOnlyDataFileIsRefused();
+    void leftoverTemporaryFilesAreRemoved();
     void startupWhileAnotherCreatesTheFile();
     void replaceWaitsBrieflyForAReader_data();
     void replaceWaitsBrieflyForAReader();
@@ -211,8 +218,9 @@ void TestSaving::busyLockEndsWithAClearMessage() {
     QVERIFY(holder.waitForFinished(10000));
 }
 
-// A writer that dies holding the lock does not block the next one.
-void TestSaving::lockOfADeadWriterIsTakenOver() {
+// A writer that dies holding the lock has released it: the next one goes on
+// at once, on the same lock file.
+void TestSaving::deadWriterHasReleasedTheLock() {
     TestProgramFolder folder;
     folder.writeData(kSample);
     QProcess holder;
@@ -225,7 +233,167 @@ void TestSaving::lockOfADeadWriterIsTakenOver() {
     QVERIFY2(after.exitCode == 0, qPrintable(after.err));
     QVERIFY2(after.ms < 9000, "waited for a dead writer");
     QCOMPARE(storedTags(folder.jsonPath()), (QStringList{"work", "after"}));
+    QVERIFY(QFileInfo(DataFileLock::lockPathFor(folder.jsonPath())).isFile());
     QCOMPARE(folder.otherEntries(), QStringList());
+}
+
+// A change waiting for a holder that dies goes on when it dies, not when its
+// wait runs out.
+void TestSaving::waiterIsWokenWhenTheHolderDies() {
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    QProcess holder;
+    QVERIFY(startLockHolder(holder, folder.jsonPath()));
+    QElapsedTimer timer;
+    timer.start();
+    QProcess cli;
+    cli.start(kCli, {QStringLiteral("--data"), folder.jsonPath(), QStringLiteral("add-tag"),
+                     QStringLiteral("woken")});
+    QVERIFY(cli.waitForStarted(30000));
+    QTest::qWait(1500);
+    QCOMPARE(cli.state(), QProcess::Running); // it waits for the holder
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
+    QVERIFY(cli.waitForFinished(60000));
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    QVERIFY2(timer.elapsed() < 9000, "waited until the end of its wait");
+    QCOMPARE(storedTags(folder.jsonPath()), (QStringList{"work", "woken"}));
+}
+
+void TestSaving::anyLockFileContentServes_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("random bytes") << QByteArray("\x93\x00\xffq\x8e\x01\x7f", 7);
+    QTest::newRow("another host's") << QByteArray("4242\nquorvel\nelsewhere.example\n");
+    QTest::newRow("a process long gone") << QByteArray("999999\n");
+}
+
+// What data.json.lock holds means nothing: the lock is the system's, and is
+// free when no program holds it.
+void TestSaving::anyLockFileContentServes() {
+    QFETCH(QByteArray, content);
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    QFile lockFile(DataFileLock::lockPathFor(folder.jsonPath()));
+    QVERIFY(lockFile.open(QIODevice::WriteOnly));
+    lockFile.write(content);
+    lockFile.close();
+
+    const Timed after = addTagByCommandLine(folder.jsonPath(), QStringLiteral("after"));
+    QVERIFY2(after.exitCode == 0, qPrintable(after.err));
+    QVERIFY2(after.ms < 9000, "waited for a lock nobody holds");
+    QCOMPARE(storedTags(folder.jsonPath()), (QStringList{"work", "after"}));
+    QVERIFY(QFileInfo(lockFile.fileName()).isFile());
+}
+
+void TestSaving::unusableLockFileIsRefusedAtOnce_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a folder") << "folder" << QStringLiteral("是一个文件夹");
+#ifndef Q_OS_WIN
+    // Windows' links need a privilege that a test does not have.
+    QTest::newRow("a link to a file") << "link" << QStringLiteral("是一个符号链接");
+    QTest::newRow("a dangling link") << "dangling" << QStringLiteral("是一个符号链接");
+    QTest::newRow("a pipe") << "pipe" << QStringLiteral("不是普通文件");
+#endif
+    QTest::newRow("not writable") << "read-only" << QStringLiteral("没有权限打开锁文件");
+}
+
+// A data.json.lock that cannot serve as a lock is never waited for: the change
+// ends at once with exit 3, names the file and says what to do, and leaves
+// both files as they were.
+void TestSaving::unusableLockFileIsRefusedAtOnce() {
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    const QString lockPath = DataFileLock::lockPathFor(folder.jsonPath());
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("target"));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(lockPath));
+    } else if (kind == QLatin1String("link")) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QFile::link(target, lockPath));
+    } else if (kind == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(target, lockPath));
+    } else if (kind == QLatin1String("pipe")) {
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {lockPath}), 0);
+    } else {
+        QFile file(lockPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther));
+        QFile probe(lockPath);
+        if (probe.open(QIODevice::ReadWrite))
+            QSKIP("this user may write any file (root)");
+    }
+
+    const Timed refused = addTagByCommandLine(folder.jsonPath(), QStringLiteral("refused"));
+    QCOMPARE(refused.exitCode, 3);
+    QVERIFY2(refused.ms < 5000, "waited for a lock file that cannot serve");
+    QVERIFY2(refused.err.contains(QDir::toNativeSeparators(lockPath)) &&
+                 refused.err.contains(says) && refused.err.contains(QStringLiteral("然后再试")) &&
+                 refused.err.contains(QLatin1String("data.json.lock")),
+             qPrintable(refused.err));
+    QCOMPARE(folder.readData(), kSample);
+    QVERIFY(!QFileInfo(target).exists() || QFileInfo(target).size() == 0);
+    QFile::setPermissions(lockPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A data.json that the user marked read-only is not replaced: the change
+// ends with exit 3 and says why in both languages.
+void TestSaving::readOnlyDataFileIsRefused() {
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    QVERIFY(QFile::setPermissions(folder.jsonPath(), QFileDevice::ReadOwner |
+                                                         QFileDevice::ReadGroup |
+                                                         QFileDevice::ReadOther));
+    const Timed refused = addTagByCommandLine(folder.jsonPath(), QStringLiteral("refused"));
+    QFile::setPermissions(folder.jsonPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(refused.exitCode, 3);
+    QVERIFY2(refused.err.contains(QStringLiteral("是只读的")) &&
+                 refused.err.contains(QLatin1String("the file is read-only")) &&
+                 refused.err.contains(QDir::toNativeSeparators(folder.jsonPath())),
+             qPrintable(refused.err));
+    QCOMPARE(folder.readData(), kSample);
+    QCOMPARE(folder.otherEntries(), QStringList());
+}
+
+// The temporary file of a change killed before its end is removed by the next
+// change; nothing else is.
+void TestSaving::leftoverTemporaryFilesAreRemoved() {
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+#ifdef Q_OS_WIN
+    const QStringList leftovers{".data.json.0f3a9c21.tmp", ".places.json.77aa00ff.tmp"};
+    const QStringList kept{".data.json.0f3a9c2.tmp", ".data.json.0f3a9c21.tmp.bak",
+                           ".other.json.0f3a9c21.tmp", "data.json.0f3a9c21.tmp"};
+    const QString folderLikeOne = QStringLiteral(".data.json.12345678.tmp");
+#else
+    const QStringList leftovers{".data.json.Ab3xZ9", ".places.json.q0Q0q0"};
+    const QStringList kept{".data.json.Ab3xZ", ".data.json.Ab3xZ9.bak", ".other.json.Ab3xZ9",
+                           "data.json.Ab3xZ9", ".data.json.Ab-xZ9"};
+    const QString folderLikeOne = QStringLiteral(".data.json.Folder");
+#endif
+    for (const QString& name : leftovers + kept) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"mark_all\": [");
+    }
+    QVERIFY(QDir(folder.path()).mkdir(folderLikeOne));
+
+    const Timed after = addTagByCommandLine(folder.jsonPath(), QStringLiteral("after"));
+    QVERIFY2(after.exitCode == 0, qPrintable(after.err));
+    QStringList expected = kept;
+    expected << folderLikeOne;
+    expected.sort();
+    QStringList left = folder.otherEntries();
+    left.sort();
+    QCOMPARE(left, expected);
 }
 
 // A first start whose data.json another program is creating, and holding,

@@ -49,6 +49,8 @@ QStringList otherEntriesOf(const QString& folder, const QString& except) {
     QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                QDir::NoDotAndDotDot);
     names.removeAll(except);
+    // Its lock file stays, made once and kept.
+    names.removeAll(except + QStringLiteral(".lock"));
     return names;
 }
 

@@ -19,14 +19,16 @@ public:
     QByteArray readData() const;                  // data.json, bytes as they are
     QByteArray readFile(const QString& relative) const;
     void removeData() const;
-    // What else is in the folder: temporary or lock files left behind.
+    // What else is in the folder: temporary files left behind, say. The lock
+    // file data.json.lock is kept by design and not counted.
     QStringList otherEntries() const;
 
 private:
     QTemporaryDir dir_;
 };
 
-// The entries of a folder, hidden ones and pipes included, but `except`.
+// The entries of a folder, hidden ones and pipes included, but `except` and
+// its lock file.
 QStringList otherEntriesOf(const QString& folder,
                            const QString& except = QStringLiteral("data.json"));
 

@@ -19,6 +19,11 @@ std::optional<int> checkDataFileAtStartup(QWidget* parent) {
         store.checkDataFile();
         return std::nullopt;
     } catch (const StoreError& error) {
+        // Created, only not confirmed on the disk: the program goes on.
+        if (error.kind() == StoreError::Kind::NotDurable) {
+            noticeFailure(parent, QString(), error);
+            return std::nullopt;
+        }
         if (error.kind() == StoreError::Kind::WriteFailed ||
             error.kind() == StoreError::Kind::Busy) {
             noticeFailure(parent,

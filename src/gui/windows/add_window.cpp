@@ -89,7 +89,8 @@ void add_window::delete_mark() {
         // cannot be saved is told.
         const StoreError::Kind kind = error.kind();
         if (kind == StoreError::Kind::WriteFailed || kind == StoreError::Kind::Busy ||
-            kind == StoreError::Kind::UnwritableNumber || kind == StoreError::Kind::TooDeep)
+            kind == StoreError::Kind::UnwritableNumber || kind == StoreError::Kind::TooDeep ||
+            kind == StoreError::Kind::NotDurable)
             noticeFailure(this, QStringLiteral("无法删除标签。"), error);
         return;
     } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 
 #include "bigmemory.h"
 #include "canonicaltext.h"
+#include "exactparser.h"
 #include "fastpaths.h"
 #include "jsondata.h"
 #include "nameindex.h"
@@ -117,20 +118,26 @@ public:
             stack_.push_string(last);
         return true;
     }
-    bool on_number_part(json::string_view, error_code&) { return true; }
+    bool on_number_part(json::string_view part, error_code&) {
+        if (keeping())
+            number_.part(part);
+        return true;
+    }
     bool on_int64(std::int64_t value, json::string_view, error_code&) {
+        number_.clear();
         if (keeping())
             stack_.push_int64(value);
         return true;
     }
     bool on_uint64(std::uint64_t value, json::string_view, error_code&) {
+        number_.clear();
         if (keeping())
             stack_.push_uint64(value);
         return true;
     }
-    bool on_double(double value, json::string_view, error_code&) {
+    bool on_double(double value, json::string_view last, error_code&) {
         if (keeping())
-            stack_.push_double(value);
+            stack_.push_double(number_.exact(last, value));
         return true;
     }
     bool on_bool(bool value, error_code&) {
@@ -165,6 +172,7 @@ private:
     std::vector<std::string_view> wanted_;
     std::optional<MemberEntry> entry_;
     json::value_stack stack_;
+    NumberText number_;
     std::size_t depth_ = 0;
     bool filtering_ = false;
     bool memberWanted_ = false;

@@ -1,32 +1,35 @@
 #pragma once
 
 #include "database.h"
+#include "filelock.h"
 
-#include <QLockFile>
 #include <QString>
 #include <functional>
 
-// The lock of data.json, the file data.json.lock beside it, held from the
-// read of a change to its write, so that two writers (the windows, the command
-// line, another copy of the program) each change the latest content and never
-// lose each other's change. Readers take no lock: the file is only ever
-// replaced whole. A lock left behind by a process that ended without releasing
-// it is taken over at once.
+// The lock of data.json, held from the read of a change to its write, so that
+// two writers (the windows, the command line, another copy of the program)
+// each change the latest content and never lose each other's change. Readers
+// take no lock: the file is only ever replaced whole.
+//
+// It is the system's lock on the file data.json.lock beside it (see
+// FileLock): a holder that dies has released it, so nothing is ever stale,
+// and waiters are woken in turn when it is let go. The file is made once and
+// kept; what it holds does not matter.
 class DataFileLock {
 public:
     static constexpr int kDefaultWaitMs = 10000;
 
     // Waits up to `waitMs` for another holder to finish; throws StoreError
-    // (Busy) when it does not, or (WriteFailed) when no lock can be made.
+    // (Busy) when it does not, or (WriteFailed) at once when data.json.lock
+    // cannot serve as a lock: a folder, a link, a file it may not open.
     explicit DataFileLock(const QString& dataPath, int waitMs = kDefaultWaitMs);
-    ~DataFileLock();
     DataFileLock(const DataFileLock&) = delete;
     DataFileLock& operator=(const DataFileLock&) = delete;
 
     static QString lockPathFor(const QString& dataPath);
 
 private:
-    QLockFile lock_;
+    FileLock lock_;
 };
 
 // One change of data.json, under its lock from the read to the write: reads

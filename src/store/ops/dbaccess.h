@@ -4,6 +4,7 @@
 // of another type than the system writes fails with a StoreError that names it.
 
 #include "database.h"
+#include "utf8.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,7 @@ inline boost::json::string_view jsonView(std::string_view text) {
 }
 
 inline QString toQString(boost::json::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    return textOfUtf8(text.data(), static_cast<int>(text.size()));
 }
 
 // The strings of a list of texts, in order.

@@ -131,7 +131,7 @@ boost::json::array& tagListOf(boost::json::value& tags, const std::string& fileN
     if (!tags.is_array())
         throw StoreError(StoreError::Kind::BadShape,
                          QStringLiteral("data.json 的“file”中，文件“%1”对应的不是列表。")
-                             .arg(QString::fromStdString(fileName)));
+                             .arg(textOfUtf8(fileName.data(), int(fileName.size()))));
     return tags.get_array();
 }
 } // namespace
@@ -423,21 +423,30 @@ RenameTagResult renameTag(Database& database, const QString& oldName, const QStr
         }
     }
 
-    // Each list holds the new name once, where the old one stood unless the
-    // new one stood there already.
+    // The rule of operations.h: in a list that holds either name, the new one
+    // stands once, at its own first place or else at the old one's first.
     for (auto& member : files) {
         if (!member.value().is_array())
             continue;
         boost::json::array& list = member.value().get_array();
-        auto at = findText(list, from);
-        if (at == list.end())
+        const auto firstNew = findText(list, to);
+        const auto first = firstNew != list.end() ? firstNew : findText(list, from);
+        if (first == list.end())
             continue;
-        if (holds(list, to))
-            list.erase(at);
-        else
-            *at = jsonView(to);
-        while ((at = findText(list, from)) != list.end())
-            list.erase(at);
+        const std::size_t keep = static_cast<std::size_t>(first - list.begin());
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const boost::json::value& element = list[i];
+            const bool either = element.is_string() && (view(element.get_string()) == from ||
+                                                        view(element.get_string()) == to);
+            if (either && i != keep)
+                continue;
+            if (either)
+                list[kept++] = jsonView(to);
+            else if (kept++ != i)
+                list[kept - 1] = std::move(list[i]);
+        }
+        list.resize(kept);
     }
     return merge ? RenameTagResult::Merged : RenameTagResult::Renamed;
 }

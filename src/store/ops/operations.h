@@ -25,10 +25,19 @@ AddTagResult addTag(Database& database, const QString& name);
 std::vector<AddTagResult> addTags(Database& database, const QStringList& names);
 
 // Renames a tag everywhere: in `mark_all` at its place, as a key of `mark`
-// (its position kept) and in every file's list at its place. When the new
-// name is a tag already, the two merge: the new one keeps its place in
-// `mark_all`, the old one's files join its list in `mark`, and every file's
-// list holds it once. Nothing changes unless the result is Renamed or Merged.
+// (its position kept) and in every file's list. When the new name is a tag
+// already, the two merge: the new one keeps its place in `mark_all`, and the
+// old one's files join its list in `mark`. Nothing changes unless the result
+// is Renamed or Merged.
+//
+// A file's list, renamed or merged alike, by one rule that a change made in
+// the text must follow to the byte: a list that holds neither name is left as
+// it is. A list that holds either ends up holding the new name exactly once:
+// at the place where the new name first stood, or, when it held only the old
+// one, where the old name first stood; every other occurrence of either name
+// is removed, and all other elements keep their order. So ["b", "a", "b"]
+// becomes ["b"], ["x", "a", "y", "b"] becomes ["x", "y", "b"], and ["a", "a"]
+// becomes ["b"].
 RenameTagResult renameTag(Database& database, const QString& oldName, const QString& newName);
 
 // `mark_all`, in stored order.

@@ -254,31 +254,26 @@ std::string doubleText(double number) {
     return out;
 }
 
-// A number read from the file is held as a double when it is not a 64-bit
-// integer. At 2^53 and beyond, a double with 16 or more significant digits
-// most likely stands for a longer number (an integer above 64 bits, say)
-// that the double could not hold: written back, its text would name another
-// number. Infinity (from 1e400) is not JSON at all. Both are refused, so that
-// the file keeps them as they stand.
+// A number with a fraction or an exponent is read as the nearest double, and
+// written back in Python's form of that double. Not so an integer beyond 64
+// bits, which a double holds only roughly: the reader keeps it as NaN. Nor
+// infinity (from 1e400), which is not JSON. Both are refused, so that the
+// file keeps them as they stand.
 void refuseUnwritable(double number) {
-    constexpr double kTwoTo53 = 9007199254740992.0;
-    if (std::isfinite(number)) {
-        if (std::fabs(number) < kTwoTo53)
-            return;
-        char buffer[64];
-        const auto result =
-            std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
-        const std::string_view text(buffer, result.ptr - buffer);
-        const std::size_t digits = std::count_if(text.begin(), text.begin() + text.find('e'),
-                                                 [](char c) { return c >= '0' && c <= '9'; });
-        if (digits < 16)
-            return;
-    }
+    if (std::isfinite(number))
+        return;
+    const QString keep = QStringLiteral("为了不改动它，这次没有写入任何内容；"
+                                        "可以把它改成文本（加上引号）。");
+    if (std::isnan(number))
+        throw StoreError(StoreError::Kind::UnwritableNumber,
+                         QStringLiteral("data.json 中有一个整数超出了 64 位，程序无法准确保存它，"
+                                        "写回时会变样。") +
+                             keep);
     throw StoreError(StoreError::Kind::UnwritableNumber,
                      QStringLiteral("data.json 中有一个数字（读作 %1）超出了能准确保存的范围，"
-                                    "写回时会变样。为了不改动它，这次没有写入任何内容；"
-                                    "可以把它改成文本（加上引号）。")
-                         .arg(QString::fromStdString(doubleText(number))));
+                                    "写回时会变样。")
+                             .arg(QString::fromStdString(doubleText(number))) +
+                         keep);
 }
 
 void appendValue(Output& out, const boost::json::value& value, std::size_t depth = 0) {

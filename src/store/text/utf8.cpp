@@ -1,5 +1,19 @@
 #include "utf8.h"
 
+#include <cstring>
+
+QString textOfUtf8(const char* data, int size) {
+    constexpr char kFeff[] = "\xef\xbb\xbf";
+    int leading = 0;
+    while (size - 3 * leading >= 3 && std::memcmp(data + 3 * leading, kFeff, 3) == 0)
+        ++leading;
+    if (leading == 0)
+        return QString::fromUtf8(data, size);
+    QString text(leading, QChar(0xfeff));
+    text += QString::fromUtf8(data + 3 * leading, size - 3 * leading);
+    return text;
+}
+
 // Offset of the first byte that is not part of a valid UTF-8 sequence, or -1.
 int firstInvalidUtf8(const QByteArray& bytes) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());

@@ -5,6 +5,14 @@
 
 #include <string>
 
+// The text of UTF-8 bytes, every character kept. QString::fromUtf8 drops a
+// leading U+FEFF, taking it for a byte-order mark; in a name it is a
+// character like any other.
+QString textOfUtf8(const char* data, int size);
+inline QString textOfUtf8(const QByteArray& bytes) {
+    return textOfUtf8(bytes.constData(), bytes.size());
+}
+
 // Offset of the first byte that does not belong to a valid UTF-8 sequence
 // (overlong forms and encoded surrogates included), or -1 when all are valid.
 int firstInvalidUtf8(const QByteArray& bytes);

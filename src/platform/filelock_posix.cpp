@@ -1,0 +1,181 @@
+#include "filelock.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Linux's locks of the open file (not of the process, which two threads of
+// one program share); elsewhere flock, which is of the open file as well.
+#ifdef F_OFD_SETLKW
+int lockFile(int fd, bool wait) {
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range);
+}
+bool heldElsewhere(int error) {
+    return error == EAGAIN || error == EACCES;
+}
+#else
+int lockFile(int fd, bool wait) {
+    return ::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
+}
+bool heldElsewhere(int error) {
+    return error == EWOULDBLOCK;
+}
+#endif
+
+// Returns 0 once the lock is taken, or the error that stopped the wait.
+int waitForLock(int fd) {
+    for (;;) {
+        if (lockFile(fd, true) == 0)
+            return 0;
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+// A blocking wait for the lock, on a thread of its own, that the caller
+// leaves after its deadline. The kernel wakes the thread when the holder lets
+// go, so nobody polls; and no signal or timer is needed to end the wait, which
+// would touch the whole process. A waiter that was left takes the lock when
+// it comes all the same, and then lets it go at once by closing the file.
+struct Wait {
+    explicit Wait(int file) : fd(file) {}
+    std::mutex mutex;
+    std::condition_variable ended;
+    const int fd;
+    bool finished = false;
+    bool left = false; // the caller gave up: the file is the thread's to close
+    int error = 0;
+};
+
+// Whether the lock came within `waitMs`; false with errno 0 when the wait ran
+// out, or with the error that ended it.
+bool lockWithin(int fd, int waitMs) {
+    const auto wait = std::make_shared<Wait>(fd);
+    try {
+        std::thread([wait] {
+            const int error = waitForLock(wait->fd);
+            const std::lock_guard<std::mutex> guard(wait->mutex);
+            wait->finished = true;
+            wait->error = error;
+            if (wait->left)
+                ::close(wait->fd);
+            else
+                wait->ended.notify_one();
+        }).detach();
+    } catch (const std::system_error& error) {
+        errno = error.code().value();
+        return false;
+    }
+    std::unique_lock<std::mutex> guard(wait->mutex);
+    if (!wait->ended.wait_for(guard, std::chrono::milliseconds(waitMs),
+                              [&] { return wait->finished; })) {
+        wait->left = true;
+        errno = 0;
+        return false;
+    }
+    errno = wait->error;
+    return wait->error == 0;
+}
+
+FileLock::Problem problemOf(int error) {
+    switch (error) {
+    case ELOOP:
+#ifdef EMLINK
+    case EMLINK: // what some systems say of a link opened with O_NOFOLLOW
+#endif
+        return FileLock::Problem::Link;
+    case EISDIR:
+        return FileLock::Problem::Folder;
+    case EACCES:
+    case EPERM:
+        return FileLock::Problem::NoPermission;
+    case EROFS:
+        return FileLock::Problem::ReadOnlySystem;
+    case ENXIO:
+    case ENODEV:
+        return FileLock::Problem::NotRegular;
+    default:
+        return FileLock::Problem::Other;
+    }
+}
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+FileLock::FileLock(const QString& path, int waitMs) {
+    // Never through a link, never blocking on a pipe, never as the terminal.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        problem_ = problemOf(error);
+        reason_ = systemReason(error);
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        problem_ = Problem::Other;
+        reason_ = systemReason(error);
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        problem_ = S_ISDIR(info.st_mode) ? Problem::Folder : Problem::NotRegular;
+        reason_ = systemReason(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        return;
+    }
+    if (lockFile(fd, false) == 0) {
+        state_ = State::Held;
+        handle_ = fd;
+        return;
+    }
+    int error = errno;
+    if (heldElsewhere(error)) {
+        if (waitMs <= 0) {
+            ::close(fd);
+            state_ = State::Busy;
+            return;
+        }
+        if (lockWithin(fd, waitMs)) {
+            state_ = State::Held;
+            handle_ = fd;
+            return;
+        }
+        error = errno;
+        if (error == 0) {
+            // The waiting thread has the file now, and closes it.
+            state_ = State::Busy;
+            return;
+        }
+    }
+    ::close(fd);
+    problem_ = problemOf(error);
+    reason_ = systemReason(error);
+}
+
+FileLock::~FileLock() {
+    // Closing the file is what lets the lock go.
+    if (state_ == State::Held)
+        ::close(static_cast<int>(handle_));
+}
