@@ -79,11 +79,14 @@ public:
     bool question(QWidget*, const QString&, const QString&) override { return true; }
     int choose(QWidget*, const QString&, const QString&, const QStringList&) override { return 0; }
     QString chooseFolder(QWidget*, const QString&, const QString&) override { return chosenFolder; }
-    std::optional<QString> askText(QWidget*, const QString&, const QString&,
-                                   const QString&) override {
+    int choosePath(QWidget*, const QString&, const QString&, const QStringList&) override {
+        return 0;
+    }
+    std::optional<QString> askText(QWidget*, const QString&, const QString&, const QString&,
+                                   std::function<QString(const QString&)>) override {
         return typedText;
     }
-    void startDetached(const QString&, const QStringList&) override {}
+    bool startDetached(const QString&, const QStringList&, QString*) override { return true; }
     bool showItem(const QString&) override { return true; }
 };
 

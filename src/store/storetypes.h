@@ -67,7 +67,7 @@ enum class TagChange { Add, Remove };
 
 // How data.json was found by the start-up check.
 enum class DataFileState {
-    Readable, // parses as JSON (its members are not examined)
+    Readable, // an object with the four members of their types (their contents are not examined)
     Created,  // was missing and now holds the empty database
 };
 

@@ -85,6 +85,8 @@ public:
 
     // ---- Start-up
     // Reads data.json once; creates the empty database when it is missing.
+    // Refuses a text that is not an object with the four members of their
+    // types (StoreError BadShape), without looking inside the members.
     DataFileState checkDataFile() const;
     // Moves an unusable data.json aside (returned, with the system's
     // separators) and starts again with the empty database.

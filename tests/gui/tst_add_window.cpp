@@ -16,8 +16,12 @@
 
 namespace {
 
-const QString kDeleteQuestion =
-    QStringLiteral("确定要删除吗？如果删除，已使用此标签的所有文件将会失去此标签！");
+// The question names the tag it deletes.
+QString deleteQuestion(const QString& tag) {
+    return QStringLiteral("确定删除标签“%1”吗？如果删除，已使用此标签的所有文件将会失去此标签！")
+        .arg(tag);
+}
+const QString kNothingHighlighted = QStringLiteral("请先选中要删除的标签！");
 
 // Also keeps the titles of the question boxes.
 class TitledRecorder : public RecordingInteraction {
@@ -73,6 +77,34 @@ struct OpenTagWindow {
     add_window window;
 };
 
+// A right click on `tag`, and "重命名" chosen from the menu by keys.
+bool renameByContextMenu(OpenTagWindow& tags, const QString& tag) {
+    tags.window.show();
+    if (!QTest::qWaitForWindowExposed(&tags.window))
+        return false;
+    const QList<QTableWidgetItem*> found =
+        tags.window.tableWidget->findItems(tag, Qt::MatchExactly);
+    if (found.size() != 1)
+        return false;
+    const QRect cell = tags.window.tableWidget->visualItemRect(found.first());
+    QWidget* viewport = tags.window.tableWidget->viewport();
+    QTimer::singleShot(0, [&] { // the menu runs its own loop
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
+                            viewport->mapToGlobal(cell.center()));
+    QApplication::sendEvent(viewport, &event);
+    return true;
+}
+
+QString highlighted(const add_window& window) {
+    const QTableWidgetItem* item = window.tableWidget->currentItem();
+    return item ? item->text() : QString();
+}
+
 } // namespace
 
 class TestTagWindow : public QObject {
@@ -88,7 +120,7 @@ private slots:
     void acceptedNames_data();
     void acceptedNames();
     void addingEmptiesEveryMarkList();
-    void deleteWithNothingClickedAsksAndWritesNothing();
+    void deleteWithNothingHighlightedSaysSo();
     void deleteActsOnClickedTagAfterListShifted();
     void deleteTwiceSecondChangesNothing();
     void deleteAnsweredNoChangesNothing();
@@ -97,7 +129,15 @@ private slots:
     void keyboardMovesWithoutChoosing_data();
     void keyboardMovesWithoutChoosing();
     void keypadEnterSavesWhereverFocusIs();
-    void lowerSaveOnlyConfirmsAndCloses();
+    void lowerSaveAddsTypedTextFirst_data();
+    void lowerSaveAddsTypedTextFirst();
+    void lowerSaveByKeyboardAddsTypedText();
+    void deleteActsOnHighlightedTag_data();
+    void deleteActsOnHighlightedTag();
+    void deleteByKeyboardAlone();
+    void highlightStaysOnItsTagAfterAdding();
+    void mergeAsksFirstNamingTagsAndFiles_data();
+    void mergeAsksFirstNamingTagsAndFiles();
     void closeButtonWritesNothing();
     void unusableFileIsReportedAndKept_data();
     void unusableFileIsReportedAndKept();
@@ -224,16 +264,15 @@ void TestTagWindow::addingEmptiesEveryMarkList() {
     QCOMPARE(texts(tags.window.tableWidget), (QStringList{"travel", "photo", "work"}));
 }
 
-void TestTagWindow::deleteWithNothingClickedAsksAndWritesNothing() {
+void TestTagWindow::deleteWithNothingHighlightedSaysSo() {
     TestProgramFolder folder;
     folder.writeData(kSample);
     TitledRecorder recorder;
     add_window window;
     pressDelete(window);
 
-    QCOMPARE(recorder.questions, QStringList{kDeleteQuestion});
-    QCOMPARE(recorder.titles, QStringList{QStringLiteral("警告！")});
-    QVERIFY(recorder.notices.isEmpty());
+    QCOMPARE(recorder.notices, QStringList{kNothingHighlighted});
+    QVERIFY(recorder.questions.isEmpty());
     QCOMPARE(folder.readData(), kSample);
     QCOMPARE(texts(window.tableWidget), (QStringList{"travel", "photo", "work"}));
 }
@@ -265,10 +304,11 @@ void TestTagWindow::deleteTwiceSecondChangesNothing() {
     const QByteArray afterFirst = tags.folder.readData();
     const QByteArray spaced = afterFirst + "\n";
     tags.folder.writeData(spaced);
+    // The deleted tag's highlight is gone: no neighbour is deleted unasked.
     pressDelete(tags.window);
 
-    QCOMPARE(tags.recorder.questions.size(), 2);
-    QVERIFY(tags.recorder.notices.isEmpty());
+    QCOMPARE(tags.recorder.questions, QStringList{deleteQuestion("travel")});
+    QCOMPARE(tags.recorder.notices, QStringList{kNothingHighlighted});
     QCOMPARE(tags.folder.readData(), spaced);
     QCOMPARE(texts(tags.window.tableWidget), (QStringList{"photo", "work"}));
     QCOMPARE(tags.window.label_5->text(), QStringLiteral("travel"));
@@ -280,7 +320,7 @@ void TestTagWindow::deleteAnsweredNoChangesNothing() {
     QVERIFY(clickRow(tags.window, 2)); // work
     pressDelete(tags.window);
 
-    QCOMPARE(tags.recorder.questions, QStringList{kDeleteQuestion});
+    QCOMPARE(tags.recorder.questions, QStringList{deleteQuestion("work")});
     QCOMPARE(tags.folder.readData(), kSample);
     QCOMPARE(texts(tags.window.tableWidget), (QStringList{"travel", "photo", "work"}));
 }
@@ -369,18 +409,57 @@ void TestTagWindow::keypadEnterSavesWhereverFocusIs() {
     QVERIFY(tags.recorder.notices.isEmpty());
 }
 
-void TestTagWindow::lowerSaveOnlyConfirmsAndCloses() {
+void TestTagWindow::lowerSaveAddsTypedTextFirst_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("notices");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QByteArray>("data"); // empty: as it was
+    const QString done = QStringLiteral("保存完成！");
+    QTest::newRow("nothing typed") << QString() << QStringList{done} << true << QByteArray();
+    QTest::newRow("a new tag")
+        << "new" << QStringList{done} << true
+        << QByteArray(R"({"mark_all": ["work", "photo", "travel", "new"], )"
+                      R"("file_all": ["report.docx"], )"
+                      R"("mark": {"work": [], "photo": [], "travel": [], "new": []}, )"
+                      R"("file": {"report.docx": ["work"]}})");
+    QTest::newRow("an existing tag")
+        << "photo" << QStringList{QStringLiteral("标签已存在！")} << false << QByteArray();
+    QTest::newRow("a spaced name")
+        << "a b" << QStringList{QStringLiteral("标签不能含有空格！")} << false << QByteArray();
+}
+
+// Typed text is added before "保存完成！" is said; a refusal keeps the window open.
+void TestTagWindow::lowerSaveAddsTypedTextFirst() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, notices);
+    QFETCH(bool, closes);
+    QFETCH(QByteArray, data);
     OpenTagWindow tags(kSample);
     tags.window.show();
     bool visibleDuringNotice = false;
     tags.recorder.onNotice = [&](const QString&) { visibleDuringNotice = tags.window.isVisible(); };
-    tags.window.lineEdit->setText(QStringLiteral("not-added"));
+    tags.window.lineEdit->setText(typed);
     QTest::mouseClick(tags.window.pushButton_4, Qt::LeftButton);
 
-    QCOMPARE(tags.recorder.notices, QStringList{QStringLiteral("保存完成！")});
+    QCOMPARE(tags.recorder.notices, notices);
     QVERIFY(visibleDuringNotice);
+    QCOMPARE(tags.window.isVisible(), !closes);
+    QCOMPARE(tags.folder.readData(), data.isEmpty() ? kSample : data);
+}
+
+// The same by keyboard alone: typed, Tab to the lower "保存", Space.
+void TestTagWindow::lowerSaveByKeyboardAddsTypedText() {
+    OpenTagWindow tags(kSample);
+    QVERIFY(tags.showActive());
+    QTest::keyClicks(tags.window.lineEdit, QStringLiteral("typed"));
+    for (int tab = 0; tab < 3; ++tab)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), tags.window.pushButton_4);
+    QTest::keyClick(tags.window.pushButton_4, Qt::Key_Space);
+
+    QCOMPARE(tags.recorder.notices, QStringList{QStringLiteral("保存完成！")});
     QVERIFY(!tags.window.isVisible());
-    QCOMPARE(tags.folder.readData(), kSample);
+    QVERIFY(tags.folder.readData().contains(R"("mark_all": ["work", "photo", "travel", "typed"])"));
 }
 
 void TestTagWindow::closeButtonWritesNothing() {
@@ -509,6 +588,118 @@ void TestTagWindow::failedWritesAreReported() {
              qPrintable(tags.recorder.notices[1]));
     QCOMPARE(texts(tags.window.tableWidget), before);
     QCOMPARE(tags.folder.otherEntries(), QStringList());
+}
+
+void TestTagWindow::deleteActsOnHighlightedTag_data() {
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<QKeySequence>("keys"); // pressed in the list after the click
+    QTest::addColumn<QString>("deleted");
+    QTest::newRow("clicked") << 2 << QKeySequence() << "work";
+    QTest::newRow("clicked, then Down") << 0 << QKeySequence(Qt::Key_Down) << "photo";
+    QTest::newRow("clicked, then Up") << 2 << QKeySequence(Qt::Key_Up) << "photo";
+}
+
+// The tag deleted is the one highlighted when "删除" is pressed, and the
+// question names it.
+void TestTagWindow::deleteActsOnHighlightedTag() {
+    QFETCH(int, clicked);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, deleted);
+    OpenTagWindow tags(kSample);
+    QVERIFY(clickRow(tags.window, clicked));
+    QTest::keySequence(tags.window.tableWidget, keys);
+    pressDelete(tags.window);
+
+    QCOMPARE(tags.recorder.questions, QStringList{deleteQuestion(deleted)});
+    QStringList left{"travel", "photo", "work"};
+    left.removeOne(deleted);
+    QCOMPARE(texts(tags.window.tableWidget), left);
+    QVERIFY(!tags.folder.readData().contains(deleted.toUtf8()));
+    QVERIFY(tags.recorder.notices.isEmpty());
+}
+
+// Tab into the list (its first row becomes current), Down, the Delete key,
+// and the question answered: no mouse.
+void TestTagWindow::deleteByKeyboardAlone() {
+    OpenTagWindow tags(kSample);
+    QVERIFY(tags.showActive());
+    QTest::keyClick(tags.window.lineEdit, Qt::Key_Tab);
+    QTest::keyClick(tags.window.pushButton, Qt::Key_Tab);
+    QTableWidget* table = tags.window.tableWidget;
+    QCOMPARE(QApplication::focusWidget(), table);
+    QCOMPARE(highlighted(tags.window), QStringLiteral("travel"));
+
+    QTest::keyClick(table, Qt::Key_Down);
+    tags.recorder.answerYes = false;
+    QTest::keyClick(table, Qt::Key_Delete);
+    QCOMPARE(tags.recorder.questions, QStringList{deleteQuestion("photo")});
+    QCOMPARE(tags.folder.readData(), kSample);
+
+    tags.recorder.answerYes = true;
+    QTest::keyClick(table, Qt::Key_Delete);
+    QCOMPARE(tags.recorder.questions.last(), deleteQuestion("photo"));
+    QCOMPARE(texts(table), (QStringList{"travel", "work"}));
+    QVERIFY(tags.recorder.notices.isEmpty());
+
+    // Nothing is highlighted after a deletion; leaving the list and coming
+    // back highlights its first row again, drawn as the current row.
+    QCOMPARE(highlighted(tags.window), QString());
+    QTest::keyClick(table, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), table);
+    QCOMPARE(highlighted(tags.window), QStringLiteral("travel"));
+}
+
+void TestTagWindow::highlightStaysOnItsTagAfterAdding() {
+    OpenTagWindow tags(kSample);
+    QVERIFY(clickRow(tags.window, 1)); // photo
+    saveTyped(tags.window, QStringLiteral("new"));
+    QCOMPARE(texts(tags.window.tableWidget), (QStringList{"new", "travel", "photo", "work"}));
+    QCOMPARE(highlighted(tags.window), QStringLiteral("photo"));
+    QCOMPARE(tags.window.tableWidget->currentRow(), 2);
+}
+
+void TestTagWindow::mergeAsksFirstNamingTagsAndFiles_data() {
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<bool>("yes"); // the answer to a question
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<QByteArray>("expected"); // empty: data.json untouched
+    const QString merge =
+        QStringLiteral("标签“travel”已存在。把“work”重命名为“travel”会把两个"
+                       "标签合并为“travel”，1 个文件的标签将会改变。确定合并吗？");
+    const QString exists = QStringLiteral("标签“travel”已存在，确定后两个标签将合并。");
+    const QByteArray merged(R"({"mark_all": ["photo", "travel"], "file_all": ["report.docx"], )"
+                            R"("mark": {"photo": [], "travel": ["report.docx"]}, )"
+                            R"("file": {"report.docx": ["travel"]}})");
+    QTest::newRow("merge confirmed") << "travel" << true << exists << QStringList{merge} << merged;
+    QTest::newRow("merge declined")
+        << "travel" << false << exists << QStringList{merge} << QByteArray();
+    QTest::newRow("a new name asks nothing")
+        << "trip" << false << QString() << QStringList()
+        << QByteArray(R"({"mark_all": ["trip", "photo", "travel"], )"
+                      R"("file_all": ["report.docx"], )"
+                      R"("mark": {"trip": ["report.docx"], "photo": [], "travel": []}, )"
+                      R"("file": {"report.docx": ["trip"]}})");
+}
+
+// A rename onto an existing tag says so in the rename box, then asks before
+// merging, naming both tags and how many files change.
+void TestTagWindow::mergeAsksFirstNamingTagsAndFiles() {
+    QFETCH(QString, newName);
+    QFETCH(bool, yes);
+    QFETCH(QString, hint);
+    QFETCH(QStringList, questions);
+    QFETCH(QByteArray, expected);
+    OpenTagWindow tags(kSample);
+    tags.recorder.textAnswers = QStringList{newName};
+    tags.recorder.answerYes = yes;
+    QVERIFY(renameByContextMenu(tags, QStringLiteral("work")));
+
+    QCOMPARE(tags.recorder.textHints, QStringList{hint});
+    QCOMPARE(tags.recorder.questions, questions);
+    QCOMPARE(tags.folder.readData(), expected.isEmpty() ? kSample : expected);
+    QVERIFY(tags.recorder.notices.isEmpty());
 }
 
 void TestTagWindow::mainWindowOpensIt() {

@@ -115,6 +115,7 @@ private slots:
 
     void openFolder_data();
     void openFolder();
+    void fileManagerThatCannotStartIsTold();
     void fileManagerStartedForReal_data();
     void fileManagerStartedForReal();
     void fileManagerCommandIsOneArgument_data();
@@ -605,6 +606,22 @@ void TestFileTagEditor::openFolder() {
     }
     QCOMPARE(opened.ui.notices, QStringList());
     QCOMPARE(opened.folder.readData(), dataWith({"A"}));
+}
+
+// When the file manager cannot be started, "打开文件位置" says which folder
+// could not be opened, and why, instead of doing nothing.
+void TestFileTagEditor::fileManagerThatCannotStartIsTold() {
+    QTemporaryDir docs;
+    OpenEditor opened(dataWith({"A"}), docs.path());
+    opened.ui.startsSucceed = false;
+    QTest::mouseClick(opened.editor->pushButton, Qt::LeftButton);
+
+    QCOMPARE(opened.ui.started.size(), 1);
+    QCOMPARE(opened.ui.notices.size(), 1);
+    const QString notice = opened.ui.notices[0];
+    QVERIFY2(notice.contains(QDir::toNativeSeparators(docs.path())), qPrintable(notice));
+    QVERIFY2(notice.contains(opened.ui.started[0].program), qPrintable(notice));
+    QVERIFY2(notice.contains(QStringLiteral("No such file or directory")), qPrintable(notice));
 }
 
 void TestFileTagEditor::fileManagerStartedForReal_data() {

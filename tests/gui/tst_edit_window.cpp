@@ -188,6 +188,10 @@ private slots:
     void sharedNameItemsActAsPlainItems();
     void longNamesShowInFullAsToolTips();
     void editOpensEditorForChosenEntry();
+    void editActsOnHighlightedEntry_data();
+    void editActsOnHighlightedEntry();
+    void editByKeyboardAlone();
+    void cancelledChoiceKeepsWhatWasShown();
 };
 
 void TestFolderWindow::startsEmptyWithHeadersAndReadOnlyTable() {
@@ -337,8 +341,9 @@ void TestFolderWindow::chooserStartsAtProgramFolderThenLastChoice() {
     for (int press = 0; press < 4; ++press)
         QTest::mouseClick(window.pushButton, Qt::LeftButton);
 
+    // A cancelled choice keeps the folder shown, where the next one starts.
     QCOMPARE(recorder.folderStarts,
-             (QStringList{appPaths().curpath, first.path(), second.path(), appPaths().curpath}));
+             (QStringList{appPaths().curpath, first.path(), second.path(), second.path()}));
     QCOMPARE(recorder.folderCaptions, QVector<QString>(4, QStringLiteral("选取文件夹")).toList());
     QCOMPARE(window.label_2->text(), QDir::toNativeSeparators(first.path()));
     QCOMPARE(texts(window.tableWidget, 1, Gaps::Skipped), QStringList{"one"});
@@ -346,7 +351,6 @@ void TestFolderWindow::chooserStartsAtProgramFolderThenLastChoice() {
 
 void TestFolderWindow::unlistableFolderEmptiesCellsKeepsRowCount_data() {
     QTest::addColumn<bool>("cancel"); // else the folder vanishes before the editor's OK
-    QTest::newRow("cancelled choice") << true;
     QTest::newRow("folder removed") << false;
 }
 
@@ -417,23 +421,24 @@ void TestFolderWindow::clickChoosesCellText() {
     QVERIFY(!listed.window.tableWidget->item(2, 0));
     QVERIFY(clickAt(listed.window, 2, 0));
     QCOMPARE(listed.window.label_8->text(), second);
-    // A cancelled choice empties the cells but not the chosen entry.
+    // A cancelled choice changes nothing.
     chooseFolder(listed.window, listed.recorder, QString());
-    QVERIFY(clickAt(listed.window, 0, 1));
     QCOMPARE(listed.window.label_8->text(), second);
+    QCOMPARE(itemCount(listed.window.tableWidget), 3);
 }
 
 void TestFolderWindow::keyboardMovesWithoutChoosing_data() {
     QTest::addColumn<QKeySequence>("keys");
     QTest::addColumn<int>("row"); // where they lead from the first cell
     QTest::addColumn<int>("column");
-    // Four untagged entries: the right column is filled, the left one empty.
+    // Four untagged entries: the right column is filled, the left one empty,
+    // so the first cell with a text is the right one of row 0.
     QTest::newRow("Right") << QKeySequence(Qt::Key_Right) << 0 << 1;
-    QTest::newRow("End, Down") << QKeySequence(Qt::Key_End, Qt::Key_Down) << 1 << 1;
-    QTest::newRow("End, Down, Down, Up")
-        << QKeySequence(Qt::Key_End, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up) << 1 << 1;
+    QTest::newRow("Down") << QKeySequence(Qt::Key_Down) << 1 << 1;
+    QTest::newRow("Down, Down, Up")
+        << QKeySequence(Qt::Key_Down, Qt::Key_Down, Qt::Key_Up) << 1 << 1;
     QTest::newRow("Ctrl+End") << QKeySequence(Qt::CTRL | Qt::Key_End) << 3 << 1;
-    QTest::newRow("End, PageDown") << QKeySequence(Qt::Key_End, Qt::Key_PageDown) << 3 << 1;
+    QTest::newRow("PageDown") << QKeySequence(Qt::Key_PageDown) << 3 << 1;
     QTest::newRow("Ctrl+End, Home, End")
         << QKeySequence(Qt::CTRL | Qt::Key_End, Qt::Key_Home, Qt::Key_End) << 3 << 1;
 }
@@ -448,7 +453,7 @@ void TestFolderWindow::keyboardMovesWithoutChoosing() {
     QTableWidget* table = listed.window.tableWidget;
     const QStringList shown = listed.recorder.everything(); // the folder chooser
     QVERIFY(focusView(table));
-    QCOMPARE(table->currentIndex(), table->model()->index(0, 0));
+    QCOMPARE(table->currentIndex(), table->model()->index(0, 1));
 
     QTest::keySequence(table, keys);
     QCOMPARE(table->currentIndex(), table->model()->index(row, column));
@@ -806,6 +811,94 @@ void TestFolderWindow::editOpensEditorForChosenEntry() {
     // Releasing the folder window closes its editor too.
     window.reset();
     QVERIFY(!editor);
+}
+
+void TestFolderWindow::editActsOnHighlightedEntry_data() {
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<QKeySequence>("keys"); // pressed in the table after the click
+    QTest::addColumn<bool>("otherFolder");  // another folder chosen before "编辑"
+    QTest::addColumn<QString>("edited");    // empty: "请选择要编辑的文件哟！"
+    const QString meeting = QStringLiteral("会议 记录.txt");
+    QTest::newRow("clicked") << meeting << QKeySequence() << false << meeting;
+    QTest::newRow("clicked, then Down")
+        << meeting << QKeySequence(Qt::Key_Down) << false << "beach.jpg";
+    QTest::newRow("clicked, then another folder") << meeting << QKeySequence() << true << QString();
+}
+
+// "编辑" opens the editor for the entry highlighted when it is pressed; a
+// new folder clears the choice.
+void TestFolderWindow::editActsOnHighlightedEntry() {
+    QFETCH(QString, clicked);
+    QFETCH(QKeySequence, keys);
+    QFETCH(bool, otherFolder);
+    QFETCH(QString, edited);
+    ListedFolder listed({}, {QStringLiteral("会议 记录.txt"), "beach.jpg"});
+    QTableWidget* table = listed.window.tableWidget;
+    // Listed in the file system's order: the click finds its row.
+    QVERIFY(clickCell(table, cellWithText(table, clicked)));
+    if (cellWithText(table, clicked).row() == 1 && !keys.isEmpty())
+        keys = QKeySequence(Qt::Key_Up); // the other entry, whichever order they came in
+    QTest::keySequence(table, keys);
+    if (!keys.isEmpty())
+        edited = table->item(1 - cellWithText(table, clicked).row(), 1)->text();
+    EntryFolder other({"other.txt"});
+    if (otherFolder)
+        chooseFolder(listed.window, listed.recorder, other.path());
+    QTest::mouseClick(listed.window.pushButton_2, Qt::LeftButton);
+
+    if (edited.isEmpty()) {
+        QCOMPARE(listed.recorder.notices, QStringList{kNoEntry});
+        QVERIFY(!listed.window.form->isVisible());
+        return;
+    }
+    QVERIFY(listed.recorder.notices.isEmpty());
+    QVERIFY(listed.window.form && listed.window.form->isVisible());
+    QCOMPARE(listed.window.form->label->text(), edited);
+}
+
+// Tab into the table (its first entry becomes current), Down, back to "编辑",
+// Space: the editor opens for the entry the keys led to.
+void TestFolderWindow::editByKeyboardAlone() {
+    ListedFolder listed({}, {"a.txt", "b.txt"});
+    QTableWidget* table = listed.window.tableWidget;
+    listed.window.show();
+    listed.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&listed.window));
+    // From "选择文件夹" on: "保存", "关闭", "编辑", then the table.
+    listed.window.pushButton->setFocus(Qt::TabFocusReason);
+    for (int tab = 0; tab < 4; ++tab)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), table);
+    QCOMPARE(table->currentIndex(), table->model()->index(0, 1));
+    QTest::keyClick(table, Qt::Key_Down);
+    const QString second = table->item(1, 1)->text();
+    QTest::keyClick(table, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), listed.window.pushButton_2);
+    QTest::keyClick(listed.window.pushButton_2, Qt::Key_Space);
+
+    QVERIFY(listed.recorder.notices.isEmpty());
+    QVERIFY(listed.window.form && listed.window.form->isVisible());
+    QCOMPARE(listed.window.form->label->text(), second);
+}
+
+// Cancelling the folder chooser keeps the path, both columns and the
+// highlighted entry.
+void TestFolderWindow::cancelledChoiceKeepsWhatWasShown() {
+    ListedFolder listed({"t"}, {"t", "u"});
+    QTableWidget* table = listed.window.tableWidget;
+    QVERIFY(clickAt(listed.window, 0, 1));
+    const QString path = listed.window.label_2->text();
+    const QStringList tagged = texts(table, 0);
+    const QStringList untagged = texts(table, 1);
+
+    chooseFolder(listed.window, listed.recorder, QString());
+    QCOMPARE(listed.recorder.folderStarts.last(), listed.folder.path());
+    QCOMPARE(listed.window.label_2->text(), path);
+    QCOMPARE(texts(table, 0), tagged);
+    QCOMPARE(texts(table, 1), untagged);
+    QTest::mouseClick(listed.window.pushButton_2, Qt::LeftButton);
+    QVERIFY(listed.recorder.notices.isEmpty());
+    QCOMPARE(listed.window.form->label->text(), QStringLiteral("u"));
 }
 
 QTEST_MAIN(TestFolderWindow)

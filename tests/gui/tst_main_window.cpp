@@ -3,22 +3,74 @@
 #include "add_window.h"
 #include "application.h"
 #include "commonhelper.h"
+#include "edit_file_window.h"
 #include "edit_window.h"
+#include "interaction.h"
+#include "pathchoice.h"
 #include "qtchinese.h"
 #include "recordinginteraction.h"
 #include "search_window.h"
 #include "select_window.h"
 #include "skins.h"
+#include "startupcheck.h"
 #include "testdata.h"
+#include "views.h"
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QtTest>
+
+namespace {
+
+// The three skins' sheets, by the names the menu gives them.
+QString skinSheet(const QString& skin) {
+    if (skin == QLatin1String("dark"))
+        return darkStyleSheet();
+    if (skin == QLatin1String("graydark"))
+        return grayDarkStyleSheet();
+    return CommonHelper::readQss(QStringLiteral(DEPLOYED_QSS_DIR "/qss.css"));
+}
+
+// As the skin menu does it: the sheet before is cleared first (Qt can fall
+// over replacing one application sheet by another directly).
+void useSkin(const QString& skin) {
+    qApp->setStyleSheet(QString());
+    qApp->setStyleSheet(skinSheet(skin));
+}
+
+void addSkinRows() {
+    QTest::addColumn<QString>("skin");
+    for (const char* skin : {"white", "dark", "graydark"})
+        QTest::newRow(skin) << skin;
+}
+
+// Runs `answer` on the modal box that `open` shows, once it is shown.
+void whileModal(const std::function<void()>& open, const std::function<void(QWidget*)>& answer) {
+    QTimer::singleShot(0, [&] {
+        QWidget* box = nullptr;
+        if (QTest::qWaitFor([&] { return (box = QApplication::activeModalWidget()) != nullptr; }) &&
+            QTest::qWaitForWindowExposed(box))
+            answer(box);
+        if (QApplication::activeModalWidget() == box && box)
+            box->close(); // never left open, whatever failed
+    });
+    open();
+}
+
+// Saves a picture of `window` to the folder named by QUORVEL_SCREENSHOTS.
+void screenshot(QWidget* window, const QString& name) {
+    if (const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOTS"); !folder.isEmpty())
+        window->grab().save(QStringLiteral("%1/%2.png").arg(folder, name));
+}
+
+} // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -33,6 +85,12 @@ private slots:
     void deployedIconAndSheetLoad();
     void qtOwnTextsInChinese();
     void dialogsFitTheScreen();
+    void closingEndsTheProgramWithItsDialogs();
+    void currentRowShowsInEverySkin_data();
+    void currentRowShowsInEverySkin();
+    void startUpBoxIsCentred();
+    void newBoxesInEverySkin_data();
+    void newBoxesInEverySkin();
 
 private:
     static void choose(QAction* action) {
@@ -242,6 +300,149 @@ void TestMainWindow::dialogsFitTheScreen() {
             QVERIFY2(dialog->rect().contains(inDialog), qPrintable(title + button->text()));
         }
     }
+}
+
+// Closing the main window closes the dialog it holds (and the editor that
+// one holds), and with nothing left on screen the program ends.
+void TestMainWindow::closingEndsTheProgramWithItsDialogs() {
+    TestProgramFolder folder;
+    folder.writeData(R"({"mark_all": ["a"], "file_all": [], "mark": {"a": []}, "file": {}})");
+    RecordingInteraction boxes;
+    QTemporaryDir entries;
+    QFile(QDir(entries.path()).filePath("x.txt")).open(QIODevice::WriteOnly);
+    boxes.folderAnswers << entries.path();
+    select_window main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QTest::mouseClick(main.pushButton_2, Qt::LeftButton);
+    QPointer<edit_window> folderWindow = qobject_cast<edit_window*>(main.form.get());
+    QVERIFY(folderWindow);
+    QTest::mouseClick(folderWindow->pushButton, Qt::LeftButton);
+    QVERIFY(clickCell(folderWindow->tableWidget, cellWithText(folderWindow->tableWidget, "x.txt")));
+    QTest::mouseClick(folderWindow->pushButton_2, Qt::LeftButton);
+    QPointer<edit_file_window> editor = folderWindow->form.get();
+    QVERIFY(editor && editor->isVisible());
+
+    folderWindow->waitForRecording();
+
+    QVERIFY(main.close()); // the title bar's close button
+    QVERIFY(folderWindow.isNull());
+    QVERIFY(editor.isNull());
+    // The program's event loop ends when no window that ends it is on screen.
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible() || !window->testAttribute(Qt::WA_QuitOnClose),
+                 qPrintable(window->windowTitle()));
+    QVERIFY(boxes.notices.isEmpty());
+}
+
+void TestMainWindow::currentRowShowsInEverySkin_data() {
+    addSkinRows();
+}
+
+// The row that Return and the buttons act on is drawn as such in each skin:
+// the list looks otherwise with it than without it.
+void TestMainWindow::currentRowShowsInEverySkin() {
+    QFETCH(QString, skin);
+    useSkin(skin);
+    TestProgramFolder folder;
+    folder.writeData(R"({"mark_all": ["a", "b"], "file_all": [], "mark": {"a": [], "b": []}, )"
+                     R"("file": {}})");
+    RecordingInteraction boxes;
+    add_window window;
+    QVERIFY(focusView(window.tableWidget));
+    QCOMPARE(window.tableWidget->currentRow(), 0);
+    const QImage shown = window.tableWidget->viewport()->grab().toImage();
+    screenshot(&window, QStringLiteral("current-row-") + skin);
+    window.tableWidget->setCurrentIndex(QModelIndex());
+    const QImage without = window.tableWidget->viewport()->grab().toImage();
+    qApp->setStyleSheet(QString());
+    QVERIFY(shown != without);
+}
+
+// Start-up's question stands in the middle of the screen, not in the corner
+// of the main window that is not shown yet.
+void TestMainWindow::startUpBoxIsCentred() {
+    TestProgramFolder folder;
+    folder.writeData("{oops");
+    setInteraction(nullptr); // the real boxes
+    select_window main;      // built, not shown, as at start-up
+    QRect box;
+    QRect area;
+    std::optional<int> exitCode;
+    whileModal([&] { exitCode = checkDataFileAtStartup(&main); },
+               [&](QWidget* shown) {
+                   box = shown->frameGeometry();
+                   area = shown->screen()->availableGeometry();
+                   const QList<QPushButton*> buttons = shown->findChildren<QPushButton*>();
+                   for (QPushButton* button : buttons)
+                       if (button->text() == QStringLiteral("退出"))
+                           QTest::mouseClick(button, Qt::LeftButton);
+               });
+    QCOMPARE(exitCode, std::optional<int>(1));
+    QVERIFY(!box.isEmpty());
+    const QPoint offset = box.center() - area.center();
+    QVERIFY2(qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= 2,
+             qPrintable(QStringLiteral("box at %1,%2 %3×%4 on %5×%6")
+                            .arg(box.x())
+                            .arg(box.y())
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(area.width())
+                            .arg(area.height())));
+    QCOMPARE(folder.readData(), QByteArray("{oops"));
+}
+
+void TestMainWindow::newBoxesInEverySkin_data() {
+    addSkinRows();
+}
+
+// The real question of "删除" and the real list of folders, in each skin:
+// both open, name what they act on, and are cancelled with Escape. With
+// QUORVEL_SCREENSHOTS set, pictures of both are saved.
+void TestMainWindow::newBoxesInEverySkin() {
+    QFETCH(QString, skin);
+    useSkin(skin);
+    TestProgramFolder folder;
+    const QByteArray data(R"({"mark_all": ["旅行", "工作"], "file_all": [], )"
+                          R"("mark": {"旅行": [], "工作": []}, "file": {}})");
+    folder.writeData(data);
+    setInteraction(nullptr);
+    add_window tags;
+    QVERIFY(clickCell(tags.tableWidget, cellWithText(tags.tableWidget, QStringLiteral("旅行"))));
+    QString asked;
+    whileModal([&] { QTest::mouseClick(tags.pushButton_2, Qt::LeftButton); },
+               [&](QWidget* box) {
+                   if (auto* message = qobject_cast<QMessageBox*>(box))
+                       asked = message->text();
+                   screenshot(box, QStringLiteral("delete-question-") + skin);
+                   QTest::keyClick(box, Qt::Key_Escape);
+               });
+    QVERIFY2(asked.contains(QStringLiteral("“旅行”")), qPrintable(asked));
+    QCOMPARE(folder.readData(), data);
+
+    const QStringList paths{
+        QDir::toNativeSeparators(QStringLiteral("/home/user/照片/2024/夏天的旅行/海边/第一天")),
+        QDir::toNativeSeparators(QStringLiteral("/home/user/Documents/") + QString(80, 'x') +
+                                 QStringLiteral("/end")),
+        QDir::toNativeSeparators(QStringLiteral("/media/usb/备份"))};
+    int chosen = 0;
+    QStringList offered;
+    whileModal(
+        [&] {
+            chosen = interaction().choosePath(&tags, QStringLiteral("打开文件位置"),
+                                              QStringLiteral("“海边.jpg”出现在以下文件夹中（最近"
+                                                             "见到的在前），要打开哪一个？"),
+                                              paths);
+        },
+        [&](QWidget* box) {
+            if (auto* dialog = qobject_cast<PathChoiceDialog*>(box))
+                offered = texts(dialog->list());
+            screenshot(box, QStringLiteral("folder-choice-") + skin);
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+    qApp->setStyleSheet(QString());
+    QCOMPARE(offered, paths);
+    QCOMPARE(chosen, -1);
 }
 
 int main(int argc, char* argv[]) {

@@ -8,6 +8,8 @@
 #include "views.h"
 
 #include <QFile>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -121,7 +123,7 @@ private slots:
         QCOMPARE(names, (QStringList{"groupBox", "pushButton", "pushButton_2", "pushButton_3",
                                      "pushButton_4", "groupBox_3", "frame", "listWidget_2",
                                      "line_2", "listWidget", "label", "label_2", "line", "frame_2",
-                                     "label_3", "tableWidget"}));
+                                     "label_3", "tableWidget", "label_4"}));
 
         QCOMPARE(window.groupBox->title(), QStringLiteral("菜单"));
         QCOMPARE(window.groupBox_3->title(), QStringLiteral("筛选"));
@@ -156,6 +158,8 @@ private slots:
         QCOMPARE(cell(window.gridLayout_2, window.frame), (QList<int>{0, 0, 1, 1}));
         QCOMPARE(cell(window.gridLayout_2, window.line), (QList<int>{0, 1, 1, 1}));
         QCOMPARE(cell(window.gridLayout_2, window.frame_2), (QList<int>{0, 2, 1, 1}));
+        // The count of files listed, under both frames.
+        QCOMPARE(cell(window.gridLayout_2, window.label_4), (QList<int>{1, 0, 1, 3}));
         QCOMPARE(window.gridLayout->itemAt(window.gridLayout->indexOf(window.label))->alignment(),
                  Qt::AlignHCenter);
         QCOMPARE(window.verticalLayout_2->itemAt(0)->widget(), window.label_3);
@@ -393,6 +397,55 @@ private slots:
         QCOMPARE(headerText(window.tableWidget), QStringLiteral("搜索结果"));
         QCOMPARE(texts(window.listWidget_2), chosen);
         QVERIFY(boxes->notices.isEmpty());
+    }
+
+    // How many files are listed shows under the lists: in file-name mode the
+    // recorded names, after a search its results; nothing else.
+    void countOfFilesListed() {
+        search_window window;
+        const auto count = [&] { return window.label_4->text(); };
+        QCOMPARE(count(), QStringLiteral("共 5 个文件"));
+        press(window.pushButton_2);
+        QCOMPARE(count(), QString());
+        QVERIFY(chooseTags(window, {"A"}));
+        press(window.pushButton_3);
+        QCOMPARE(count(), QStringLiteral("共 3 个文件"));
+        QVERIFY(clickLeft(window, "D"));
+        press(window.pushButton_3);
+        QCOMPARE(texts(window.tableWidget), QStringList{kNoResult});
+        QCOMPARE(count(), QStringLiteral("共 0 个文件"));
+        press(window.pushButton_4);
+        QCOMPARE(count(), QString());
+        press(window.pushButton);
+        QCOMPARE(count(), QStringLiteral("共 5 个文件"));
+        QVERIFY(window.label_4->isVisible() || !window.isVisible());
+    }
+
+    // A tag longer than its list is elided within the list's width and shows
+    // whole in its tooltip, in both lists.
+    void longTagsAreElidedWithToolTips() {
+        const QString longTag = QStringLiteral("很长的标签") + QString(60, QLatin1Char('x'));
+        writeData(QStringLiteral(R"({"mark_all": ["short", "%1"], "file_all": [], )"
+                                 R"("mark": {"short": [], "%1": []}, "file": {}})")
+                      .arg(longTag)
+                      .toUtf8());
+        search_window window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(chooseTags(window, {longTag}));
+        for (QListWidget* list : {window.listWidget, window.listWidget_2}) {
+            const QModelIndex index = cellWithText(list, longTag);
+            const QRect row = list->visualRect(index);
+            QVERIFY2(row.right() < list->viewport()->width(), qPrintable(list->objectName()));
+            QVERIFY(list->fontMetrics().horizontalAdvance(longTag) > row.width());
+            QCOMPARE(list->textElideMode(), Qt::ElideRight);
+            QToolTip::hideText();
+            QVERIFY(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }));
+            QHelpEvent help(QEvent::ToolTip, row.center(),
+                            list->viewport()->mapToGlobal(row.center()));
+            QApplication::sendEvent(list->viewport(), &help);
+            QCOMPARE(QToolTip::text(), longTag);
+        }
     }
 
     // The left list is a snapshot; a search reads data.json afresh.

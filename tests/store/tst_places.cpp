@@ -6,12 +6,16 @@
 #include "edit_file_window.h"
 #include "edit_window.h"
 #include "filemanager.h"
+#include "pathchoice.h"
 #include "places.h"
 #include "recordinginteraction.h"
 #include "search_window.h"
 #include "testdata.h"
+#include "views.h"
 
 #include <QHelpEvent>
+#include <QListWidget>
+#include <QTimer>
 #include <QToolTip>
 #include <QtTest>
 
@@ -60,6 +64,28 @@ QAbstractItemView* showA(search_window& window, bool inResults, QRect& cell) {
     return window.tableWidget;
 }
 
+// Records like its base, but shows the real list of folders to choose from,
+// which `answer` then works as a person would, while it is open.
+class RealPathChoice : public RecordingInteraction {
+public:
+    int choosePath(QWidget* parent, const QString& title, const QString& text,
+                   const QStringList& paths) override {
+        RecordingInteraction::choosePath(parent, title, text, paths);
+        PathChoiceDialog dialog(parent, title, text, paths);
+        QTimer::singleShot(0, &dialog, [&] {
+            // As a window manager does for a new modal dialog.
+            dialog.activateWindow();
+            if (QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }))
+                answer(dialog);
+            else
+                dialog.reject();
+        });
+        dialog.exec();
+        return dialog.chosen();
+    }
+    std::function<void(PathChoiceDialog&)> answer;
+};
+
 } // namespace
 
 class TestPlaces : public QObject {
@@ -76,6 +102,10 @@ private slots:
     void searchWindowOpensTheFolder_data();
     void searchWindowOpensTheFolder();
     void searchWindowToolTipShowsTheFolders();
+    void choiceAmongFoldersByKeyboard_data();
+    void choiceAmongFoldersByKeyboard();
+    void choiceListElidesLongPaths();
+    void fileManagerThatCannotStartIsTold();
 };
 
 void TestPlaces::newestFirstAndAtMostEight() {
@@ -321,6 +351,143 @@ void TestPlaces::searchWindowToolTipShowsTheFolders() {
     for (const bool inResults : {false, true})
         QCOMPARE(hover(inResults), expected);
     QCOMPARE(program.readFile(QStringLiteral("places.json")), broken);
+}
+
+void TestPlaces::choiceAmongFoldersByKeyboard_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("opened"); // which of the folders, newest first; -1: none
+    QTest::newRow("Return: the newest") << "Return" << 0;
+    QTest::newRow("Down, Return") << "Down Return" << 1;
+    QTest::newRow("Down, Down, Return") << "Down Down Return" << 2;
+    QTest::newRow("Escape") << "Escape" << -1;
+    QTest::newRow("Down, Escape") << "Down Escape" << -1;
+    QTest::newRow("Tab to 取消, Space") << "Tab Tab Space" << -1;
+    QTest::newRow("title bar's close") << "close" << -1;
+}
+
+// Return on a file found by a tag search opens the list of the folders where
+// it was seen, newest first; the keys choose one, or cancel.
+void TestPlaces::choiceAmongFoldersByKeyboard() {
+    QFETCH(QString, answer);
+    QFETCH(int, opened);
+    TestProgramFolder program;
+    program.writeData(kTagged);
+    QTemporaryDir parent;
+    const QStringList seen = seenIn(program, parent, {"f0", "f1", "f2"});
+    RealPathChoice ui;
+    QStringList offered;
+    QString focused;
+    ui.answer = [&](PathChoiceDialog& dialog) {
+        offered = texts(dialog.list());
+        focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "";
+        if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != &dialog) {
+            dialog.reject(); // keys would go elsewhere
+            return;
+        }
+        if (answer == "close") {
+            dialog.close();
+            return;
+        }
+        for (const QString& key : answer.split(' ')) {
+            QWidget* at = QApplication::focusWidget();
+            if (key == "Return")
+                QTest::keyClick(at, Qt::Key_Return);
+            else if (key == "Escape")
+                QTest::keyClick(at, Qt::Key_Escape);
+            else if (key == "Down")
+                QTest::keyClick(at, Qt::Key_Down);
+            else if (key == "Tab")
+                QTest::keyClick(at, Qt::Key_Tab);
+            else if (key == "Space")
+                QTest::keyClick(at, Qt::Key_Space);
+        }
+    };
+    search_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QRect cell;
+    QAbstractItemView* results = showA(window, true, cell);
+    QVERIFY(focusView(results));
+    QCOMPARE(results->currentIndex().data().toString(), QStringLiteral("a.jpg"));
+    QTest::keyClick(results, Qt::Key_Return);
+
+    QStringList shown;
+    for (const QString& folder : seen)
+        shown << QDir::toNativeSeparators(folder);
+    QCOMPARE(ui.pathChoices, QList<QStringList>{shown});
+    QCOMPARE(offered, shown);
+    QCOMPARE(focused, QStringLiteral("paths"));
+    QVERIFY(ui.notices.isEmpty());
+    if (opened < 0) {
+        QCOMPARE(ui.started.size(), 0);
+        QCOMPARE(ui.shownItems.size(), 0);
+        return;
+    }
+    const QString file = QDir(seen.at(opened)).filePath(QStringLiteral("a.jpg"));
+    const FileManagerCommand selecting = selectingCommand(file);
+    if (selecting.program.isEmpty())
+        QCOMPARE(ui.shownItems, QStringList{file});
+    else
+        QCOMPARE(ui.started.first().arguments, selecting.arguments);
+}
+
+// A path longer than the list is wide shows elided in the middle within the
+// list's width, and whole in its tooltip.
+void TestPlaces::choiceListElidesLongPaths() {
+    const QString longPath =
+        QDir::toNativeSeparators(QStringLiteral("/home/user/") + QString(30, QLatin1Char('d')) +
+                                 QStringLiteral("/照片/2024/旅行/") +
+                                 QString(40, QLatin1Char('x')) + QStringLiteral("/end"));
+    PathChoiceDialog dialog(nullptr, QStringLiteral("打开文件位置"), QStringLiteral("?"),
+                            {longPath, QStringLiteral("/short")});
+    dialog.resize(300, 240);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QListWidget* list = dialog.list();
+    const QRect row = list->visualItemRect(list->item(0));
+    QVERIFY2(row.width() <= list->viewport()->width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(row.width()).arg(list->viewport()->width())));
+    QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
+    QVERIFY(list->fontMetrics().horizontalAdvance(longPath) > row.width());
+
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, row.center(), list->viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(list->viewport(), &help);
+    QCOMPARE(QToolTip::text(), longPath);
+    // A path that fits has its tooltip too: the list says where, not how long.
+    const QRect shortRow = list->visualItemRect(list->item(1));
+    QToolTip::hideText();
+    QVERIFY(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }));
+    QHelpEvent shortHelp(QEvent::ToolTip, shortRow.center(),
+                         list->viewport()->mapToGlobal(shortRow.center()));
+    QApplication::sendEvent(list->viewport(), &shortHelp);
+    QCOMPARE(QToolTip::text(), QStringLiteral("/short"));
+}
+
+// When the file manager cannot be started, the search window's double-click
+// says which folder could not be opened, and why.
+void TestPlaces::fileManagerThatCannotStartIsTold() {
+    TestProgramFolder program;
+    program.writeData(kTagged);
+    QTemporaryDir parent;
+    // Seen in a folder a.jpg has left: the folder alone is opened.
+    const QStringList seen = seenIn(program, parent, {"f0"});
+    RecordingInteraction ui;
+    ui.startsSucceed = false;
+    search_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QRect cell;
+    QAbstractItemView* view = showA(window, false, cell);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+
+    QCOMPARE(ui.started.size(), 1);
+    QCOMPARE(ui.notices.size(), 1);
+    QVERIFY2(ui.notices[0].contains(QDir::toNativeSeparators(seen[0])), qPrintable(ui.notices[0]));
+    QVERIFY2(ui.notices[0].contains(ui.started[0].program), qPrintable(ui.notices[0]));
+    QVERIFY2(ui.notices[0].contains(QStringLiteral("No such file or directory")),
+             qPrintable(ui.notices[0]));
 }
 
 QTEST_MAIN(TestPlaces)

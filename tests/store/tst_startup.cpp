@@ -96,6 +96,8 @@ private slots:
     void leavesAnExistingFileUntouched();
     void brokenFileCanBeMovedAside();
     void brokenFileKeptWhenTheUserQuits();
+    void jsonThatIsNoDatabaseIsOfferedToMoveAside_data();
+    void jsonThatIsNoDatabaseIsOfferedToMoveAside();
     void unwritableFolderEndsWithAnError();
 };
 
@@ -161,9 +163,8 @@ void TestStartup::createsTheEmptyDatabaseBesideTheProgram() {
 
 void TestStartup::leavesAnExistingFileUntouched_data() {
     QTest::addColumn<QByteArray>("content");
-    // The check looks only at whether the file parses.
-    QTest::newRow("well-formed, not an object") << QByteArray("[1, 2,\n 3]  ");
     // The real program asks in a message box; nobody answers, and the file stays.
+    QTest::newRow("well-formed, not an object") << QByteArray("[1, 2,\n 3]  ");
     QTest::newRow("broken") << QByteArray("{\"mark_all\": [\"a\"");
 }
 
@@ -215,6 +216,53 @@ void TestStartup::brokenFileKeptWhenTheUserQuits() {
         QCOMPARE(folder.readData(), QByteArray("{oops"));
     }
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.json")});
+}
+
+void TestStartup::jsonThatIsNoDatabaseIsOfferedToMoveAside_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason"); // empty: the file is the database, and no box shows
+    QTest::newRow("a list") << QByteArray("[1, 2]") << QStringLiteral("内容不是 JSON 对象。");
+    QTest::newRow("a text") << QByteArray("\"data\"") << QStringLiteral("内容不是 JSON 对象。");
+    QTest::newRow("an empty object")
+        << QByteArray("{}") << QStringLiteral("mark_all：缺少这个成员。");
+    QTest::newRow("a member of another type")
+        << QByteArray(R"({"mark_all": [], "file_all": [], "mark": [], "file": {}})")
+        << QStringLiteral("mark：应为对象，实为列表。");
+    QTest::newRow("repeated member, the last one counts")
+        << QByteArray(R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}, "file": 1})")
+        << QStringLiteral("file：应为对象，实为数字。");
+    QTest::newRow("the database, members in another order")
+        << QByteArray(R"({"file": {"a": ["x"]}, "mark": {"x": []}, "file_all": [], )"
+                      R"("mark_all": ["x"], "extra": null})")
+        << QString();
+    // What is inside the members is no start-up matter.
+    QTest::newRow("the database, odd inside")
+        << QByteArray(R"({"mark_all": [1], "file_all": [], "mark": {}, "file": {}})") << QString();
+}
+
+// A data.json that is JSON but not the database is met like a broken one:
+// the user may move it aside and start with the empty database.
+void TestStartup::jsonThatIsNoDatabaseIsOfferedToMoveAside() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    TestProgramFolder folder;
+    folder.writeData(content);
+    RecordingInteraction boxes;
+    boxes.choice = 1; // move aside and start empty
+    QCOMPARE(checkDataFileAtStartup(nullptr), std::nullopt);
+    if (reason.isEmpty()) {
+        QCOMPARE(boxes.everything(), QStringList());
+        QCOMPARE(folder.readData(), content);
+        return;
+    }
+    QCOMPARE(boxes.questions.size(), 1);
+    QVERIFY2(boxes.questions[0].contains(reason), qPrintable(boxes.questions[0]));
+    QVERIFY(boxes.questions[0].contains(QDir::toNativeSeparators(folder.jsonPath())));
+    QCOMPARE(folder.readData(), QByteArray(kEmptyDatabaseText));
+    const QStringList aside =
+        QDir(folder.path()).entryList({QStringLiteral("data-broken-*.json")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(contentOf(folder.filePath(aside[0])), content);
 }
 
 void TestStartup::unwritableFolderEndsWithAnError() {

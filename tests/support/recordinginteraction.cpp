@@ -32,12 +32,23 @@ QString RecordingInteraction::chooseFolder(QWidget*, const QString& caption,
     return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
 }
 
+int RecordingInteraction::choosePath(QWidget*, const QString&, const QString& text,
+                                     const QStringList& paths) {
+    questions.append(text);
+    pathChoices.append(paths);
+    return choice;
+}
+
 std::optional<QString> RecordingInteraction::askText(QWidget*, const QString&, const QString&,
-                                                     const QString& text) {
+                                                     const QString& text,
+                                                     std::function<QString(const QString&)> hint) {
     textPrompts.append(text);
     if (textAnswers.isEmpty())
         return std::nullopt;
-    return textAnswers.takeFirst();
+    const QString answer = textAnswers.takeFirst();
+    // As the box shows it once the answer is typed, before OK.
+    textHints.append(hint ? hint(answer) : QString());
+    return answer;
 }
 
 QStringList RecordingInteraction::everything() const {
@@ -52,6 +63,10 @@ bool RecordingInteraction::showItem(const QString& filePath) {
     return fileManagerShowsItems;
 }
 
-void RecordingInteraction::startDetached(const QString& program, const QStringList& arguments) {
+bool RecordingInteraction::startDetached(const QString& program, const QStringList& arguments,
+                                         QString* whyNot) {
     started.append({program, arguments});
+    if (!startsSucceed)
+        *whyNot = QStringLiteral("No such file or directory");
+    return startsSucceed;
 }

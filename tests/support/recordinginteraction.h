@@ -24,9 +24,13 @@ public:
                const QStringList& buttons) override;
     QString chooseFolder(QWidget* parent, const QString& caption,
                          const QString& startFolder) override;
+    int choosePath(QWidget* parent, const QString& title, const QString& text,
+                   const QStringList& paths) override;
     std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
-                                   const QString& text) override;
-    void startDetached(const QString& program, const QStringList& arguments) override;
+                                   const QString& text,
+                                   std::function<QString(const QString&)> hint = {}) override;
+    bool startDetached(const QString& program, const QStringList& arguments,
+                       QString* whyNot) override;
     bool showItem(const QString& filePath) override;
 
     QStringList notices;        // texts of notice boxes, in order
@@ -37,10 +41,13 @@ public:
     QStringList shownItems;     // files the desktop's file manager was asked to show
     bool fileManagerShowsItems = false; // answer to showItem()
     bool answerYes = true;      // answer to the next questions
-    int choice = -1;            // answer to choose()
+    int choice = -1;            // answer to choose() and choosePath()
+    QList<QStringList> pathChoices; // the paths each path list offered
     QStringList folderAnswers;  // answers of the chooser, first first; empty = cancel
     QStringList textPrompts;    // the texts the text boxes began with
     QStringList textAnswers;    // answers of the text boxes, first first; empty = cancel
+    QStringList textHints;      // what each box's hint said of its answer
+    bool startsSucceed = true;  // whether started programs start
     std::function<void(const QString&)> onNotice; // runs while a notice is "shown"
 
     // What was shown or started so far, one line each: notices, questions,

@@ -26,24 +26,39 @@ FileManagerCommand selectingCommand(const QString& filePath, Desktop desktop) {
              QString(filePath).replace(QLatin1Char('/'), QLatin1Char('\\'))}};
 }
 
-void openInFileManager(const QString& folder) {
-    const FileManagerCommand command = fileManagerCommand(folder);
-    if (!command.program.isEmpty())
-        interaction().startDetached(command.program, command.arguments);
+namespace {
+
+// Starts the file manager; when it cannot be started, the user learns which
+// folder was not opened and why, instead of waiting for a window that never comes.
+void start(QWidget* parent, const FileManagerCommand& command, const QString& folder) {
+    QString whyNot;
+    if (interaction().startDetached(command.program, command.arguments, &whyNot))
+        return;
+    interaction().notice(parent,
+                         QStringLiteral("无法打开文件夹 %1：\n无法启动文件管理器 %2（%3）。")
+                             .arg(QDir::toNativeSeparators(folder), command.program, whyNot));
 }
 
-void showInFileManager(const QString& folder, const QString& name) {
+} // namespace
+
+void openInFileManager(QWidget* parent, const QString& folder) {
+    const FileManagerCommand command = fileManagerCommand(folder);
+    if (!command.program.isEmpty())
+        start(parent, command, folder);
+}
+
+void showInFileManager(QWidget* parent, const QString& folder, const QString& name) {
     // QDir("") is the working folder: an empty folder never names a file.
     const QString file =
         folder.isEmpty() || name.isEmpty() ? QString() : QDir(folder).filePath(name);
     const QFileInfo entry(file);
     if (!file.isEmpty() && (entry.exists() || entry.isSymLink())) {
         if (const FileManagerCommand command = selectingCommand(file); !command.program.isEmpty()) {
-            interaction().startDetached(command.program, command.arguments);
+            start(parent, command, folder);
             return;
         }
         if (interaction().showItem(file))
             return;
     }
-    openInFileManager(folder);
+    openInFileManager(parent, folder);
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 // How the system file manager is started on a folder: one program and its
 // arguments, never a shell command line, so the path is always one argument.
 struct FileManagerCommand {
@@ -29,9 +31,10 @@ FileManagerCommand fileManagerCommand(const QString& folder, Desktop desktop = k
 FileManagerCommand selectingCommand(const QString& filePath, Desktop desktop = kThisDesktop);
 
 // Starts the file manager on the folder through the interaction seam; the
-// outcome is not awaited.
-void openInFileManager(const QString& folder);
+// outcome is not awaited. When it cannot be started, a notice over `parent`
+// names the folder and the reason.
+void openInFileManager(QWidget* parent, const QString& folder);
 
 // Opens the folder with its entry `name` selected when the entry is there,
 // and the folder alone otherwise (or when the desktop cannot select entries).
-void showInFileManager(const QString& folder, const QString& name);
+void showInFileManager(QWidget* parent, const QString& folder, const QString& name);

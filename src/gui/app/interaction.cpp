@@ -1,5 +1,6 @@
 #include "interaction.h"
 
+#include "pathchoice.h"
 #include "showitem.h"
 
 #include <QFileDialog>
@@ -16,25 +17,33 @@ void showAsText(QMessageBox& box) {
     box.setTextFormat(Qt::PlainText);
 }
 
+// A box stands over its window while that is on screen; over one not yet
+// shown (start-up's main window) it would stand in the screen's corner, so
+// it is centred on the screen instead.
+QWidget* shownParent(QWidget* parent) {
+    return parent && parent->window()->isVisible() ? parent : nullptr;
+}
+
 class DesktopInteraction final : public Interaction {
 public:
     void notice(QWidget* parent, const QString& text) override {
         QMessageBox box(QMessageBox::Information, QStringLiteral("通知"), text, QMessageBox::Yes,
-                        parent);
+                        shownParent(parent));
         showAsText(box);
         box.exec();
     }
 
     bool question(QWidget* parent, const QString& title, const QString& text) override {
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-                        parent);
+                        shownParent(parent));
         showAsText(box);
         return box.exec() == QMessageBox::Yes;
     }
 
     int choose(QWidget* parent, const QString& title, const QString& text,
                const QStringList& buttons) override {
-        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton,
+                        shownParent(parent));
         showAsText(box);
         QList<QAbstractButton*> added;
         for (const QString& label : buttons)
@@ -48,18 +57,40 @@ public:
         return QFileDialog::getExistingDirectory(parent, caption, startFolder);
     }
 
-    std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
-                                   const QString& text) override {
-        bool accepted = false;
-        const QString answer =
-            QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &accepted);
-        if (!accepted)
-            return std::nullopt;
-        return answer;
+    int choosePath(QWidget* parent, const QString& title, const QString& text,
+                   const QStringList& paths) override {
+        PathChoiceDialog dialog(shownParent(parent), title, text, paths);
+        dialog.exec();
+        return dialog.chosen();
     }
 
-    void startDetached(const QString& program, const QStringList& arguments) override {
-        QProcess::startDetached(program, arguments);
+    std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
+                                   const QString& text,
+                                   std::function<QString(const QString&)> hint) override {
+        QInputDialog dialog(shownParent(parent));
+        dialog.setWindowTitle(title);
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setTextValue(text);
+        const auto showHint = [&dialog, label, hint](const QString& typed) {
+            const QString said = hint ? hint(typed) : QString();
+            dialog.setLabelText(said.isEmpty() ? label : label + QLatin1Char('\n') + said);
+        };
+        showHint(text);
+        QObject::connect(&dialog, &QInputDialog::textValueChanged, &dialog, showHint);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.textValue();
+    }
+
+    bool startDetached(const QString& program, const QStringList& arguments,
+                       QString* whyNot) override {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(arguments);
+        if (process.startDetached())
+            return true;
+        *whyNot = process.errorString();
+        return false;
     }
     bool showItem(const QString& filePath) override { return showItemInFileManager(filePath); }
 };

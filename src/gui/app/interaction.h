@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -24,12 +25,22 @@ public:
     // Qt's standard folder chooser; the empty text when cancelled.
     virtual QString chooseFolder(QWidget* parent, const QString& caption,
                                  const QString& startFolder) = 0;
+    // A list of paths, each shown whole where it fits and elided in the middle
+    // where not, with its whole text as tooltip, and the buttons "打开" and
+    // "取消"; the first path is current. The index opened, or -1 when
+    // cancelled (also by Escape and the title bar's close button).
+    virtual int choosePath(QWidget* parent, const QString& title, const QString& text,
+                           const QStringList& paths) = 0;
     // A one-line text box with OK and Cancel, holding `text` to begin with;
-    // nothing when cancelled.
+    // nothing when cancelled. `hint`, when given, tells under the box what
+    // the text typed so far would do (empty: nothing to tell).
     virtual std::optional<QString> askText(QWidget* parent, const QString& title,
-                                           const QString& label, const QString& text) = 0;
-    // Starts a program detached, never through a shell.
-    virtual void startDetached(const QString& program, const QStringList& arguments) = 0;
+                                           const QString& label, const QString& text,
+                                           std::function<QString(const QString&)> hint = {}) = 0;
+    // Starts a program detached, never through a shell; false when it could
+    // not be started, with the system's reason in `whyNot`.
+    virtual bool startDetached(const QString& program, const QStringList& arguments,
+                               QString* whyNot) = 0;
     // Asks the desktop's file manager to show the file selected in its folder,
     // not awaited; false when none takes such requests (never on Windows,
     // where Explorer is started instead).

@@ -32,10 +32,11 @@ std::optional<int> checkDataFileAtStartup(QWidget* parent) {
                           error);
             return kExitDataUnusable;
         }
-        // Never overwrite a file that holds the user's data: ask first.
+        // Never overwrite a file that holds the user's data: ask first. A file
+        // that is JSON but not the database is asked about the same way.
         const int answer = interaction().choose(
-            parent, QStringLiteral("数据文件无法读取"),
-            QStringLiteral("数据文件 %1 无法读取：\n%2\n\n可以退出程序，文件保持原样；"
+            parent, QStringLiteral("数据文件无法使用"),
+            QStringLiteral("数据文件 %1 无法使用：\n%2\n\n可以退出程序，文件保持原样；"
                            "也可以把它移到一旁（改名保留在同一文件夹中），并以空的数据开始。")
                 .arg(QDir::toNativeSeparators(path), error.message()),
             {QStringLiteral("退出"), QStringLiteral("移到一旁并新建")});

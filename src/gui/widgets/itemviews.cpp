@@ -3,11 +3,15 @@
 #include <QAbstractItemView>
 #include <QDialog>
 #include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QListView>
 #include <QPushButton>
 #include <QStringList>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolTip>
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +29,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == view_ && event->type() == QEvent::KeyPress)
             return keyPressed(static_cast<QKeyEvent*>(event));
+        if (watched == view_ && event->type() == QEvent::FocusIn)
+            showCurrentRow();
         // The viewport as it was when the view was made: while the view is
         // destroyed, its children still send events, and it is a view no more.
         if (watched == viewport_ && event->type() == QEvent::ToolTip)
@@ -42,6 +48,27 @@ private:
         return true;
     }
 
+    // Return acts on the current row, so one must be seen wherever the focus
+    // comes from: the first row's first cell that shows something becomes
+    // current, without being chosen. Qt does so only once in a view's life
+    // and not after its rows were refilled.
+    void showCurrentRow() {
+        QItemSelectionModel* selection = view_->selectionModel();
+        const QAbstractItemModel* model = view_->model();
+        if (!selection || !model || view_->currentIndex().isValid())
+            return;
+        const QModelIndex root = view_->rootIndex();
+        if (model->rowCount(root) == 0)
+            return;
+        QModelIndex first = model->index(0, 0, root);
+        for (int column = 0; column < model->columnCount(root); ++column)
+            if (const QModelIndex cell = model->index(0, column, root); cell.data().isValid()) {
+                first = cell;
+                break;
+            }
+        selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    }
+
     bool toolTip(QHelpEvent* help) {
         const QModelIndex index = view_->indexAt(help->pos());
         const QString text = index.data(Qt::DisplayRole).toString();
@@ -54,7 +81,7 @@ private:
             view_->fontMetrics().horizontalAdvance(text) > cell.width() - 2 * margin)
             lines << text;
         if (index.isValid() && moreToolTip_)
-            if (const QString more = moreToolTip_(index); !more.isEmpty())
+            if (const QString more = moreToolTip_(index); !more.isEmpty() && !lines.contains(more))
                 lines << more;
         if (lines.isEmpty())
             QToolTip::hideText();
@@ -70,7 +97,35 @@ private:
     std::function<QString(const QModelIndex&)> moreToolTip_;
 };
 
+// Rows no wider than the list: a list lays each row out as wide as its text,
+// which is then cut off by the list's edge; held to the list's width, the
+// text is elided, and its tooltip shows it whole.
+class FittingDelegate final : public QStyledItemDelegate {
+public:
+    explicit FittingDelegate(QListView* list) : QStyledItemDelegate(list), list_(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize hint = QStyledItemDelegate::sizeHint(option, index);
+        const int room = list_->viewport()->width() - 2 * list_->spacing();
+        if (room > 0)
+            hint.setWidth(std::min(hint.width(), room));
+        return hint;
+    }
+
+private:
+    QListView* list_;
+};
+
 } // namespace
+
+void fitRowsToWidth(QListView* list, Qt::TextElideMode elide) {
+    list->setItemDelegate(new FittingDelegate(list));
+    list->setTextElideMode(elide);
+    list->setWordWrap(false);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Laid out again as the list's width changes.
+    list->setResizeMode(QListView::Adjust);
+}
 
 void setUpItemView(QAbstractItemView* view, std::function<void(const QModelIndex&)> act,
                    std::function<QString(const QModelIndex&)> moreToolTip) {

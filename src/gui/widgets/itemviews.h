@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 #include <functional>
 
 class QAbstractItemView;
 class QDialog;
+class QListView;
 class QModelIndex;
 class QPushButton;
 
@@ -12,11 +14,18 @@ class QPushButton;
 // - Return or Enter on the current row does what `act` does, the view's click
 //   or double-click; the key goes no further, so it presses no button;
 // - Tab leaves the view instead of walking through its cells;
+// - when the view takes the focus with no current row, the first row's first
+//   cell with a text becomes current, without being chosen;
 // - a text that does not fit its cell shows in full as a tooltip.
 // `act` may be empty for a view that only shows. `moreToolTip` may add lines
 // of its own to a cell's tooltip (shown whenever it gives any).
 void setUpItemView(QAbstractItemView* view, std::function<void(const QModelIndex&)> act = {},
                    std::function<QString(const QModelIndex&)> moreToolTip = {});
+
+// A list whose rows are as wide as the list and no wider: a text too long
+// for it is elided (`elide`), and with setUpItemView its tooltip shows it
+// whole, as in the tables.
+void fitRowsToWidth(QListView* list, Qt::TextElideMode elide = Qt::ElideRight);
 
 // Return presses no button of the dialog, but `defaultButton` where the
 // window has one; the buttons still answer Space and the mouse.

@@ -1,18 +1,21 @@
 #include "screenfit.h"
 
+#include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
+#include <QEvent>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
 
 // The screen the user works on: where the pointer is.
 QRect availableArea() {
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    QScreen* screen = QApplication::screenAt(QCursor::pos());
     if (!screen)
-        screen = QGuiApplication::primaryScreen();
+        screen = QApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
 }
 
@@ -25,6 +28,57 @@ QRect fitted(QRect frame, const QRect& area) {
     return frame;
 }
 
+QMargins frameOf(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    return handle && window->isVisible() ? handle->frameMargins() : QMargins();
+}
+
+// The frame that the window will get: a window manager tells it only after
+// the window is on screen, and some only a while later; until then it is
+// taken to be that of another window on screen (the main window), whose
+// title bar the new one will have too.
+QMargins expectedFrame(const QWidget* window) {
+    if (const QMargins own = frameOf(window); !own.isNull())
+        return own;
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != window && other->isVisible())
+            if (const QMargins frame = frameOf(other); !frame.isNull())
+                return frame;
+    return {};
+}
+
+void fit(QWidget* window, const QRect& area) {
+    const QMargins frame = frameOf(window);
+    const QRect outer = window->geometry().marginsAdded(frame);
+    const QRect target = fitted(outer, area);
+    if (target == outer)
+        return;
+    window->resize(target.marginsRemoved(frame).size());
+    window->move(target.topLeft()); // a window's position is that of its frame
+}
+
+// Fits the window once more when its frame becomes known after it was shown.
+class LateFrameFit final : public QObject {
+public:
+    LateFrameFit(QWidget* window, const QRect& area) : QObject(window), area_(area) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWidget*>(watched);
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+            !frameOf(window).isNull()) {
+            fit(window, area_);
+            deleteLater(); // once: then the user places the window
+        }
+        return false;
+    }
+
+private:
+    QRect area_;
+};
+
 } // namespace
 
 void showOnScreen(QWidget* window) {
@@ -33,15 +87,14 @@ void showOnScreen(QWidget* window) {
         window->show();
         return;
     }
-    // Before it is shown the frame is not known: fit the window itself first,
-    // then once more with its frame.
-    window->resize(window->size().boundedTo(area.size()));
+    // The whole window, title bar included, fits the area: the client part
+    // is made smaller by the frame expected around it.
+    const QMargins frame = expectedFrame(window);
+    const QSize room = area.marginsRemoved(frame).size();
+    window->resize(window->size().boundedTo(room));
     window->show();
-    const QRect frame = window->frameGeometry();
-    const QRect target = fitted(frame, area);
-    if (target == frame)
-        return;
-    const QSize frameExtra = frame.size() - window->size();
-    window->resize(target.size() - frameExtra);
-    window->move(target.topLeft());
+    if (frameOf(window).isNull())
+        new LateFrameFit(window, area);
+    else
+        fit(window, area);
 }

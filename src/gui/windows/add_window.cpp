@@ -7,6 +7,7 @@
 #include "tablefill.h"
 #include "tagstore.h"
 
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <algorithm>
@@ -30,16 +31,47 @@ add_window::add_window() : QDialog(nullptr) {
     // Rename lives in the list's context menu, so nothing of the form moves.
     tableWidget->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tableWidget, &QWidget::customContextMenuRequested, this, &add_window::showContextMenu);
+    // The Delete key on the list does what "删除" does.
+    tableWidget->installEventFilter(this);
     keepReturnForDefault(this, pushButton);
 }
 
 add_window::~add_window() = default;
 
+bool add_window::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tableWidget && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        delete_mark();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QString add_window::highlightedTag() const {
+    const QTableWidgetItem* item = tableWidget->currentItem();
+    return item ? item->text() : QString();
+}
+
+void add_window::highlight(const QString& name) {
+    const QList<QTableWidgetItem*> found = name.isEmpty()
+                                               ? QList<QTableWidgetItem*>()
+                                               : tableWidget->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty()) {
+        tableWidget->setCurrentIndex(QModelIndex());
+        return;
+    }
+    tableWidget->setCurrentItem(found.front());
+}
+
 void add_window::search() {
+    // The highlight stays on its tag, wherever the refreshed list puts it.
+    const QString highlighted = highlightedTag();
     try {
         QStringList names = TagStore::ofProgram().tagsCreatingFile();
         std::reverse(names.begin(), names.end());
         fillColumn(tableWidget, names);
+        highlight(highlighted);
     } catch (const std::exception& error) {
         // The file stays as it is; the user learns why the list is empty.
         tableWidget->setRowCount(0);
@@ -48,17 +80,21 @@ void add_window::search() {
 }
 
 void add_window::save() {
+    addTyped();
+}
+
+bool add_window::addTyped() {
     const QString name = lineEdit->text();
     AddTagResult result;
     // The read comes first, whatever the text.
     if (!reportingFailures(this, QStringLiteral("无法保存标签。"),
                            [&] { result = TagStore::ofProgram().addTags({name}).front(); }))
-        return;
+        return false;
     switch (result) {
     case AddTagResult::Added:
         search();
         lineEdit->clear();
-        break;
+        return true;
     case AddTagResult::Exists:
         interaction().notice(this, QStringLiteral("标签已存在！"));
         lineEdit->clear();
@@ -71,15 +107,22 @@ void add_window::save() {
         interaction().notice(this, QStringLiteral("请输入标签！"));
         break;
     }
+    return false;
 }
 
 void add_window::delete_mark() {
-    // The question comes before any test, even with nothing clicked.
+    // The tag the user sees highlighted, named in the question: never one
+    // clicked long ago that the list has since moved.
+    const QString name = highlightedTag();
+    if (name.isEmpty()) {
+        interaction().notice(this, QStringLiteral("请先选中要删除的标签！"));
+        return;
+    }
     if (!interaction().question(
             this, QStringLiteral("警告！"),
-            QStringLiteral("确定要删除吗？如果删除，已使用此标签的所有文件将会失去此标签！")))
+            QStringLiteral("确定删除标签“%1”吗？如果删除，已使用此标签的所有文件将会失去此标签！")
+                .arg(name)))
         return;
-    const QString name = label_5->text();
     bool deleted = false;
     try {
         // Nothing clicked, or deleted already, is refused: nothing to do.
@@ -97,11 +140,18 @@ void add_window::delete_mark() {
         noticeFailure(this, QStringLiteral("无法删除标签。"), error);
         return;
     }
-    if (deleted)
+    if (deleted) {
+        // Nothing is highlighted then: a second "删除" deletes no neighbour unasked.
+        tableWidget->setCurrentIndex(QModelIndex());
         search();
+    }
 }
 
 void add_window::message() {
+    // A tag typed but not yet added is added first; when it is refused, the
+    // window stays open with the refusal's notice.
+    if (!lineEdit->text().isEmpty() && !addTyped())
+        return;
     interaction().notice(this, QStringLiteral("保存完成！"));
     close();
 }
@@ -121,9 +171,23 @@ void add_window::rename_mark() {
     const QString oldName = label_5->text();
     if (oldName.isEmpty())
         return;
+    QStringList existing;
+    if (!reportingFailures(this, QStringLiteral("无法重命名标签。"),
+                           [&] { existing = TagStore::ofProgram().tags(); }))
+        return;
+    const auto merges = [&](const QString& name) {
+        return name != oldName && existing.contains(name);
+    };
     const std::optional<QString> newName = interaction().askText(
-        this, QStringLiteral("重命名"), QStringLiteral("新的标签名："), oldName);
+        this, QStringLiteral("重命名"), QStringLiteral("新的标签名："), oldName,
+        [&](const QString& typed) {
+            return merges(typed)
+                       ? QStringLiteral("标签“%1”已存在，确定后两个标签将合并。").arg(typed)
+                       : QString();
+        });
     if (!newName)
+        return;
+    if (merges(*newName) && !confirmMerge(oldName, *newName))
         return;
     RenameTagResult result = RenameTagResult::Unchanged;
     if (!reportingFailures(this, QStringLiteral("无法重命名标签。"),
@@ -134,6 +198,7 @@ void add_window::rename_mark() {
     case RenameTagResult::Merged:
         label_5->setText(*newName);
         search();
+        highlight(*newName); // the highlight follows the tag it stood on
         break;
     case RenameTagResult::Unchanged:
         break;
@@ -148,6 +213,22 @@ void add_window::rename_mark() {
         interaction().notice(this, QStringLiteral("标签不能含有空格！"));
         break;
     }
+}
+
+bool add_window::confirmMerge(const QString& oldName, const QString& newName) {
+    // Every file that has the old tag changes: it loses it, and gains the new
+    // one where it lacks it.
+    int changed = 0;
+    if (!reportingFailures(this, QStringLiteral("无法重命名标签。"), [&] {
+            changed = TagStore::ofProgram().filesWithAllTags({oldName}).size();
+        }))
+        return false;
+    return interaction().question(
+        this, QStringLiteral("合并标签"),
+        QStringLiteral("标签“%2”已存在。把“%1”重命名为“%2”会把两个标签合并为“%2”，"
+                       "%3 个文件的标签将会改变。确定合并吗？")
+            .arg(oldName, newName)
+            .arg(changed));
 }
 
 void add_window::click(const QModelIndex& index) {

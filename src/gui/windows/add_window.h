@@ -9,7 +9,7 @@
 #include <memory>
 
 // The tag definitions window: adds tags, lists them newest first and deletes
-// the one last clicked from the whole database. It keeps no copy of the
+// the highlighted one from the whole database. It keeps no copy of the
 // database; every operation reads data.json afresh.
 class add_window : public QDialog, public add_mark::Ui_Dialog {
     Q_OBJECT
@@ -22,8 +22,8 @@ public:
     // the empty database when it is missing.
     void search();
 
-    // Holds the text of the cell last clicked: the tag that "删除" deletes.
-    // Made without a parent and never shown.
+    // Holds the text of the cell last clicked: the tag that the context menu
+    // renames. Made without a parent and never shown.
     std::unique_ptr<QLabel> label_5;
 
 public slots:
@@ -35,6 +35,17 @@ public slots:
     // asking for the new name; offered by the list's context menu.
     void rename_mark();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showContextMenu(const QPoint& position);
+    // Adds the typed name, with the notices of refusals; true when added.
+    bool addTyped();
+    // The tag of the list's current row, which "删除" deletes; empty when none.
+    QString highlightedTag() const;
+    // Makes the row of `name` current, or none when it is not listed.
+    void highlight(const QString& name);
+    // Asks before a rename merges two tags, naming both and the files that change.
+    bool confirmMerge(const QString& oldName, const QString& newName);
 };

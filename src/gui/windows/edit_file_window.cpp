@@ -135,5 +135,5 @@ void edit_file_window::save() {
 }
 
 void edit_file_window::open() {
-    showInFileManager(label_4->text(), label->text());
+    showInFileManager(this, label_4->text(), label->text());
 }

@@ -56,8 +56,13 @@ void edit_window::waitForRecording() {
 }
 
 void edit_window::get_path() {
+    // The chooser starts in the folder shown; a cancelled choice keeps it,
+    // with its listing and the highlighted entry.
     const QString start = folder_.isEmpty() ? appPaths().curpath : folder_;
-    folder_ = interaction().chooseFolder(this, QStringLiteral("选取文件夹"), start);
+    const QString chosen = interaction().chooseFolder(this, QStringLiteral("选取文件夹"), start);
+    if (chosen.isEmpty())
+        return;
+    folder_ = chosen;
     shownFolder_->setText(QDir::toNativeSeparators(folder_));
     set_tab();
 }
@@ -66,6 +71,14 @@ void edit_window::set_tab() {
     // The listing before has recorded where its files are, and holds nothing
     // more, before this one starts.
     waitForRecording();
+    // The entry highlighted stays highlighted when its folder is listed again
+    // (after the editor's OK it moves to the tagged column); in another
+    // folder nothing is chosen.
+    const QTableWidgetItem* current = tableWidget->currentItem();
+    const QString highlighted = folder_ == listed_ && current ? current->text() : QString();
+    listed_ = folder_;
+    label_8->clear();
+    tableWidget->setCurrentIndex(QModelIndex());
     tableWidget->clear();
     tableWidget->setHorizontalHeaderLabels(headerLabels());
 
@@ -85,6 +98,13 @@ void edit_window::set_tab() {
     }
     putColumn(tableWidget, split.entries, split.tagged, 0);
     putColumn(tableWidget, split.entries, split.untagged, 1);
+    if (!highlighted.isEmpty())
+        if (const QList<QTableWidgetItem*> found =
+                tableWidget->findItems(highlighted, Qt::MatchExactly);
+            !found.isEmpty()) {
+            tableWidget->setCurrentItem(found.front());
+            label_8->setText(highlighted);
+        }
     // Where these tagged files are, for the search window to lead back to.
     // The views point into the listed names, which `entries` keeps.
     recording_.setFuture(
@@ -113,7 +133,9 @@ void edit_window::message() {
 }
 
 void edit_window::edit_mark() {
-    const QString entry = label_8->text();
+    // The entry the user sees highlighted, by mouse or by keys.
+    const QTableWidgetItem* current = tableWidget->currentItem();
+    const QString entry = current ? current->text() : QString();
     const QString folder = folder_;
     const QString failed = QStringLiteral("出错了！如果没自定义标签请先自定义标签！");
 

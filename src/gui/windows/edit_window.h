@@ -14,7 +14,7 @@ class QModelIndex;
 class edit_file_window;
 
 // The folder window: lists a folder's entries as tagged or untagged, opens the
-// file tag editor for the entry clicked last, and brings file_all and mark up
+// file tag editor for the highlighted entry, and brings file_all and mark up
 // to date with file on "保存".
 class edit_window : public QDialog, public edit_file::Ui_Dialog {
     Q_OBJECT
@@ -27,7 +27,8 @@ public:
     ~edit_window() override;
 
     // Holder label, never shown, owned by the window: the text of the cell
-    // clicked last.
+    // clicked last in this folder's listing. "编辑" acts on the highlighted
+    // cell, which a click also makes current.
     std::unique_ptr<QLabel> label_8;
 
     // The one editor this window holds; replacing it closes the one before.
@@ -50,6 +51,9 @@ private:
     // first choice and after a cancelled one. The path label's placeholder is
     // never a folder to list or start from.
     QString folder_;
+    // The folder of the last listing, whose highlighted entry a new listing
+    // of the same folder keeps.
+    QString listed_;
     // The path label shows it with the system's separators, elided in the
     // middle when the window is narrower than the path.
     ElidedLabel* shownFolder_ = nullptr;

@@ -44,9 +44,17 @@ search_window::search_window() : QDialog(nullptr) {
     setUpItemView(listWidget_2, [this](const QModelIndex& index) {
         list2_clicked(listWidget_2->item(index.row()));
     });
-    setUpItemView(tableWidget, {}, [this](const QModelIndex& index) {
-        return knownFoldersText(fileNameAt(index, true));
-    });
+    // Return on a result opens where it was seen, as a double-click does.
+    setUpItemView(
+        tableWidget,
+        [this](const QModelIndex& index) {
+            if (const QString name = fileNameAt(index, true); !name.isEmpty())
+                open_location(name);
+        },
+        [this](const QModelIndex& index) { return knownFoldersText(fileNameAt(index, true)); });
+    // Long tags and names are elided in the lists, and shown whole as tooltips.
+    fitRowsToWidth(listWidget);
+    fitRowsToWidth(listWidget_2);
     // A double-click on a file name opens where it was seen.
     connect(listWidget, &QListWidget::doubleClicked, this, [this](const QModelIndex& index) {
         if (const QString name = fileNameAt(index, false); !name.isEmpty())
@@ -92,10 +100,16 @@ void search_window::switchMode(Mode mode) {
     if (tags)
         label_2->setText(QStringLiteral("已选择的标签"));
     const TagStore store = TagStore::ofProgram();
-    if (tags)
+    if (tags) {
         listWidget->addItems(store.tags());
-    else
+    } else {
         putNames(listWidget, std::make_shared<const NameList>(store.recordedFiles()));
+        showCount(listWidget->count());
+    }
+}
+
+void search_window::showCount(int files) {
+    label_4->setText(files < 0 ? QString() : QStringLiteral("共 %1 个文件").arg(files));
 }
 
 void search_window::search_by_filename() {
@@ -113,8 +127,11 @@ void search_window::list1_clicked(QListWidgetItem* item) {
     if (!rowTexts(listWidget_2).contains(text))
         listWidget_2->addItem(text);
     reportingFailures(this, QStringLiteral("无法读取该文件的标签。"), [&] {
-        if (const auto tags = TagStore::ofProgram().tagsOfFile(text))
+        if (const auto tags = TagStore::ofProgram().tagsOfFile(text)) {
             fillColumn(tableWidget, *tags);
+            if (mode_ == Mode::TagNames)
+                showCount(-1); // the table shows a file's tags, no results
+        }
         tableWidget->setHorizontalHeaderLabels(resultHeader());
     });
 }
@@ -138,6 +155,7 @@ void search_window::start_search() {
         fillColumn(tableWidget, {QStringLiteral("未搜索到满足要求的文件！")});
     else
         fillColumn(tableWidget, results);
+    showCount(results.size());
 }
 
 QString search_window::fileNameAt(const QModelIndex& index, bool inResults) const {
@@ -174,16 +192,20 @@ void search_window::open_location(const QString& fileName) {
         QStringList shown;
         for (const QString& folder : folders)
             shown << QDir::toNativeSeparators(folder);
-        chosen = interaction().choose(
+        chosen = interaction().choosePath(
             this, QStringLiteral("打开文件位置"),
-            QStringLiteral("“%1”出现在以下文件夹中，要打开哪一个？").arg(fileName), shown);
+            QStringLiteral("“%1”出现在以下文件夹中（最近见到的在前），要打开哪一个？")
+                .arg(fileName),
+            shown);
         if (chosen < 0)
             return;
     }
-    showInFileManager(folders.at(chosen), fileName);
+    showInFileManager(this, folders.at(chosen), fileName);
 }
 
 void search_window::clear_search() {
     tableWidget->clear();
     listWidget_2->clear();
+    // The results are gone; in file-name mode the switch counts the list anew.
+    showCount(-1);
 }

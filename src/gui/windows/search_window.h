@@ -45,4 +45,6 @@ private:
     bool foldersKnown_ = false;
     // The mode switch; a failure to read the database is thrown to the caller.
     void switchMode(Mode mode);
+    // "共 N 个文件" under the lists and results; nothing for a negative count.
+    void showCount(int files);
 };

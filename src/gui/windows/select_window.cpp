@@ -15,6 +15,13 @@ select_window::select_window() : QMainWindow(nullptr) {
 
 select_window::~select_window() = default;
 
+void select_window::closeEvent(QCloseEvent* event) {
+    // The dialogs go with the main window, and with them the program: none
+    // is left on screen without the window that leads back to the others.
+    form.reset();
+    QMainWindow::closeEvent(event);
+}
+
 void select_window::hold(std::unique_ptr<QDialog> window) {
     form = std::move(window);
     showOnScreen(form.get());

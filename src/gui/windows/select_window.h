@@ -24,6 +24,10 @@ public slots:
     void edit_show();
     void search_show();
 
+protected:
+    // Closing the main window closes the dialog it holds, which ends the program.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void hold(std::unique_ptr<QDialog> window);
 };

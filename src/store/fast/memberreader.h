@@ -40,6 +40,13 @@ Database readWithFileEntry(const QString& path, MemberNames members, const QStri
 // full, as readMembers does.
 std::optional<NameList> readEntryNames(const QString& path, std::string_view member);
 
+// The shape of data.json: the top-level object with each member's value
+// replaced by an empty value of the same kind (an empty list, object or
+// text, 0, false or null), or such an empty value in place of a text that is
+// not an object. The text is read and checked whole, as by readMembers, but
+// nothing inside the members is built. Failures are read again in full.
+Database readShape(const QString& path);
+
 // The texts of the top-level member `member`, a list of texts, in order.
 // Nothing when the text fails, or the member is missing, no list, or holds
 // anything but texts: a full read then tells.

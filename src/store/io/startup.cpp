@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "datacheck.h"
 #include "datafilelock.h"
 #include "jsondata.h"
 #include "jsontext.h"
@@ -51,9 +52,32 @@ Database readOrCreateDatabase(const QString& jsonPath, MemberNames members) {
     return readMembers(jsonPath, members);
 }
 
+namespace {
+
+// A text that parses but is not the database (a list, an object without the
+// four members, or with one of another type) cannot be used either: every
+// window would fail on it. What is inside the members is not looked at.
+void requireDatabaseShape(const QString& jsonPath, const Database& shape) {
+    const std::vector<DataProblem> problems = checkDatabase(shape);
+    if (problems.empty())
+        return;
+    QStringList reasons;
+    for (const DataProblem& problem : problems)
+        reasons << (problem.where.isEmpty()
+                        ? problem.chinese
+                        : problem.where + QStringLiteral("：") + problem.chinese);
+    throw StoreError(StoreError::Kind::BadShape,
+                     QStringLiteral("%1 不是本程序的数据：%2")
+                         .arg(QDir::toNativeSeparators(jsonPath), reasons.join(QLatin1Char(' '))));
+}
+
+} // namespace
+
 DataFileState checkDataFile(const QString& jsonPath) {
-    if (readMembersIfPresent(jsonPath, {}))
+    if (const auto shape = unlessMissing([&] { return readShape(jsonPath); })) {
+        requireDatabaseShape(jsonPath, *shape);
         return DataFileState::Readable;
+    }
     createIfStillMissing(jsonPath);
     return DataFileState::Created;
 }
