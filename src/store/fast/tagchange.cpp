@@ -3,6 +3,7 @@
 #include "bits.h"
 #include "canonicaltext.h"
 #include "fastpaths.h"
+#include "operations.h"
 #include "storelimits.h"
 #include "wholetext.h"
 
@@ -36,9 +37,14 @@ struct Splice {
 };
 
 // data.json read whole and laid out, with the members of `file` and of
-// `mark`; no layout when it is not exactly in the written form.
+// `mark`; no layout when it is not exactly in the written form, or the fast
+// paths are off.
 struct TagText {
-    explicit TagText(const QString& path) : whole(path), text(whole.text()) {
+    explicit TagText(const QString& path) {
+        if (!fastPathsOn())
+            return;
+        whole.emplace(path);
+        text = whole->text();
         if (!text.empty())
             layout = scanCanonical(text, "file", kDeepestScanned, "mark");
     }
@@ -58,10 +64,16 @@ struct TagText {
         return Span(found->value);
     }
 
-    WholeText whole;
+    std::optional<WholeText> whole; // none with the fast paths off
     std::string_view text;
     std::optional<CanonicalLayout> layout;
 };
+
+// The change left to the whole database.
+bool fellBack(const std::function<void()>& whole) {
+    whole();
+    return false;
+}
 
 std::string written(const QString& name) {
     return writtenName(name.toStdString());
@@ -215,14 +227,12 @@ bool writeSpliced(TagText& tagText, const QString& path, std::vector<Splice> spl
         return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
     });
     for (std::size_t i = 1; i < splices.size(); ++i)
-        if (splices[i].begin < splices[i - 1].end) {
-            whole();
-            return false;
-        }
+        if (splices[i].begin < splices[i - 1].end)
+            return fellBack(whole);
     bool startedOver = false;
     const std::string_view text = tagText.text;
     writeMadeFrom(
-        tagText.whole, path,
+        *tagText.whole, path,
         [&](const PieceSink& put) {
             std::size_t from = 0;
             for (const Splice& splice : splices) {
@@ -255,19 +265,13 @@ std::optional<std::vector<Span>> tagElements(const TagText& tagText, const Writt
 
 bool addTagsInText(const QString& dataPath, const QStringList& names,
                    std::vector<AddTagResult>* results, const std::function<void()>& whole) {
-    const auto fallBack = [&] {
-        whole();
-        return false;
-    };
-    if (!fastPathsOn())
-        return fallBack();
     TagText tagText(dataPath);
     if (!tagText.layout)
-        return fallBack();
+        return fellBack(whole);
     const WrittenText text(tagText.text);
     const std::optional<std::vector<Span>> elements = tagElements(tagText, text);
     if (!elements)
-        return fallBack();
+        return fellBack(whole);
 
     // Judged as addTags judges them, by their written forms: each text has
     // one, so equal texts are equal bytes.
@@ -278,22 +282,11 @@ bool addTagsInText(const QString& dataPath, const QStringList& names,
     std::unordered_set<std::string_view> known;
     for (const Span element : *elements)
         known.insert(text.content(element));
-    std::vector<AddTagResult> judged;
-    bool allAdded = true;
-    for (int i = 0; i < names.size(); ++i) {
-        AddTagResult result = AddTagResult::Added;
-        if (names[i].isEmpty())
-            result = AddTagResult::Empty;
-        else if (names[i].contains(QLatin1Char(' ')))
-            result = AddTagResult::HasSpace;
-        else if (!known.insert(wanted[static_cast<std::size_t>(i)]).second)
-            result = AddTagResult::Exists;
-        allAdded = allAdded && result == AddTagResult::Added;
-        judged.push_back(result);
-    }
-    *results = judged;
-    if (!allAdded)
-        return true; // nothing changes
+    *results = judgeNewTags(
+        names, [&](int i) { return known.insert(wanted[static_cast<std::size_t>(i)]).second; });
+    for (const AddTagResult result : *results)
+        if (result != AddTagResult::Added)
+            return true; // nothing changes
 
     const Span tags = *tagText.list("mark_all");
     std::vector<Splice> splices;
@@ -333,20 +326,14 @@ bool addTagsInText(const QString& dataPath, const QStringList& names,
 
 bool deleteTagsInText(const QString& dataPath, const QStringList& names, TagRefusals* refused,
                       const std::function<void()>& whole) {
-    const auto fallBack = [&] {
-        whole();
-        return false;
-    };
-    if (!fastPathsOn())
-        return fallBack();
     TagText tagText(dataPath);
     if (!tagText.layout)
-        return fallBack();
+        return fellBack(whole);
     const CanonicalLayout& layout = *tagText.layout;
     const WrittenText text(tagText.text);
     const std::optional<std::vector<Span>> tags = tagElements(tagText, text);
     if (!tags)
-        return fallBack();
+        return fellBack(whole);
 
     std::unordered_set<std::string_view> known;
     for (const Span element : *tags)
@@ -367,14 +354,14 @@ bool deleteTagsInText(const QString& dataPath, const QStringList& names, TagRefu
         return true; // nothing changes
     // del_mark fails on a tag that `mark` lacks, and without `mark` or `file`.
     if (!layout.hasLists || !layout.hasEntries)
-        return fallBack();
+        return fellBack(whole);
 
     std::vector<Splice> splices;
     std::vector<std::size_t> goneTags, goneLists;
     for (const std::string& name : gone) {
         const std::size_t list = memberNamed(layout, layout.lists, name);
         if (list == WrittenText::npos)
-            return fallBack();
+            return fellBack(whole);
         goneLists.push_back(list);
         goneTags.push_back(firstText(text, *tags, name));
     }
@@ -433,15 +420,9 @@ bool deleteTagsInText(const QString& dataPath, const QStringList& names, TagRefu
 
 bool renameTagInText(const QString& dataPath, const QString& oldName, const QString& newName,
                      RenameTagResult* result, const std::function<void()>& whole) {
-    const auto fallBack = [&] {
-        whole();
-        return false;
-    };
-    if (!fastPathsOn())
-        return fallBack();
     TagText tagText(dataPath);
     if (!tagText.layout)
-        return fallBack();
+        return fellBack(whole);
     const CanonicalLayout& layout = *tagText.layout;
     const WrittenText text(tagText.text);
     if (newName.isEmpty()) {
@@ -454,7 +435,7 @@ bool renameTagInText(const QString& dataPath, const QString& oldName, const QStr
     }
     const std::optional<Span> tagList = tagText.list("mark_all");
     if (!tagList || !layout.hasLists || !layout.hasEntries)
-        return fallBack(); // which says what is missing
+        return fellBack(whole); // which says what is missing
     const std::vector<Span> tags = elementsOf(text, *tagList);
     const std::string from = written(oldName);
     const std::string to = written(newName);
@@ -479,7 +460,7 @@ bool renameTagInText(const QString& dataPath, const QString& oldName, const QStr
     const std::size_t oldList = memberNamed(layout, layout.lists, from);
     const std::size_t newList = memberNamed(layout, layout.lists, to);
     if (!merge && newList != WrittenText::npos)
-        return fallBack(); // a list of `mark` for a name that is no tag
+        return fellBack(whole); // a list of `mark` for a name that is no tag
     if (oldList != WrittenText::npos) {
         const Member& old = layout.lists[oldList];
         if (!merge) {
@@ -535,7 +516,7 @@ bool renameTagInText(const QString& dataPath, const QString& oldName, const QStr
             }
         }
         if (olds > 1 || news > 1)
-            return fallBack();
+            return fellBack(whole);
         if (olds == 0)
             continue;
         if (news == 0) {

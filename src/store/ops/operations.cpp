@@ -66,26 +66,30 @@ std::vector<AddTagResult> addTags(Database& database, const QStringList& names) 
         if (tag.is_string())
             known.insert(view(tag.get_string()));
 
-    std::vector<AddTagResult> results;
-    results.reserve(utf8.size());
-    bool allAdded = true;
-    for (int i = 0; i < names.size(); ++i) {
-        AddTagResult result = AddTagResult::Added;
-        if (names[i].isEmpty())
-            result = AddTagResult::Empty;
-        else if (names[i].contains(QLatin1Char(' ')))
-            result = AddTagResult::HasSpace;
-        else if (!known.insert(utf8[static_cast<std::size_t>(i)]).second)
-            result = AddTagResult::Exists;
-        allAdded = allAdded && result == AddTagResult::Added;
-        results.push_back(result);
-    }
-    if (!allAdded)
-        return results;
+    const std::vector<AddTagResult> results = judgeNewTags(
+        names, [&](int i) { return known.insert(utf8[static_cast<std::size_t>(i)]).second; });
+    for (const AddTagResult result : results)
+        if (result != AddTagResult::Added)
+            return results;
     tags.reserve(tags.size() + utf8.size());
     for (const auto& name : utf8)
         tags.emplace_back(jsonView(name));
     JsonData::sort_data(database);
+    return results;
+}
+
+std::vector<AddTagResult> judgeNewTags(const QStringList& names,
+                                       const std::function<bool(int i)>& enters) {
+    std::vector<AddTagResult> results;
+    results.reserve(static_cast<std::size_t>(names.size()));
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].isEmpty())
+            results.push_back(AddTagResult::Empty);
+        else if (names[i].contains(QLatin1Char(' ')))
+            results.push_back(AddTagResult::HasSpace);
+        else
+            results.push_back(enters(i) ? AddTagResult::Added : AddTagResult::Exists);
+    }
     return results;
 }
 

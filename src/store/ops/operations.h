@@ -23,6 +23,11 @@ AddTagResult addTag(Database& database, const QString& name);
 // order given (so a name given twice exists the second time). Nothing changes
 // unless every name is accepted; `mark` is then rebuilt once.
 std::vector<AddTagResult> addTags(Database& database, const QStringList& names);
+// How addTags judges `names`, in turn: `enters(i)` is asked of each that is
+// neither empty nor spaced, and answers false when it is a tag already or
+// was given before.
+std::vector<AddTagResult> judgeNewTags(const QStringList& names,
+                                       const std::function<bool(int i)>& enters);
 
 // Renames a tag everywhere: in `mark_all` at its place, as a key of `mark`
 // (its position kept) and in every file's list. When the new name is a tag
