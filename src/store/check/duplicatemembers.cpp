@@ -1,6 +1,7 @@
 #include "duplicatemembers.h"
 
 #include "dbaccess.h"
+#include "parsehandler.h"
 #include "storelimits.h"
 #include "utf8.h"
 
@@ -11,17 +12,10 @@
 namespace {
 
 // Follows the parse event by event, with the place of every value.
-class DuplicateFinder {
+class DuplicateFinder : public ParseHandler {
 public:
-    constexpr static std::size_t max_object_size = std::size_t(-1);
-    constexpr static std::size_t max_array_size = std::size_t(-1);
-    constexpr static std::size_t max_key_size = std::size_t(-1);
-    constexpr static std::size_t max_string_size = std::size_t(-1);
-
     std::vector<DataProblem> problems;
 
-    bool on_document_begin(boost::system::error_code&) { return true; }
-    bool on_document_end(boost::system::error_code&) { return true; }
     bool on_object_begin(boost::system::error_code&) {
         valueStarts();
         frames_.push_back({true, {}, {}, 0});
@@ -68,7 +62,6 @@ public:
     bool on_string(boost::json::string_view, std::size_t, boost::system::error_code&) {
         return valueStarts();
     }
-    bool on_number_part(boost::json::string_view, boost::system::error_code&) { return true; }
     bool on_int64(std::int64_t, boost::json::string_view, boost::system::error_code&) {
         return valueStarts();
     }
@@ -80,8 +73,6 @@ public:
     }
     bool on_bool(bool, boost::system::error_code&) { return valueStarts(); }
     bool on_null(boost::system::error_code&) { return valueStarts(); }
-    bool on_comment_part(boost::json::string_view, boost::system::error_code&) { return true; }
-    bool on_comment(boost::json::string_view, boost::system::error_code&) { return true; }
 
 private:
     struct Frame {

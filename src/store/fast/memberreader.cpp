@@ -6,6 +6,7 @@
 #include "fastpaths.h"
 #include "jsondata.h"
 #include "nameindex.h"
+#include "parsehandler.h"
 #include "pieceparse.h"
 #include "storelimits.h"
 #include "wholetext.h"
@@ -26,22 +27,14 @@ using boost::system::error_code;
 
 // Hands the parser's events on to a value stack, as Boost.JSON's own parser
 // does, except inside the top-level members that are not wanted.
-class MemberFilter {
+class MemberFilter : public ParseHandler {
 public:
-    static constexpr std::size_t max_object_size = json::object::max_size();
-    static constexpr std::size_t max_array_size = json::array::max_size();
-    static constexpr std::size_t max_key_size = json::string::max_size();
-    static constexpr std::size_t max_string_size = json::string::max_size();
-
     MemberFilter(MemberNames wanted, std::optional<MemberEntry> entry, json::storage_ptr storage)
         : wanted_(wanted), entry_(entry) {
         stack_.reset(std::move(storage));
     }
 
     json::value release() { return stack_.release(); }
-
-    bool on_document_begin(error_code&) { return true; }
-    bool on_document_end(error_code&) { return true; }
 
     bool on_object_begin(error_code&) {
         if (depth_ == 0)
@@ -150,8 +143,6 @@ public:
             stack_.push_null();
         return true;
     }
-    bool on_comment_part(json::string_view, error_code&) { return true; }
-    bool on_comment(json::string_view, error_code&) { return true; }
 
 private:
     // Inside the top-level object, and not inside one of its members' values.
@@ -186,21 +177,14 @@ private:
 
 // The shape of the database, for the start-up's check: the kind of the
 // top-level value and of each top-level member's value, nothing inside them.
-class ShapeReader {
+class ShapeReader : public ParseHandler {
 public:
-    static constexpr std::size_t max_object_size = json::object::max_size();
-    static constexpr std::size_t max_array_size = json::array::max_size();
-    static constexpr std::size_t max_key_size = json::string::max_size();
-    static constexpr std::size_t max_string_size = json::string::max_size();
-
     json::value release() {
         if (top_ == json::kind::object)
             return std::move(members_);
         return placeholder(top_);
     }
 
-    bool on_document_begin(error_code&) { return true; }
-    bool on_document_end(error_code&) { return true; }
     bool on_object_begin(error_code&) {
         seen(json::kind::object);
         ++depth_;
@@ -243,8 +227,6 @@ public:
     bool on_double(double, json::string_view, error_code&) { return seen(json::kind::int64); }
     bool on_bool(bool, error_code&) { return seen(json::kind::bool_); }
     bool on_null(error_code&) { return seen(json::kind::null); }
-    bool on_comment_part(json::string_view, error_code&) { return true; }
-    bool on_comment(json::string_view, error_code&) { return true; }
 
     // An empty value of the kind: all that the shape keeps of a value.
     static json::value placeholder(json::kind kind) {
@@ -290,20 +272,9 @@ private:
 // What the readers of one top-level member share: where the parser stands,
 // and whether it is in the value of the member sought. The last member of
 // that name counts, as in a full read.
-class OneMemberReader {
+class OneMemberReader : public ParseHandler {
 public:
-    static constexpr std::size_t max_object_size = json::object::max_size();
-    static constexpr std::size_t max_array_size = json::array::max_size();
-    static constexpr std::size_t max_key_size = json::string::max_size();
-    static constexpr std::size_t max_string_size = json::string::max_size();
-
     explicit OneMemberReader(std::string_view member) : member_(member) {}
-
-    bool on_document_begin(error_code&) { return true; }
-    bool on_document_end(error_code&) { return true; }
-    bool on_number_part(json::string_view, error_code&) { return true; }
-    bool on_comment_part(json::string_view, error_code&) { return true; }
-    bool on_comment(json::string_view, error_code&) { return true; }
 
 protected:
     // The value of the member sought begins here.

@@ -1,4 +1,5 @@
 #include "exactparser.h"
+#include "parsehandler.h"
 
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/value_stack.hpp>
@@ -37,18 +38,11 @@ double NumberText::exact(json::string_view last, double approximate) {
 namespace {
 
 // What Boost.JSON's own parser does with each event, but for doubles.
-class Builder {
+class Builder : public ParseHandler {
 public:
-    static constexpr std::size_t max_object_size = json::object::max_size();
-    static constexpr std::size_t max_array_size = json::array::max_size();
-    static constexpr std::size_t max_key_size = json::string::max_size();
-    static constexpr std::size_t max_string_size = json::string::max_size();
-
     explicit Builder(json::storage_ptr storage) { stack_.reset(std::move(storage)); }
     json::value release() { return stack_.release(); }
 
-    bool on_document_begin(error_code&) { return true; }
-    bool on_document_end(error_code&) { return true; }
     bool on_object_begin(error_code&) { return true; }
     bool on_object_end(std::size_t size, error_code&) {
         stack_.push_object(size);
@@ -101,8 +95,6 @@ public:
         stack_.push_null();
         return true;
     }
-    bool on_comment_part(json::string_view, error_code&) { return true; }
-    bool on_comment(json::string_view, error_code&) { return true; }
 
 private:
     json::value_stack stack_;
