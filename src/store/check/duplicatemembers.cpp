@@ -16,24 +16,10 @@ class DuplicateFinder : public ParseHandler {
 public:
     std::vector<DataProblem> problems;
 
-    bool on_object_begin(boost::system::error_code&) {
-        valueStarts();
-        frames_.push_back({true, {}, {}, 0});
-        return true;
-    }
-    bool on_object_end(std::size_t, boost::system::error_code&) {
-        frames_.pop_back();
-        return true;
-    }
-    bool on_array_begin(boost::system::error_code&) {
-        valueStarts();
-        frames_.push_back({false, {}, {}, 0});
-        return true;
-    }
-    bool on_array_end(std::size_t, boost::system::error_code&) {
-        frames_.pop_back();
-        return true;
-    }
+    bool on_object_begin(boost::system::error_code&) { return opening(true); }
+    bool on_object_end(std::size_t, boost::system::error_code&) { return closing(); }
+    bool on_array_begin(boost::system::error_code&) { return opening(false); }
+    bool on_array_end(std::size_t, boost::system::error_code&) { return closing(); }
     bool on_key_part(boost::json::string_view part, std::size_t, boost::system::error_code&) {
         key_.append(part.data(), part.size());
         return true;
@@ -75,6 +61,16 @@ public:
     bool on_null(boost::system::error_code&) { return valueStarts(); }
 
 private:
+    bool opening(bool object) {
+        valueStarts();
+        frames_.push_back({object, {}, {}, 0});
+        return true;
+    }
+    bool closing() {
+        frames_.pop_back();
+        return true;
+    }
+
     struct Frame {
         bool object;
         std::unordered_set<std::string> keys;

@@ -185,24 +185,10 @@ public:
         return placeholder(top_);
     }
 
-    bool on_object_begin(error_code&) {
-        seen(json::kind::object);
-        ++depth_;
-        return true;
-    }
-    bool on_object_end(std::size_t, error_code&) {
-        --depth_;
-        return true;
-    }
-    bool on_array_begin(error_code&) {
-        seen(json::kind::array);
-        ++depth_;
-        return true;
-    }
-    bool on_array_end(std::size_t, error_code&) {
-        --depth_;
-        return true;
-    }
+    bool on_object_begin(error_code&) { return opening(json::kind::object); }
+    bool on_object_end(std::size_t, error_code&) { return closing(); }
+    bool on_array_begin(error_code&) { return opening(json::kind::array); }
+    bool on_array_end(std::size_t, error_code&) { return closing(); }
     bool on_key_part(json::string_view part, std::size_t, error_code&) {
         if (depth_ == 1)
             key_.append(part.data(), part.size());
@@ -258,6 +244,15 @@ private:
             key_.clear();
             keyRead_ = false;
         }
+        return true;
+    }
+    bool opening(json::kind kind) {
+        seen(kind);
+        ++depth_;
+        return true;
+    }
+    bool closing() {
+        --depth_;
         return true;
     }
 

@@ -53,18 +53,13 @@ public:
         stack_.push_array(size);
         return true;
     }
-    bool on_key_part(json::string_view part, std::size_t, error_code&) {
-        stack_.push_chars(part);
-        return true;
-    }
+    // The pieces of a key or a string before its last are kept alike.
+    bool on_key_part(json::string_view part, std::size_t, error_code&) { return chars(part); }
     bool on_key(json::string_view last, std::size_t, error_code&) {
         stack_.push_key(last);
         return true;
     }
-    bool on_string_part(json::string_view part, std::size_t, error_code&) {
-        stack_.push_chars(part);
-        return true;
-    }
+    bool on_string_part(json::string_view part, std::size_t, error_code&) { return chars(part); }
     bool on_string(json::string_view last, std::size_t, error_code&) {
         stack_.push_string(last);
         return true;
@@ -97,6 +92,11 @@ public:
     }
 
 private:
+    bool chars(json::string_view part) {
+        stack_.push_chars(part);
+        return true;
+    }
+
     json::value_stack stack_;
     NumberText number_;
 };
