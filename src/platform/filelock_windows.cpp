@@ -1,6 +1,12 @@
 #include "filelock.h"
 
 #include <QDir>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <windows.h>
 
 namespace {
@@ -36,14 +42,60 @@ FileLock::Problem problemOfError(DWORD error) {
     }
 }
 
-// The first byte of the file, far beyond any content it might have.
-constexpr DWORD kLockedOffsetHigh = 0x7fffffff;
-
-OVERLAPPED lockedRange(HANDLE event) {
+// The one byte that is locked, far beyond any content the file might have.
+OVERLAPPED lockedRange() {
     OVERLAPPED range{};
-    range.OffsetHigh = kLockedOffsetHigh;
-    range.hEvent = event;
+    range.OffsetHigh = 0x7fffffff;
     return range;
+}
+
+// A blocking wait for the lock, on a thread of its own, that the caller
+// leaves after its deadline: the system wakes the thread when the holder
+// lets go, and nothing polls. (Wine does not wait for a lock of a file
+// opened for overlapped use, so the wait is not the system's own with an
+// event.) A waiter that was left takes the lock when it comes all the same,
+// and lets it go at once by closing the file.
+struct Wait {
+    explicit Wait(HANDLE lockFile) : file(lockFile) {}
+    std::mutex mutex;
+    std::condition_variable ended;
+    const HANDLE file;
+    bool finished = false;
+    bool left = false; // the caller gave up: the file is the thread's to close
+    DWORD error = ERROR_SUCCESS;
+};
+
+// Whether the lock came within `waitMs`; false with the last error
+// ERROR_SUCCESS when the wait ran out, or with the error that ended it.
+bool lockWithin(HANDLE file, int waitMs) {
+    const auto wait = std::make_shared<Wait>(file);
+    try {
+        std::thread([wait] {
+            OVERLAPPED range = lockedRange();
+            const DWORD error = LockFileEx(wait->file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range)
+                                    ? ERROR_SUCCESS
+                                    : GetLastError();
+            const std::lock_guard<std::mutex> guard(wait->mutex);
+            wait->finished = true;
+            wait->error = error;
+            if (wait->left)
+                CloseHandle(wait->file);
+            else
+                wait->ended.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    std::unique_lock<std::mutex> guard(wait->mutex);
+    if (!wait->ended.wait_for(guard, std::chrono::milliseconds(waitMs),
+                              [&] { return wait->finished; })) {
+        wait->left = true;
+        SetLastError(ERROR_SUCCESS);
+        return false;
+    }
+    SetLastError(wait->error);
+    return wait->error == ERROR_SUCCESS;
 }
 
 } // namespace
@@ -59,10 +111,10 @@ FileLock::FileLock(const QString& path, int waitMs) {
     }
     // The link itself is opened, never what it points to, and the open file
     // is checked again: the name may have changed in between.
-    const HANDLE file = CreateFileW(
-        native.c_str(), GENERIC_READ | GENERIC_WRITE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE file =
+        CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         problem_ = problemOfError(error);
@@ -81,45 +133,32 @@ FileLock::FileLock(const QString& path, int waitMs) {
         return;
     }
 
-    // The wait is the system's own: the event is set when the lock is given,
-    // and a wait that runs out is cancelled.
-    const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!event) {
-        const DWORD error = GetLastError();
-        CloseHandle(file);
-        problem_ = Problem::Other;
-        reason_ = systemReason(error);
-        return;
-    }
-    OVERLAPPED range = lockedRange(event);
-    DWORD flags = LOCKFILE_EXCLUSIVE_LOCK;
-    if (waitMs <= 0)
-        flags |= LOCKFILE_FAIL_IMMEDIATELY;
-    bool locked = LockFileEx(file, flags, 0, 1, 0, &range);
-    DWORD error = locked ? ERROR_SUCCESS : GetLastError();
-    if (!locked && error == ERROR_IO_PENDING) {
-        DWORD unused = 0;
-        if (WaitForSingleObject(event, static_cast<DWORD>(waitMs)) == WAIT_OBJECT_0) {
-            locked = GetOverlappedResult(file, &range, &unused, FALSE);
-        } else {
-            CancelIoEx(file, &range);
-            // The lock may have come just before the cancel.
-            locked = GetOverlappedResult(file, &range, &unused, TRUE);
-        }
-        error = locked ? ERROR_SUCCESS : GetLastError();
-    }
-    CloseHandle(event);
-    if (locked) {
+    OVERLAPPED range = lockedRange();
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range)) {
         state_ = State::Held;
         handle_ = reinterpret_cast<std::intptr_t>(file);
         return;
     }
-    CloseHandle(file);
-    if (error == ERROR_LOCK_VIOLATION || error == ERROR_OPERATION_ABORTED ||
-        error == ERROR_IO_PENDING) {
-        state_ = State::Busy;
-        return;
+    DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION) {
+        if (waitMs <= 0) {
+            CloseHandle(file);
+            state_ = State::Busy;
+            return;
+        }
+        if (lockWithin(file, waitMs)) {
+            state_ = State::Held;
+            handle_ = reinterpret_cast<std::intptr_t>(file);
+            return;
+        }
+        error = GetLastError();
+        if (error == ERROR_SUCCESS) {
+            // The waiting thread has the file now, and closes it.
+            state_ = State::Busy;
+            return;
+        }
     }
+    CloseHandle(file);
     problem_ = problemOfError(error);
     reason_ = systemReason(error);
 }
@@ -128,7 +167,7 @@ FileLock::~FileLock() {
     if (state_ != State::Held)
         return;
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
-    OVERLAPPED range = lockedRange(nullptr);
+    OVERLAPPED range = lockedRange();
     UnlockFileEx(file, 0, 1, 0, &range);
     CloseHandle(file);
 }

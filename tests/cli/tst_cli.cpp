@@ -126,6 +126,8 @@ private slots:
     // the output, for tags and files alike.
     void invisibleCharactersAtTheEnds() {
         QFETCH(QString, name);
+        if (name.startsWith(QChar(0xfeff)) && runningUnderWine())
+            QSKIP("Wine drops a leading U+FEFF from the command line it hands to a program");
         const auto escaped = [](const QString& text) {
             QByteArray json;
             for (const QChar c : text)

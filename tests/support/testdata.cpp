@@ -7,6 +7,10 @@
 #include <QProcess>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 TestProgramFolder::TestProgramFolder() {
     QVERIFY2(dir_.isValid(), "cannot create a temporary folder");
     setAppPaths(AppPaths::forFolder(dir_.path()));
@@ -56,6 +60,15 @@ QStringList otherEntriesOf(const QString& folder, const QString& except) {
 
 void TestProgramFolder::removeData() const {
     QFile::remove(jsonPath());
+}
+
+bool runningUnderWine() {
+#ifdef Q_OS_WIN
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
 }
 
 bool pythonAvailable() {

@@ -35,6 +35,8 @@ QStringList otherEntriesOf(const QString& folder,
 // Python's json.dumps (default options) of the JSON file at `path`, as bytes;
 // empty when python3 is not available.
 QByteArray pythonDumps(const QString& path);
+// Whether this is a Windows program run by Wine on another system.
+bool runningUnderWine();
 // Whether python3 can be started here (not under Wine, for one).
 bool pythonAvailable();
 // Runs python3 with a script and arguments; returns standard output, or empty.
