@@ -560,6 +560,8 @@ void TestOperations::invisibleCharactersAtTheEnds() {
     QCOMPARE(store.tagsOfFile(QStringLiteral("x")), std::optional<QStringList>(QStringList{"t"}));
     QCOMPARE(store.filesWithAllTags({name}), QStringList{name});
 
+    if (name.startsWith(QChar(0xfeff)) && runningUnderWine())
+        QSKIP("Wine drops a leading U+FEFF from the names of the files it lists");
     QTemporaryDir folder;
     for (const QString& entry : {name, QStringLiteral("x"), QStringLiteral("y")})
         QVERIFY(QFile(folder.filePath(entry)).open(QIODevice::WriteOnly));
