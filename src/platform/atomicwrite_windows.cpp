@@ -1,5 +1,6 @@
 #include "atomicwrite.h"
 #include "producecontent.h"
+#include "systemreason_windows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,17 +10,6 @@
 #include <windows.h>
 
 namespace {
-
-QString systemReason(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    QString reason = length ? QString::fromWCharArray(text, static_cast<int>(length)).trimmed()
-                            : QStringLiteral("Windows error %1").arg(error);
-    LocalFree(text);
-    return reason;
-}
 
 ReplaceFailure failure(ReplaceFailure::Step step, DWORD error) {
     ReplaceFailure result;

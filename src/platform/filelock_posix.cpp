@@ -1,18 +1,16 @@
 #include "filelock.h"
 
+#include "deadlinewait.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
-#include <mutex>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -48,49 +46,19 @@ int waitForLock(int fd) {
     }
 }
 
-// A blocking wait for the lock, on a thread of its own, that the caller
-// leaves after its deadline. The kernel wakes the thread when the holder lets
-// go, so nobody polls; and no signal or timer is needed to end the wait, which
-// would touch the whole process. A waiter that was left takes the lock when
-// it comes all the same, and then lets it go at once by closing the file.
-struct Wait {
-    explicit Wait(int file) : fd(file) {}
-    std::mutex mutex;
-    std::condition_variable ended;
-    const int fd;
-    bool finished = false;
-    bool left = false; // the caller gave up: the file is the thread's to close
-    int error = 0;
-};
-
 // Whether the lock came within `waitMs`; false with errno 0 when the wait ran
 // out, or with the error that ended it.
 bool lockWithin(int fd, int waitMs) {
-    const auto wait = std::make_shared<Wait>(fd);
+    std::optional<int> error;
     try {
-        std::thread([wait] {
-            const int error = waitForLock(wait->fd);
-            const std::lock_guard<std::mutex> guard(wait->mutex);
-            wait->finished = true;
-            wait->error = error;
-            if (wait->left)
-                ::close(wait->fd);
-            else
-                wait->ended.notify_one();
-        }).detach();
-    } catch (const std::system_error& error) {
-        errno = error.code().value();
+        error = waitWithDeadline<int>(
+            waitMs, [fd] { return waitForLock(fd); }, [fd] { ::close(fd); });
+    } catch (const std::system_error& failure) {
+        errno = failure.code().value();
         return false;
     }
-    std::unique_lock<std::mutex> guard(wait->mutex);
-    if (!wait->ended.wait_for(guard, std::chrono::milliseconds(waitMs),
-                              [&] { return wait->finished; })) {
-        wait->left = true;
-        errno = 0;
-        return false;
-    }
-    errno = wait->error;
-    return wait->error == 0;
+    errno = error.value_or(0);
+    return error == 0;
 }
 
 FileLock::Problem problemOf(int error) {

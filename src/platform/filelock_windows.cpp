@@ -1,26 +1,13 @@
+#include "deadlinewait.h"
 #include "filelock.h"
+#include "systemreason_windows.h"
 
 #include <QDir>
-#include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
+#include <optional>
 #include <system_error>
-#include <thread>
 #include <windows.h>
 
 namespace {
-
-QString systemReason(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    QString reason = length ? QString::fromWCharArray(text, static_cast<int>(length)).trimmed()
-                            : QStringLiteral("Windows error %1").arg(error);
-    LocalFree(text);
-    return reason;
-}
 
 FileLock::Problem problemOfAttributes(DWORD attributes) {
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -49,53 +36,28 @@ OVERLAPPED lockedRange() {
     return range;
 }
 
-// A blocking wait for the lock, on a thread of its own, that the caller
-// leaves after its deadline: the system wakes the thread when the holder
-// lets go, and nothing polls. (Wine does not wait for a lock of a file
-// opened for overlapped use, so the wait is not the system's own with an
-// event.) A waiter that was left takes the lock when it comes all the same,
-// and lets it go at once by closing the file.
-struct Wait {
-    explicit Wait(HANDLE lockFile) : file(lockFile) {}
-    std::mutex mutex;
-    std::condition_variable ended;
-    const HANDLE file;
-    bool finished = false;
-    bool left = false; // the caller gave up: the file is the thread's to close
-    DWORD error = ERROR_SUCCESS;
-};
-
 // Whether the lock came within `waitMs`; false with the last error
 // ERROR_SUCCESS when the wait ran out, or with the error that ended it.
+// (Wine does not wait for a lock of a file opened for overlapped use, so the
+// wait is not the system's own with an event.)
 bool lockWithin(HANDLE file, int waitMs) {
-    const auto wait = std::make_shared<Wait>(file);
+    std::optional<DWORD> error;
     try {
-        std::thread([wait] {
-            OVERLAPPED range = lockedRange();
-            const DWORD error = LockFileEx(wait->file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range)
-                                    ? ERROR_SUCCESS
-                                    : GetLastError();
-            const std::lock_guard<std::mutex> guard(wait->mutex);
-            wait->finished = true;
-            wait->error = error;
-            if (wait->left)
-                CloseHandle(wait->file);
-            else
-                wait->ended.notify_one();
-        }).detach();
+        error = waitWithDeadline<DWORD>(
+            waitMs,
+            [file] {
+                OVERLAPPED range = lockedRange();
+                return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range)
+                           ? DWORD(ERROR_SUCCESS)
+                           : GetLastError();
+            },
+            [file] { CloseHandle(file); });
     } catch (const std::system_error&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    std::unique_lock<std::mutex> guard(wait->mutex);
-    if (!wait->ended.wait_for(guard, std::chrono::milliseconds(waitMs),
-                              [&] { return wait->finished; })) {
-        wait->left = true;
-        SetLastError(ERROR_SUCCESS);
-        return false;
-    }
-    SetLastError(wait->error);
-    return wait->error == ERROR_SUCCESS;
+    SetLastError(error.value_or(ERROR_SUCCESS));
+    return error == DWORD(ERROR_SUCCESS);
 }
 
 } // namespace

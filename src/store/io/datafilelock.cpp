@@ -12,6 +12,37 @@
 
 namespace {
 
+// A lock file of a kind that cannot be locked: what it is, and what to do.
+// The Chinese text's %1 is the lock file.
+struct WrongKind {
+    FileLock::Problem problem;
+    const char* chinese;
+    const char* english;
+};
+constexpr WrongKind kWrongKinds[] = {
+    {FileLock::Problem::Folder,
+     "锁文件 %1 是一个文件夹，不能用来锁定数据文件。"
+     "请删除或改名这个文件夹，然后再试；程序会自己重新创建锁文件。",
+     "the lock file data.json.lock is a folder; delete or rename it and try again; nothing was "
+     "written"},
+    {FileLock::Problem::Link,
+     "锁文件 %1 是一个符号链接，程序不会跟随它去锁定别的文件。"
+     "请删除这个链接，然后再试；程序会自己重新创建锁文件。",
+     "the lock file data.json.lock is a symbolic link, which is not followed; delete it and try "
+     "again; nothing was written"},
+    {FileLock::Problem::NotRegular,
+     "锁文件 %1 不是普通文件（它是管道、设备或套接字），不能用来锁定数据文件。请删除它，然后再试。",
+     "the lock file data.json.lock is not a regular file; delete it and try again; nothing was "
+     "written"},
+};
+
+const WrongKind& wrongKindOf(FileLock::Problem problem) {
+    for (const WrongKind& kind : kWrongKinds)
+        if (kind.problem == problem)
+            return kind;
+    return kWrongKinds[0];
+}
+
 // Why data.json.lock cannot serve, and what the user can do about it.
 [[noreturn]] void refuseLockFile(const QString& dataPath, const FileLock& lock) {
     const QString shownData = QDir::toNativeSeparators(dataPath);
@@ -22,26 +53,13 @@ namespace {
     QString english;
     switch (lock.problem()) {
     case FileLock::Problem::Folder:
-        chinese = QStringLiteral("锁文件 %1 是一个文件夹，不能用来锁定数据文件。"
-                                 "请删除或改名这个文件夹，然后再试；程序会自己重新创建锁文件。")
-                      .arg(shownLock);
-        english = QStringLiteral("the lock file data.json.lock is a folder; delete or rename it "
-                                 "and try again; nothing was written");
-        break;
     case FileLock::Problem::Link:
-        chinese = QStringLiteral("锁文件 %1 是一个符号链接，程序不会跟随它去锁定别的文件。"
-                                 "请删除这个链接，然后再试；程序会自己重新创建锁文件。")
-                      .arg(shownLock);
-        english = QStringLiteral("the lock file data.json.lock is a symbolic link, which is not "
-                                 "followed; delete it and try again; nothing was written");
+    case FileLock::Problem::NotRegular: {
+        const WrongKind& kind = wrongKindOf(lock.problem());
+        chinese = QString::fromUtf8(kind.chinese).arg(shownLock);
+        english = QString::fromUtf8(kind.english);
         break;
-    case FileLock::Problem::NotRegular:
-        chinese = QStringLiteral("锁文件 %1 不是普通文件（它是管道、设备或套接字），"
-                                 "不能用来锁定数据文件。请删除它，然后再试。")
-                      .arg(shownLock);
-        english = QStringLiteral("the lock file data.json.lock is not a regular file; delete it "
-                                 "and try again; nothing was written");
-        break;
+    }
     case FileLock::Problem::NoPermission:
         if (QFileInfo::exists(DataFileLock::lockPathFor(dataPath))) {
             chinese = QStringLiteral("没有权限打开锁文件 %1（%2）。"

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// A blocking wait for a lock, run on a thread of its own, that the caller
+// leaves after its deadline. The system wakes the thread when the holder lets
+// go, so nobody polls, and no signal or timer is needed to end the wait,
+// which would touch the whole process.
+//
+// `take` waits and returns what ended the wait (`Error{}` when the lock was
+// taken). The answer is that, or nothing when `waitMs` ran out first: the
+// thread then takes the lock when it comes all the same, and `letGo` (which
+// closes the file) lets it go at once. Throws std::system_error when no
+// thread can be started.
+template <typename Error>
+std::optional<Error> waitWithDeadline(int waitMs, std::function<Error()> take,
+                                      std::function<void()> letGo) {
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool finished = false;
+        bool left = false; // the caller gave up: letting go is the thread's
+        Error error{};
+    };
+    const auto wait = std::make_shared<Wait>();
+    std::thread([wait, take = std::move(take), letGo = std::move(letGo)] {
+        const Error error = take();
+        const std::lock_guard<std::mutex> guard(wait->mutex);
+        wait->finished = true;
+        wait->error = error;
+        if (wait->left)
+            letGo();
+        else
+            wait->ended.notify_one();
+    }).detach();
+    std::unique_lock<std::mutex> guard(wait->mutex);
+    if (!wait->ended.wait_for(guard, std::chrono::milliseconds(waitMs),
+                              [&] { return wait->finished; })) {
+        wait->left = true;
+        return std::nullopt;
+    }
+    return wait->error;
+}
