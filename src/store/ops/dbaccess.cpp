@@ -23,11 +23,19 @@ boost::json::object& root(Database& database) {
     return const_cast<boost::json::object&>(root(static_cast<const Database&>(database)));
 }
 
-const boost::json::array& list(const Database& database, const char* key) {
+namespace {
+// The member `key` of the top-level object, which must be of `kind`.
+const boost::json::value& member(const Database& database, const char* key, boost::json::kind kind,
+                                 const char* kindName) {
     const auto* value = root(database).if_contains(key);
-    if (!value || !value->is_array())
-        missing(key, "列表");
-    return value->get_array();
+    if (!value || value->kind() != kind)
+        missing(key, kindName);
+    return *value;
+}
+} // namespace
+
+const boost::json::array& list(const Database& database, const char* key) {
+    return member(database, key, boost::json::kind::array, "列表").get_array();
 }
 
 boost::json::array& list(Database& database, const char* key) {
@@ -35,10 +43,7 @@ boost::json::array& list(Database& database, const char* key) {
 }
 
 const boost::json::object& map(const Database& database, const char* key) {
-    const auto* value = root(database).if_contains(key);
-    if (!value || !value->is_object())
-        missing(key, "对象");
-    return value->get_object();
+    return member(database, key, boost::json::kind::object, "对象").get_object();
 }
 
 boost::json::object& map(Database& database, const char* key) {

@@ -276,6 +276,13 @@ void refuseUnwritable(double number) {
                          keep);
 }
 
+// ", " before every member or element but the first.
+void separate(Output& out, bool& first) {
+    if (!first)
+        out.append(", ", 2);
+    first = false;
+}
+
 void appendValue(Output& out, const boost::json::value& value, std::size_t depth = 0) {
     if (depth > kDeepestNesting)
         throw StoreError(
@@ -287,9 +294,7 @@ void appendValue(Output& out, const boost::json::value& value, std::size_t depth
         out.push_back('{');
         bool first = true;
         for (const auto& member : object) {
-            if (!first)
-                out.append(", ", 2);
-            first = false;
+            separate(out, first);
             appendString(out, member.key());
             out.append(": ", 2);
             appendValue(out, member.value(), depth + 1);
@@ -302,9 +307,7 @@ void appendValue(Output& out, const boost::json::value& value, std::size_t depth
         out.push_back('[');
         bool first = true;
         for (const auto& element : array) {
-            if (!first)
-                out.append(", ", 2);
-            first = false;
+            separate(out, first);
             appendValue(out, element, depth + 1);
         }
         out.push_back(']');
