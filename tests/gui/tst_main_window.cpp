@@ -380,8 +380,11 @@ void TestMainWindow::startUpBoxIsCentred() {
                });
     QCOMPARE(exitCode, std::optional<int>(1));
     QVERIFY(!box.isEmpty());
+    // Qt places a box without a parent by the frame it expects the window
+    // system to add, which on Windows is a few pixels from what it then gets;
+    // the corner it stood in before is hundreds of pixels away.
     const QPoint offset = box.center() - area.center();
-    QVERIFY2(qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= 2,
+    QVERIFY2(qAbs(offset.x()) <= 16 && qAbs(offset.y()) <= 16,
              qPrintable(QStringLiteral("box at %1,%2 %3×%4 on %5×%6")
                             .arg(box.x())
                             .arg(box.y())
