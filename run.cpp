@@ -1,13 +1,22 @@
 // Quorvel: attach tags to files and find them again by their tags.
+//
+//   quorvel              the main window
+//   quorvel PATH...      the file tag editor for those files and folders
+//
+// One Quorvel runs per data file: a later start hands its paths (or, without
+// any, the wish to see the main window) to the running one and ends.
 
 #include "application.h"
 #include "apppaths.h"
+#include "arrivingfiles.h"
 #include "commonhelper.h"
 #include "failure.h"
 #include "qtchinese.h"
 #include "select_window.h"
+#include "singleinstance.h"
 #include "startupcheck.h"
 
+#include <QDir>
 #include <QIcon>
 
 int main(int argc, char* argv[]) {
@@ -17,8 +26,17 @@ int main(int argc, char* argv[]) {
     // The folder of the running program file itself (symbolic links resolved),
     // whatever the current folder or the way it was started.
     setAppPaths(AppPaths::forFolder(QCoreApplication::applicationDirPath()));
+    // Relative paths mean this start's working folder, not the running one's.
+    const QStringList paths =
+        ArrivingFiles::absolutePaths(app.arguments().mid(1), QDir::currentPath());
+
+    SingleInstance instance(appPaths().json_path);
+    if (instance.role() == SingleInstance::Role::Second && instance.handOver(paths))
+        return 0;
 
     select_window window;
+    ArrivingFiles arrivals(&window);
+    QObject::connect(&instance, &SingleInstance::received, &arrivals, &ArrivingFiles::arrive);
     try {
         app.setStyleSheet(CommonHelper::readQss(appPaths().cfgpath));
     } catch (const StyleSheetError&) {
@@ -32,6 +50,10 @@ int main(int argc, char* argv[]) {
     for (QAction* action : {window.action1, window.action2, window.action3})
         QObject::connect(action, &QAction::triggered, &app, &Application::_slot_setStyle);
 
-    window.show();
+    if (paths.isEmpty())
+        window.show();
+    else
+        arrivals.arrive(paths);
+    arrivals.start();
     return app.exec();
 }

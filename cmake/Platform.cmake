@@ -2,7 +2,9 @@
 #
 #   quorvel_platform          the small library of platform files (src/platform)
 #   quorvel_platform_desktop  what the windows alone need of the system: asking
-#                             the desktop's file manager to show a file (D-Bus)
+#                             the desktop's file manager to show a file (D-Bus),
+#                             and the channel to the program already running
+#                             (a local socket, or a named pipe on Windows)
 #   Boost::json               the JSON parser: the compiled library on Linux,
 #                             header-only (one source file) on Windows
 #   quorvel_gui_program(T)    a windowed program (no console on Windows)
@@ -49,14 +51,24 @@ target_include_directories(quorvel_platform PUBLIC src/platform)
 target_link_libraries(quorvel_platform PUBLIC Boost::json Qt5::Core Threads::Threads)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  find_package(Qt5 5.15 REQUIRED COMPONENTS DBus)
-  add_library(quorvel_platform_desktop STATIC src/platform/showitem_dbus.cpp)
-  target_link_libraries(quorvel_platform_desktop PUBLIC Qt5::DBus)
+  find_package(Qt5 5.15 REQUIRED COMPONENTS DBus Network)
+  add_library(quorvel_platform_desktop STATIC src/platform/showitem_dbus.cpp
+    src/platform/instancechannel_local.cpp)
+  target_link_libraries(quorvel_platform_desktop PUBLIC Qt5::DBus PRIVATE Qt5::Network)
+elseif(WIN32)
+  # The static Qt here has no network module: the channel is a named pipe.
+  add_library(quorvel_platform_desktop STATIC src/platform/showitem_default.cpp
+    src/platform/instancechannel_windows.cpp)
 else()
-  add_library(quorvel_platform_desktop STATIC src/platform/showitem_default.cpp)
-  target_link_libraries(quorvel_platform_desktop PUBLIC Qt5::Core)
+  find_package(Qt5 5.15 REQUIRED COMPONENTS Network)
+  add_library(quorvel_platform_desktop STATIC src/platform/showitem_default.cpp
+    src/platform/instancechannel_local.cpp)
+  target_link_libraries(quorvel_platform_desktop PRIVATE Qt5::Network)
 endif()
+target_sources(quorvel_platform_desktop PRIVATE src/platform/singleinstance.cpp)
+set_target_properties(quorvel_platform_desktop PROPERTIES AUTOMOC ON)
 target_include_directories(quorvel_platform_desktop PUBLIC src/platform)
+target_link_libraries(quorvel_platform_desktop PUBLIC Qt5::Core PRIVATE quorvel_platform)
 
 if(WIN32 AND MINGW)
   # One self-contained .exe: no libstdc++, libgcc or winpthread DLLs to ship.

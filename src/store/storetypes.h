@@ -73,10 +73,11 @@ enum class DataFileState {
 
 // The tags, and one file's tags: what the file tag editor opens with, from
 // one read.
-struct TagsWithFile {
+struct TagsWithFiles {
     QStringList tags;
-    // The file's tags, or nothing when it has no entry in `file`. When they
-    // cannot be taken (a `file` of another shape), `fileFailure` says why.
-    std::optional<QStringList> fileTags;
+    // Each file's tags, in the order of the names asked for: nothing for a
+    // file without an entry in `file`. When they cannot be taken (a `file`
+    // of another shape), this is empty and `fileFailure` says why.
+    QList<std::optional<QStringList>> fileTags;
     std::optional<StoreError> fileFailure;
 };

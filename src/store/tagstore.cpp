@@ -59,16 +59,18 @@ NameList TagStore::recordedFiles() const {
 }
 
 std::optional<QStringList> TagStore::tagsOfFile(const QString& fileName) const {
-    return fileTags(readWithFileEntry(dataPath_, {"file"}, fileName), fileName);
+    return fileTags(readWithFileEntries(dataPath_, {"file"}, {fileName}), fileName);
 }
 
-TagsWithFile TagStore::tagsWithFile(const QString& fileName) const {
-    const Database database = readWithFileEntry(dataPath_, {"mark_all", "file"}, fileName);
-    TagsWithFile found;
+TagsWithFiles TagStore::tagsWithFiles(const QStringList& fileNames) const {
+    const Database database = readWithFileEntries(dataPath_, {"mark_all", "file"}, fileNames);
+    TagsWithFiles found;
     found.tags = tagNames(database);
     try {
-        found.fileTags = fileTags(database, fileName);
+        for (const QString& fileName : fileNames)
+            found.fileTags.append(fileTags(database, fileName));
     } catch (const StoreError& error) {
+        found.fileTags.clear();
         found.fileFailure = error;
     }
     return found;

@@ -47,8 +47,8 @@ public:
     NameList recordedFiles() const;
     // A file's tags, or nothing when it has no entry in `file`.
     std::optional<QStringList> tagsOfFile(const QString& fileName) const;
-    // The tags and the tags of `fileName`, from one read.
-    TagsWithFile tagsWithFile(const QString& fileName) const;
+    // The tags and the tags of each of `fileNames`, from one read.
+    TagsWithFiles tagsWithFiles(const QStringList& fileNames) const;
     // The files of `file`, in stored order, whose lists hold every one of
     // `tags`; with no tag, every file.
     QStringList filesWithAllTags(const QStringList& tags) const;

@@ -361,7 +361,7 @@ void TestJsonData::readingSomeMembers() {
     QCOMPARE(textOf(readMembers(folder.jsonPath(), {"mark_all", "file"})),
              textOf(wantedPart(full, {"mark_all", "file"})));
     QCOMPARE(textOf(readMembers(folder.jsonPath(), {"mark"})), textOf(wantedPart(full, {"mark"})));
-    QCOMPARE(textOf(readMembers(folder.jsonPath(), {"mark_all", "file"}, {"file", "x"})),
+    QCOMPARE(textOf(readMembers(folder.jsonPath(), {"mark_all", "file"}, {"file", {"x"}})),
              textOf(wantedPart(full, {"mark_all", "file"}, "x")));
 }
 

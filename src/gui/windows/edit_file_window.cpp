@@ -8,11 +8,38 @@
 #include "tablefill.h"
 #include "tagstore.h"
 
+#include <QMap>
 #include <QModelIndex>
+#include <QTableWidgetItem>
+
+namespace {
+
+// What a cell of the chosen tags holds beside its text, which with several
+// files may be "旅行（3/5）": the tag itself, and which files carry it.
+constexpr int kTagRole = Qt::UserRole;
+constexpr int kCarriersRole = Qt::UserRole + 1;
+
+// A tooltip lists at most this many names; a selection of a whole folder
+// would not fit on the screen.
+constexpr int kNamesShown = 30;
+
+QString namesText(const QStringList& names) {
+    QStringList shown = names.mid(0, kNamesShown);
+    if (names.size() > kNamesShown)
+        shown.append(QStringLiteral("……共 %1 个").arg(names.size()));
+    return shown.join(QLatin1Char('\n'));
+}
+
+QString tagAt(const QModelIndex& index) {
+    const QVariant tag = index.data(kTagRole);
+    return tag.isValid() ? tag.toString() : index.data().toString();
+}
+
+} // namespace
 
 edit_file_window::edit_file_window() : edit_file_window(readTags(nullptr)) {}
 
-edit_file_window::edit_file_window(const TagsWithFile& tags) : QDialog(nullptr) {
+edit_file_window::edit_file_window(const TagsWithFiles& tags) : QDialog(nullptr) {
     setupUi(this);
     // The file name is shown as it is: a '<' in it is no markup.
     label->setTextFormat(Qt::PlainText);
@@ -26,7 +53,9 @@ edit_file_window::edit_file_window(const TagsWithFile& tags) : QDialog(nullptr) 
     connect(tableWidget_2, &QTableWidget::doubleClicked, this,
             &edit_file_window::tab2_double_clicked);
     setUpItemView(tableWidget, [this](const QModelIndex& index) { tab1_double_clicked(index); });
-    setUpItemView(tableWidget_2, [this](const QModelIndex& index) { tab2_double_clicked(index); });
+    setUpItemView(
+        tableWidget_2, [this](const QModelIndex& index) { tab2_double_clicked(index); },
+        [](const QModelIndex& index) { return index.data(kCarriersRole).toString(); });
     keepReturnForDefault(this);
     connect(pushButton, &QPushButton::clicked, this, &edit_file_window::open);
     connect(pushButton_2, &QPushButton::clicked, this, &edit_file_window::save);
@@ -35,9 +64,9 @@ edit_file_window::edit_file_window(const TagsWithFile& tags) : QDialog(nullptr) 
 
 edit_file_window::~edit_file_window() = default;
 
-TagsWithFile edit_file_window::readTags(QWidget* parent, const QString& fileName) {
+TagsWithFiles edit_file_window::readTags(QWidget* parent, const QStringList& fileNames) {
     try {
-        return TagStore::ofProgram().tagsWithFile(fileName);
+        return TagStore::ofProgram().tagsWithFiles(fileNames);
     } catch (const StoreError& error) {
         // A database without mark_all: the folder window reports the failed
         // construction.
@@ -53,78 +82,175 @@ void edit_file_window::show_mark() {
 
 void edit_file_window::show_chosen() {
     try {
-        TagsWithFile tags;
-        tags.fileTags = TagStore::ofProgram().tagsOfFile(label->text());
-        show_chosen(tags);
+        show_chosen(TagStore::ofProgram().tagsWithFiles({label->text()}));
     } catch (const std::exception& error) {
         // Nothing is chosen then; the first change reads and reports again.
         noticeFailure(this, QStringLiteral("出错啦！"), error);
     }
 }
 
-void edit_file_window::show_chosen(const TagsWithFile& tags) {
+void edit_file_window::show_chosen(const TagsWithFiles& tags) {
+    files_ = {{label->text(), label_4->text()}};
+    names_ = QStringList{label->text()};
     try {
         if (tags.fileFailure)
             throw *tags.fileFailure;
-        setChosen(tags.fileTags.value_or(QStringList()));
+        QList<QStringList> stored;
+        for (const auto& fileTags : tags.fileTags)
+            stored.append(fileTags.value_or(QStringList()));
+        setStored(stored);
         // The selection text as the double-clicks that chose them would leave it.
         if (!chosen_.isEmpty())
             label_5->setText(QLatin1Char(',') + label_5->text());
     } catch (const std::exception& error) {
         // Nothing is chosen then; the first change reads and reports again.
+        setStored({});
         noticeFailure(this, QStringLiteral("出错啦！"), error);
     }
 }
 
-void edit_file_window::setChosen(const QStringList& tags) {
-    chosen_ = tags;
+void edit_file_window::setFiles(const QList<EditedFile>& files, const TagsWithFiles& tags) {
+    QList<EditedFile> distinct;
+    QStringList names;
+    for (const EditedFile& file : files) {
+        if (!distinct.contains(file))
+            distinct.append(file);
+        if (!names.contains(file.name))
+            names.append(file.name);
+    }
+    if (names.isEmpty())
+        return;
+    fillColumn(tableWidget, tags.tags);
+    label->setText(names.size() == 1 ? names.front()
+                                     : QStringLiteral("%1 个文件").arg(names.size()));
+    label->setToolTip(names.size() == 1 ? QString() : namesText(names));
+    label_4->setText(distinct.front().folder);
+    files_ = distinct;
+    names_ = names;
+    if (tags.fileFailure) {
+        setStored({});
+        noticeFailure(this, QStringLiteral("出错啦！"), *tags.fileFailure);
+        return;
+    }
+    QList<QStringList> stored;
+    for (const auto& fileTags : tags.fileTags)
+        stored.append(fileTags.value_or(QStringList()));
+    setStored(stored);
+    if (!chosen_.isEmpty())
+        label_5->setText(QLatin1Char(',') + label_5->text());
+}
+
+void edit_file_window::setFiles(const QList<EditedFile>& files) {
+    QStringList names;
+    for (const EditedFile& file : files)
+        if (!names.contains(file.name))
+            names.append(file.name);
+    reportingFailures(this, QStringLiteral("出错啦！"),
+                      [&] { setFiles(files, TagStore::ofProgram().tagsWithFiles(names)); });
+}
+
+void edit_file_window::addFiles(const QList<EditedFile>& files) {
+    setFiles(files_ + files);
+}
+
+// The right table: each tag that one of the files carries, in the order the
+// files hold them; with several files, one that only some carry says how many.
+void edit_file_window::setStored(const QList<QStringList>& stored) {
+    stored_ = stored;
+    while (stored_.size() < names_.size())
+        stored_.append(QStringList());
+    // One file's list is shown as it stands, a tag stored twice included.
+    chosen_ = stored_.size() == 1 ? stored_.front() : QStringList();
+    if (stored_.size() > 1)
+        for (const QStringList& tags : stored_)
+            for (const QString& tag : tags)
+                if (!chosen_.contains(tag))
+                    chosen_.append(tag);
     label_5->setText(chosen_.join(QLatin1Char(',')));
-    fillColumn(tableWidget_2, chosen_);
+
+    const int fileCount = names_.size();
+    QStringList texts;
+    QList<QStringList> carriers;
+    for (const QString& tag : chosen_) {
+        QStringList carrying;
+        for (int i = 0; i < fileCount; ++i)
+            if (stored_[i].contains(tag))
+                carrying.append(names_[i]);
+        texts.append(
+            carrying.size() == fileCount
+                ? tag
+                : QStringLiteral("%1（%2/%3）").arg(tag).arg(carrying.size()).arg(fileCount));
+        carriers.append(carrying);
+    }
+    fillColumn(tableWidget_2, texts);
+    if (fileCount < 2)
+        return;
+    for (int row = 0; row < chosen_.size(); ++row)
+        if (QTableWidgetItem* item = tableWidget_2->item(row, 0)) {
+            item->setData(kTagRole, chosen_[row]);
+            item->setData(kCarriersRole,
+                          QStringLiteral("带有此标签的文件：\n") + namesText(carriers[row]));
+        }
 }
 
 void edit_file_window::tab1_double_clicked(const QModelIndex& index) {
-    const QString tag = index.data().toString();
+    const QString tag = tagAt(index);
     // An empty name is never chosen: the selection drops empty names.
-    if (tag.isEmpty() || chosen_.contains(tag)) {
+    const bool everyFileHasIt =
+        std::all_of(stored_.begin(), stored_.end(),
+                    [&](const QStringList& tags) { return tags.contains(tag); });
+    if (tag.isEmpty() || everyFileHasIt) {
         interaction().notice(this, QStringLiteral("已经选择过该标签啦！"));
         return;
     }
-    chosen_.append(tag);
-    label_5->setText(label_5->text() + QLatin1Char(',') + tag);
-    fillColumn(tableWidget_2, chosen_);
+    QList<QStringList> chosen = stored_;
+    for (QStringList& tags : chosen)
+        if (!tags.contains(tag))
+            tags.append(tag);
+    const QString selection = label_5->text();
+    setStored(chosen);
+    label_5->setText(selection + QLatin1Char(',') + tag);
     writeChange(tag, true);
 }
 
 void edit_file_window::tab2_double_clicked(const QModelIndex& index) {
-    const QString tag = index.data().toString();
-    const int at = chosen_.indexOf(tag);
-    if (at >= 0)
-        chosen_.removeAt(at);
-    label_5->setText(chosen_.join(QLatin1Char(',')));
-    fillColumn(tableWidget_2, chosen_);
+    const QString tag = tagAt(index);
+    QList<QStringList> chosen = stored_;
+    for (QStringList& tags : chosen)
+        tags.removeOne(tag);
+    setStored(chosen);
     writeChange(tag, false);
 }
 
-// The change is made on the list as stored now, which another window or
+// The change is made on the lists as stored now, which another window or
 // program may have changed since the editor opened. The widgets keep the
 // change when this fails: the notice tells the user it was not stored.
 void edit_file_window::writeChange(const QString& tag, bool add) {
-    const QString file = label->text();
-    TagStore store = TagStore::ofProgram();
-    QStringList stored;
+    if (names_.isEmpty())
+        return;
+    QList<QStringList> stored;
     if (!reportingFailures(this, QStringLiteral("出错啦！"), [&] {
-            stored = store.editTagOfFiles(add ? TagChange::Add : TagChange::Remove, tag, {file})
-                         .value(0);
+            stored = TagStore::ofProgram().editTagOfFiles(add ? TagChange::Add : TagChange::Remove,
+                                                          tag, names_);
         }))
         return;
-    if (stored != chosen_) // another program changed the list meanwhile
-        setChosen(stored);
-    // Once per file and folder: later writes would find it recorded already.
-    const QString folder = label_4->text();
-    if (recordedAt_ != std::make_pair(file, folder)) {
-        store.recordPlaces({file}, folder);
-        recordedAt_ = {file, folder};
+    if (stored != stored_) { // another program changed a list meanwhile
+        setStored(stored);
     }
+    recordPlaces();
+}
+
+// Once per file and folder: later writes would find it recorded already.
+void edit_file_window::recordPlaces() {
+    QMap<QString, QStringList> namesByFolder;
+    for (const EditedFile& file : files_)
+        if (!recorded_.contains(file)) {
+            namesByFolder[file.folder].append(file.name);
+            recorded_.append(file);
+        }
+    const TagStore store = TagStore::ofProgram();
+    for (auto folder = namesByFolder.cbegin(); folder != namesByFolder.cend(); ++folder)
+        store.recordPlaces(folder.value(), folder.key());
 }
 
 void edit_file_window::save() {
@@ -135,5 +261,8 @@ void edit_file_window::save() {
 }
 
 void edit_file_window::open() {
-    showInFileManager(this, label_4->text(), label->text());
+    if (!files_.isEmpty())
+        showInFileManager(this, files_.front().folder, files_.front().name);
+    else
+        showInFileManager(this, label_4->text(), label->text());
 }

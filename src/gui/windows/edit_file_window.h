@@ -6,17 +6,30 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QList>
+#include <QSet>
 #include <QStringList>
 #include <memory>
-#include <utility>
 
 class QModelIndex;
 
-// Sets the tags of one file name. The folder window fills `label` (the file
-// name) and `label_4` (its folder), then calls show_chosen(), before showing
-// it. It opens with the file's stored tags chosen; every double-click adds or
-// removes one tag, written at once to the latest stored list, so that no tag
-// the user has not removed is ever lost.
+// A file the editor changes: its name, which is its key in `file`, and the
+// folder it was found in.
+struct EditedFile {
+    QString name;
+    QString folder;
+    bool operator==(const EditedFile& other) const {
+        return name == other.name && folder == other.folder;
+    }
+};
+
+// Sets the tags of one file name, or of several at once. For one file the
+// folder window fills `label` (the file name) and `label_4` (its folder), then
+// calls show_chosen(), before showing it; setFiles() does all of that for one
+// file or many. It opens with the files' stored tags on the right; every
+// double-click adds a tag to every file that lacks it, or removes one from
+// every file that has it, written at once to the latest stored lists in one
+// change of data.json, so that no tag the user has not removed is ever lost.
 class edit_file_window : public QDialog, public edit_filemark::Ui_Dialog {
     Q_OBJECT
 
@@ -24,32 +37,42 @@ public:
     // Reads the tag list; throws StoreError when data.json can't be read or
     // has no mark_all, so that no half-built editor exists.
     edit_file_window();
-    // The same from what readTags() read, so that opening an editor on a
-    // file reads data.json once.
-    explicit edit_file_window(const TagsWithFile& tags);
+    // The same from what readTags() read, so that opening an editor on
+    // files reads data.json once.
+    explicit edit_file_window(const TagsWithFiles& tags);
 
     // Reads data.json as the editor does when it opens: the tags, and the
-    // tags of `fileName`. When the file cannot be read, it tells the user
-    // there is no data, over `parent`, and throws; a database without tags
-    // throws without a notice.
-    static TagsWithFile readTags(QWidget* parent, const QString& fileName = QString());
+    // tags of each of `fileNames`. When the file cannot be read, it tells the
+    // user there is no data, over `parent`, and throws; a database without
+    // tags throws without a notice.
+    static TagsWithFiles readTags(QWidget* parent, const QStringList& fileNames = {});
     ~edit_file_window() override;
 
     // Holder labels, never shown, owned by the window (also when the
     // constructor throws).
-    std::unique_ptr<QLabel> label_4; // folder path
+    std::unique_ptr<QLabel> label_4; // folder path (of the first file)
     std::unique_ptr<QLabel> label_5; // chosen tags joined by ","
 
     // The chosen tags, in order: the text of label_5 only mirrors it, so that
-    // a name holding a comma or whitespace at its ends is kept whole.
+    // a name holding a comma or whitespace at its ends is kept whole. With
+    // several files, every tag that one of them carries.
     const QStringList& chosenTags() const { return chosen_; }
+    // The names of the files edited, each once, in the order given.
+    const QStringList& fileNames() const { return names_; }
 
     // Fills the left table from mark_all.
     void show_mark();
     // Takes the stored tags of the file in `label` as the choice and shows
     // them on the right, in stored order, also those no longer defined.
     void show_chosen();
-    void show_chosen(const TagsWithFile& tags);
+    void show_chosen(const TagsWithFiles& tags);
+
+    // Edits `files` (a name found in two folders is one file of the
+    // database), with their tags as `tags` read them, or as read now.
+    void setFiles(const QList<EditedFile>& files, const TagsWithFiles& tags);
+    void setFiles(const QList<EditedFile>& files);
+    // Takes more files into the ones edited.
+    void addFiles(const QList<EditedFile>& files);
 
 signals:
     void Signal(const QString& text);
@@ -58,16 +81,21 @@ public slots:
     void tab1_double_clicked(const QModelIndex& index);
     void tab2_double_clicked(const QModelIndex& index);
     void save();
-    // Opens the file's folder; this replaces QDialog::open, which the editor
-    // never needs since it is always shown modeless.
+    // Opens the (first) file's folder; this replaces QDialog::open, which
+    // the editor never needs since it is always shown modeless.
     void open() override;
 
 private:
-    // Adds or removes one tag in the file's stored list, under the data
-    // file's lock, and then shows the list as stored.
+    // Adds or removes one tag in the files' stored lists, under the data
+    // file's lock, and then shows the lists as stored.
     void writeChange(const QString& tag, bool add);
-    void setChosen(const QStringList& tags);
+    // Shows `stored`, each file's list in the order of names_.
+    void setStored(const QList<QStringList>& stored);
+    void recordPlaces();
 
+    QList<EditedFile> files_;
+    QStringList names_;
+    QList<QStringList> stored_; // each name's tags, as last stored or chosen
     QStringList chosen_;
-    std::pair<QString, QString> recordedAt_; // the file and folder recorded last
+    QList<EditedFile> recorded_; // the files whose folder is recorded already
 };

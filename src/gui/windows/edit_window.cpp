@@ -18,7 +18,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtConcurrent>
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -39,8 +41,12 @@ edit_window::edit_window() : QDialog(nullptr) {
     connect(pushButton_3, &QPushButton::clicked, this, &edit_window::message);
     connect(pushButton_4, &QPushButton::clicked, this, &QDialog::close);
     connect(tableWidget, &QTableWidget::clicked, this, &edit_window::click);
+    connect(tableWidget, &QTableWidget::doubleClicked, this, &edit_window::edit_entry);
     tableWidget->setHorizontalHeaderLabels(headerLabels());
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Several entries, in either column, are chosen with Ctrl and Shift.
+    tableWidget->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tableWidget->setSelectionBehavior(QAbstractItemView::SelectItems);
     setUpItemView(tableWidget, [this](const QModelIndex& index) { click(index); });
     keepReturnForDefault(this);
     tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -132,20 +138,45 @@ void edit_window::message() {
     close();
 }
 
+QList<EditedFile> edit_window::chosenEntries() const {
+    // The entries the user sees highlighted, by mouse or by keys: the chosen
+    // ones, or else the current one; the tagged column first, top down.
+    QList<QTableWidgetItem*> items = tableWidget->selectedItems();
+    if (items.isEmpty() && tableWidget->currentItem())
+        items.append(tableWidget->currentItem());
+    std::sort(items.begin(), items.end(), [](const QTableWidgetItem* a, const QTableWidgetItem* b) {
+        return std::make_pair(a->column(), a->row()) < std::make_pair(b->column(), b->row());
+    });
+    QList<EditedFile> entries;
+    for (const QTableWidgetItem* item : items)
+        if (!item->text().isEmpty())
+            entries.append({item->text(), folder_});
+    return entries;
+}
+
 void edit_window::edit_mark() {
-    // The entry the user sees highlighted, by mouse or by keys.
-    const QTableWidgetItem* current = tableWidget->currentItem();
-    const QString entry = current ? current->text() : QString();
-    const QString folder = folder_;
+    editEntries(chosenEntries());
+}
+
+void edit_window::edit_entry(const QModelIndex& index) {
+    const QTableWidgetItem* item = tableWidget->item(index.row(), index.column());
+    if (item && !item->text().isEmpty())
+        editEntries({{item->text(), folder_}});
+}
+
+void edit_window::editEntries(const QList<EditedFile>& entries) {
     const QString failed = QStringLiteral("出错了！如果没自定义标签请先自定义标签！");
+    QStringList names;
+    for (const EditedFile& entry : entries)
+        names.append(entry.name);
 
     // Built first, so that a database that can't be read is reported even when
     // no entry is chosen; the editor held before stays when this fails.
     // data.json is read once for both of the editor's tables.
     std::unique_ptr<edit_file_window> editor;
-    TagsWithFile tags;
+    TagsWithFiles tags;
     try {
-        tags = edit_file_window::readTags(this, entry);
+        tags = edit_file_window::readTags(this, names);
         editor = std::make_unique<edit_file_window>(tags);
     } catch (const std::exception&) {
         interaction().notice(this, failed);
@@ -153,14 +184,12 @@ void edit_window::edit_mark() {
     }
     form = std::move(editor);
 
-    if (entry.isEmpty()) {
+    if (entries.isEmpty()) {
         interaction().notice(this, QStringLiteral("请选择要编辑的文件哟！"));
         return;
     }
     try {
-        form->label_4->setText(folder);
-        form->label->setText(entry);
-        form->show_chosen(tags);
+        form->setFiles(entries, tags);
         connect(form.get(), &edit_file_window::Signal, this, &edit_window::sign);
         showOnScreen(form.get());
     } catch (const std::exception&) {

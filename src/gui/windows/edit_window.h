@@ -12,10 +12,11 @@ class ElidedLabel;
 class QLabel;
 class QModelIndex;
 class edit_file_window;
+struct EditedFile;
 
 // The folder window: lists a folder's entries as tagged or untagged, opens the
-// file tag editor for the highlighted entry, and brings file_all and mark up
-// to date with file on "保存".
+// file tag editor for the highlighted entries (or the one double-clicked), and brings file_all and
+// mark up to date with file on "保存".
 class edit_window : public QDialog, public edit_file::Ui_Dialog {
     Q_OBJECT
 
@@ -45,8 +46,14 @@ public slots:
     void sign(const QString& text);
     void message();
     void edit_mark();
+    // Opens the editor for the entry at `index`.
+    void edit_entry(const QModelIndex& index);
 
 private:
+    // The highlighted entries, each with the folder listed.
+    QList<EditedFile> chosenEntries() const;
+    void editEntries(const QList<EditedFile>& entries);
+
     // The folder listed: the last folder choice, in Qt's form; empty before the
     // first choice and after a cancelled one. The path label's placeholder is
     // never a folder to list or start from.

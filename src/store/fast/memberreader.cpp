@@ -31,6 +31,9 @@ class MemberFilter : public ParseHandler {
 public:
     MemberFilter(MemberNames wanted, std::optional<MemberEntry> entry, json::storage_ptr storage)
         : wanted_(wanted), entry_(entry) {
+        constexpr std::size_t kFew = 8;
+        if (entry_ && entry_->keys.size() > kFew)
+            keyIndex_.emplace(entry_->keys);
         stack_.reset(std::move(storage));
     }
 
@@ -89,7 +92,7 @@ public:
             key_.clear();
         } else if (atEntryKey()) {
             key_.append(last.data(), last.size());
-            entryWanted_ = key_ == entry_->key;
+            entryWanted_ = isWantedEntry(key_);
             if (entryWanted_) {
                 stack_.push_key(json::string_view(key_.data(), key_.size()));
                 ++keptEntries_;
@@ -161,7 +164,17 @@ private:
     }
 
     std::vector<std::string_view> wanted_;
+    // A few names are compared as they stand, which is quicker than hashing
+    // every entry's name; many are looked up.
+    bool isWantedEntry(std::string_view key) const {
+        const std::vector<std::string_view>& keys = entry_->keys;
+        if (!keyIndex_)
+            return std::find(keys.begin(), keys.end(), key) != keys.end();
+        return keyIndex_->find(key) != NameIndex::npos;
+    }
+
     std::optional<MemberEntry> entry_;
+    std::optional<NameIndex> keyIndex_;
     json::value_stack stack_;
     NumberText number_;
     std::size_t depth_ = 0;
@@ -611,10 +624,13 @@ Database narrowed(Database whole, MemberNames members, std::optional<MemberEntry
         if (std::find(members.begin(), members.end(), name) == members.end())
             continue;
         if (entry && name == entry->member && member.value().is_object()) {
-            const json::string_view key(entry->key.data(), entry->key.size());
+            // In the order the text holds them, as the partial reader builds them.
             json::object only(whole.storage());
-            if (json::value* tags = member.value().get_object().if_contains(key))
-                only.emplace(key, std::move(*tags));
+            for (auto& found : member.value().get_object()) {
+                const std::string_view key(found.key().data(), found.key().size());
+                if (std::find(entry->keys.begin(), entry->keys.end(), key) != entry->keys.end())
+                    only.emplace(found.key(), std::move(found.value()));
+            }
             part.emplace(member.key(), std::move(only));
         } else {
             part.emplace(member.key(), std::move(member.value()));
@@ -640,15 +656,19 @@ Database readMembers(const QString& path, MemberNames members) {
     return readSome(path, members, std::nullopt);
 }
 
-Database readMembers(const QString& path, MemberNames members, MemberEntry entry) {
+Database readMembers(const QString& path, MemberNames members, const MemberEntry& entry) {
     return readSome(path, members, entry);
 }
 
-Database readWithFileEntry(const QString& path, MemberNames members, const QString& fileName) {
-    const QByteArray name = fileName.toUtf8();
-    return readSome(path, members,
-                    MemberEntry{"file", std::string_view(name.constData(),
-                                                         static_cast<std::size_t>(name.size()))});
+Database readWithFileEntries(const QString& path, MemberNames members,
+                             const QStringList& fileNames) {
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(fileNames.size()));
+    for (const QString& fileName : fileNames)
+        names.push_back(fileName.toStdString());
+    MemberEntry entry{"file", {}};
+    entry.keys.assign(names.begin(), names.end());
+    return readSome(path, members, entry);
 }
 
 std::optional<NameList> readEntryNames(const QString& path, std::string_view member) {

@@ -21,17 +21,18 @@
 using MemberNames = std::initializer_list<std::string_view>;
 Database readMembers(const QString& path, MemberNames members);
 
-// One entry of an object member, such as one file's list in `file`.
+// Some entries of an object member, such as some files' lists in `file`.
 struct MemberEntry {
     std::string_view member;
-    std::string_view key;
+    std::vector<std::string_view> keys;
 };
 // The same, but of `entry.member` (one of `members`), when it is an object,
-// only the entry named `entry.key` is built: a reader of one file's tags
-// skips building every other file.
-Database readMembers(const QString& path, MemberNames members, MemberEntry entry);
-// The same with `file` narrowed to the entry of `fileName`.
-Database readWithFileEntry(const QString& path, MemberNames members, const QString& fileName);
+// only the entries named in `entry.keys` are built: a reader of a few files'
+// tags skips building every other file.
+Database readMembers(const QString& path, MemberNames members, const MemberEntry& entry);
+// The same with `file` narrowed to the entries of `fileNames`.
+Database readWithFileEntries(const QString& path, MemberNames members,
+                             const QStringList& fileNames);
 
 // The names of the entries of the top-level object member `member`, in the
 // order the text holds them, a repeated name each time it stands; nothing

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+
+// The local channel between starts of the program, one kind per system: a
+// Unix domain socket in the user's runtime folder, or a named pipe. A message
+// is a block of bytes; the server answers each with one byte once it has it,
+// so that the sender may end at once.
+
+// Where the lock of the running program and its channel are, for `key`.
+struct InstancePlaces {
+    QString lockPath;
+    QString channel;
+};
+InstancePlaces instancePlaces(const QString& key);
+
+class InstanceServer {
+public:
+    virtual ~InstanceServer() = default;
+    // Listens on `channel`, replacing one left behind; `received` runs on the
+    // thread that made the server, in its event loop. Throws std::runtime_error
+    // with the system's reason when it cannot listen.
+    static std::unique_ptr<InstanceServer> listen(const QString& channel,
+                                                  std::function<void(QByteArray)> received);
+};
+
+// Sends `message` to the server on `channel`, trying again until one answers
+// or `waitMs` have passed; true once the server has taken it.
+bool sendToInstance(const QString& channel, const QByteArray& message, int waitMs);
