@@ -1,5 +1,6 @@
 #include "edit_file_window.h"
 
+#include "datawrites.h"
 #include "dbaccess.h"
 #include "filemanager.h"
 #include "jsondata.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QSpacerItem>
+#include <QToolTip>
 #include <QUrl>
 #include <QtTest>
 #include <memory>
@@ -112,6 +114,9 @@ private slots:
 
     void okSignalsBeforeItsNotice();
     void cancelKeepsWritesAndSignalsNothing();
+
+    void severalFilesStepByStep();
+    void severalFilesShowWhoCarriesATag();
 
     void openFolder_data();
     void openFolder();
@@ -355,6 +360,121 @@ void TestFileTagEditor::doubleClickRun() {
     // The last tag removed: the file stays a key of `file`, with no tags.
     QCOMPARE(opened.folder.readData(), dataWith({"A", "B"}, {{kFile, {}}}));
     QCOMPARE(texts(opened.editor->tableWidget), QStringList({"A", "B"}));
+}
+
+// Three files, two of them tagged: a tag only some carry says how many.
+const QList<QPair<QString, QStringList>> kThreeFiles{{"a.txt", {"work"}},
+                                                     {"b.txt", {"work", "photo"}}};
+const QStringList kThreeNames{"a.txt", "b.txt", "c.txt"};
+
+std::unique_ptr<edit_file_window> openEditorFor(const QStringList& names) {
+    QList<EditedFile> files;
+    for (const QString& name : names)
+        files.append({name, kFolder});
+    auto editor = std::make_unique<edit_file_window>();
+    editor->setFiles(files);
+    return editor;
+}
+
+// Each double-click or Return adds a tag to every file that lacks it, or
+// removes it from every file that has it, in one write of data.json.
+void TestFileTagEditor::severalFilesStepByStep() {
+    TestProgramFolder folder(dataWith({"work", "photo", "travel"}, kThreeFiles));
+    RecordingInteraction ui;
+    const std::unique_ptr<edit_file_window> editor = openEditorFor(kThreeNames);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    QCOMPARE(editor->label->text(), QStringLiteral("3 个文件"));
+    QCOMPARE(editor->label->toolTip(), QStringLiteral("a.txt\nb.txt\nc.txt"));
+    QCOMPARE(texts(editor->tableWidget_2), QStringList({"work（2/3）", "photo（1/3）"}));
+
+    enum Side { Left, Right };
+    enum How { Mouse, Keys };
+    struct Step {
+        Side side;
+        How how;
+        const char* cell;
+        const char* notice;       // nullptr: none
+        QStringList rows;         // the right table afterwards
+        QList<QStringList> files; // what each file holds then, "-" when not a key of file
+    };
+    const Step steps[] = {
+        {Left,
+         Mouse,
+         "work",
+         nullptr,
+         {"work", "photo（1/3）"},
+         {{"work"}, {"work", "photo"}, {"work"}}},
+        {Left,
+         Mouse,
+         "work",
+         "已经选择过该标签啦！",
+         {"work", "photo（1/3）"},
+         {{"work"}, {"work", "photo"}, {"work"}}},
+        {Left,
+         Keys,
+         "travel",
+         nullptr,
+         {"work", "travel", "photo（1/3）"},
+         {{"work", "travel"}, {"work", "photo", "travel"}, {"work", "travel"}}},
+        {Right,
+         Mouse,
+         "photo（1/3）",
+         nullptr,
+         {"work", "travel"},
+         {{"work", "travel"}, {"work", "travel"}, {"work", "travel"}}},
+        {Right, Keys, "work", nullptr, {"travel"}, {{"travel"}, {"travel"}, {"travel"}}},
+    };
+    int number = 0;
+    for (const Step& step : steps) {
+        const QString where = QStringLiteral("step %1: %2").arg(++number).arg(step.cell);
+        ui.notices.clear();
+        DataWrites writes(folder.path());
+        QTableWidget* table = step.side == Left ? editor->tableWidget : editor->tableWidget_2;
+        const QModelIndex cell = cellWithText(table, QString::fromUtf8(step.cell));
+        if (step.how == Mouse) {
+            QVERIFY2(doubleClickCell(table, cell), qPrintable(where));
+        } else {
+            QVERIFY2(focusView(table), qPrintable(where));
+            QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
+            while (table->currentIndex().row() < cell.row())
+                QTest::keyClick(table, Qt::Key_Down);
+            QVERIFY2(table->currentIndex() == cell, qPrintable(where));
+            QTest::keyClick(table, Qt::Key_Return);
+        }
+        const QStringList notices =
+            step.notice ? QStringList{QString::fromUtf8(step.notice)} : QStringList();
+        QVERIFY2(ui.notices == notices, qPrintable(where + ": " + ui.notices.join('|')));
+        QVERIFY2(texts(editor->tableWidget_2) == step.rows,
+                 qPrintable(where + ": right table " + texts(editor->tableWidget_2).join('|')));
+        for (int i = 0; i < kThreeNames.size(); ++i)
+            QVERIFY2(storedTags(folder, kThreeNames[i]) == step.files[i],
+                     qPrintable(where + ": " + kThreeNames[i] + " holds " +
+                                storedTags(folder, kThreeNames[i]).join('|')));
+        if (writes.available())
+            QVERIFY2(writes.count() == (step.notice ? 0 : 1),
+                     qPrintable(where + QStringLiteral(": %1 writes").arg(writes.count())));
+    }
+}
+
+// The tooltip of a tag that only some files carry names them.
+void TestFileTagEditor::severalFilesShowWhoCarriesATag() {
+    TestProgramFolder folder(dataWith({"work", "photo"}, kThreeFiles));
+    RecordingInteraction ui;
+    const std::unique_ptr<edit_file_window> editor = openEditorFor(kThreeNames);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    QTableWidget* table = editor->tableWidget_2;
+    const auto hover = [&](const QString& text) {
+        const QRect cell = table->visualRect(cellWithText(table, text));
+        QHelpEvent event(QEvent::ToolTip, cell.center(),
+                         table->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(table->viewport(), &event);
+        return QToolTip::text();
+    };
+    QCOMPARE(hover(QStringLiteral("work（2/3）")),
+             QStringLiteral("带有此标签的文件：\na.txt\nb.txt"));
+    QCOMPARE(hover(QStringLiteral("photo（1/3）")), QStringLiteral("带有此标签的文件：\nb.txt"));
 }
 
 void TestFileTagEditor::keyboardMovesWithoutChoosing_data() {
