@@ -188,6 +188,8 @@ private slots:
     void sharedNameItemsActAsPlainItems();
     void longNamesShowInFullAsToolTips();
     void editOpensEditorForChosenEntry();
+    void severalEntriesOpenOneEditor_data();
+    void severalEntriesOpenOneEditor();
     void editActsOnHighlightedEntry_data();
     void editActsOnHighlightedEntry();
     void editByKeyboardAlone();
@@ -769,6 +771,71 @@ void TestFolderWindow::longNamesShowInFullAsToolTips() {
     QCOMPARE(QToolTip::text(), QString());
     QVERIFY(hover(longName));
     QCOMPARE(QToolTip::text(), longName);
+}
+
+void TestFolderWindow::severalEntriesOpenOneEditor_data() {
+    // Cells as (row, column); the tagged column is 0: x.doc; untagged: a.txt, b.txt.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("edited");
+    QTest::newRow("Ctrl+click in both columns") << "ctrl" << QStringList{"x.doc", "b.txt"};
+    QTest::newRow("Shift+click") << "shift" << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("Shift+Down") << "keys" << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("double-click") << "double" << QStringList{"b.txt"};
+}
+
+// Entries chosen with Ctrl or Shift, by mouse or keys, open one editor for
+// all of them with "编辑"; a double-click opens it for one entry.
+void TestFolderWindow::severalEntriesOpenOneEditor() {
+    QFETCH(QString, how);
+    QFETCH(QStringList, edited);
+    ListedFolder listed({"x.doc"}, {"a.txt", "b.txt", "x.doc"});
+    QTableWidget* table = listed.window.tableWidget;
+    QWidget* viewport = table->viewport();
+    const auto cell = [&](const QString& name) {
+        const QList<QTableWidgetItem*> found = table->findItems(name, Qt::MatchExactly);
+        return found.isEmpty()
+                   ? QModelIndex()
+                   : table->model()->index(found.front()->row(), found.front()->column());
+    };
+    const auto clickWith = [&](Qt::KeyboardModifier modifier, const QString& name) {
+        QTest::mouseClick(viewport, Qt::LeftButton, modifier,
+                          table->visualRect(cell(name)).center());
+    };
+    // The untagged column lists a.txt and b.txt in the folder's order.
+    const QString first = cell("a.txt").row() < cell("b.txt").row() ? "a.txt" : "b.txt";
+    const QString second = first == QLatin1String("a.txt") ? "b.txt" : "a.txt";
+    if (how == QLatin1String("ctrl")) {
+        QVERIFY(clickCell(table, cell("x.doc")));
+        clickWith(Qt::ControlModifier, "b.txt");
+    } else if (how == QLatin1String("shift")) {
+        QVERIFY(clickCell(table, cell(first)));
+        clickWith(Qt::ShiftModifier, second);
+        edited = QStringList{first, second};
+    } else if (how == QLatin1String("keys")) {
+        QVERIFY(clickCell(table, cell(first)));
+        QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
+        edited = QStringList{first, second};
+    } else {
+        QVERIFY(doubleClickCell(table, cell("b.txt")));
+    }
+    if (how != QLatin1String("double"))
+        QTest::mouseClick(listed.window.pushButton_2, Qt::LeftButton);
+
+    QVERIFY(listed.recorder.notices.isEmpty());
+    edit_file_window* editor = listed.window.form.get();
+    QVERIFY(editor && editor->isVisible());
+    QCOMPARE(editor->fileNames(), edited);
+    QCOMPARE(editor->label->text(),
+             edited.size() == 1 ? edited.front() : QStringLiteral("%1 个文件").arg(edited.size()));
+
+    // One double-click tags them all; OK lists the folder again.
+    QVERIFY(doubleClickCell(editor->tableWidget, cellWithText(editor->tableWidget, "work")));
+    QTest::mouseClick(editor->pushButton_2, Qt::LeftButton);
+    QStringList tagged{"x.doc"};
+    for (const QString& name : edited)
+        if (!tagged.contains(name))
+            tagged.append(name);
+    QCOMPARE(texts(table, 0, Gaps::Skipped), tagged);
 }
 
 void TestFolderWindow::editOpensEditorForChosenEntry() {
