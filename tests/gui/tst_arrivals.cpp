@@ -1,0 +1,251 @@
+// Files handed to Quorvel from a command line: later starts of the real
+// program hand their paths to the running one, which opens one editor for
+// the files that arrive together.
+
+#include "arrivingfiles.h"
+#include "datawrites.h"
+#include "dbaccess.h"
+#include "edit_file_window.h"
+#include "jsondata.h"
+#include "jsontext.h"
+#include "operations.h"
+#include "recordinginteraction.h"
+#include "singleinstance.h"
+#include "tagstore.h"
+#include "testdata.h"
+#include "views.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QByteArray databaseWithTags(const QStringList& tags) {
+    boost::json::object root;
+    root["mark_all"] = dbaccess::toArray(tags, {});
+    root["file_all"] = boost::json::array();
+    boost::json::object mark;
+    for (const QString& tag : tags)
+        mark[tag.toStdString()] = boost::json::array();
+    root["mark"] = std::move(mark);
+    root["file"] = boost::json::object();
+    return QByteArray::fromStdString(serialise(root));
+}
+
+// The program folder of a test, with a copy of the real program in it, so
+// that its starts use the test's data.json.
+struct ProgramCopy {
+    explicit ProgramCopy(const QByteArray& data) : folder(data) {
+        QFile::copy(QStringLiteral(QUORVEL_PROGRAM), program());
+    }
+    QString program() const {
+        return folder.filePath(QFileInfo(QStringLiteral(QUORVEL_PROGRAM)).fileName());
+    }
+    TestProgramFolder folder;
+};
+
+// A folder of empty files to tag.
+struct Documents {
+    explicit Documents(const QStringList& names) {
+        for (const QString& name : names) {
+            QFile file(dir.filePath(name));
+            file.open(QIODevice::WriteOnly);
+        }
+    }
+    QString path(const QString& name) const { return QDir::cleanPath(dir.filePath(name)); }
+    QTemporaryDir dir;
+};
+
+// Starts of the program, each from `workingFolder`, offscreen.
+class Starts {
+public:
+    ~Starts() {
+        for (auto& process : processes_) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    QProcess* start(const QString& program, const QStringList& arguments,
+                    const QString& workingFolder = QDir::tempPath()) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process->setProcessEnvironment(environment);
+        process->setWorkingDirectory(workingFolder);
+        process->start(program, arguments);
+        processes_.push_back(std::move(process));
+        return processes_.back().get();
+    }
+    // Whether every start has ended, by itself, with exit code 0.
+    bool allEndedWell() const {
+        for (const auto& process : processes_)
+            if (process->state() != QProcess::NotRunning ||
+                process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
+                return false;
+        return true;
+    }
+    bool allEnded() const {
+        for (const auto& process : processes_)
+            if (process->state() != QProcess::NotRunning)
+                return false;
+        return true;
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+// The running program as this test plays it: the channel, and what opens
+// editors for what arrives.
+struct Running {
+    explicit Running(const QString& dataPath) : instance(dataPath), arrivals(&mainWindow) {
+        QObject::connect(&instance, &SingleInstance::received, &arrivals, &ArrivingFiles::arrive);
+        arrivals.start();
+    }
+    SingleInstance instance;
+    QWidget mainWindow;
+    ArrivingFiles arrivals;
+};
+
+QStringList storedTags(const QString& dataPath, const QString& name) {
+    return fileTags(JsonData::read_file(dataPath), name).value_or(QStringList{"-"});
+}
+
+} // namespace
+
+class TestArrivals : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsTogetherOpenOneEditor();
+    void plainStartBringsTheMainWindowForward();
+    void badPathsAreToldAndLeftOut();
+    void laterStartsOpenAnotherEditor();
+    void crashedRunDoesNotBlockTheNext();
+};
+
+// Three starts within a moment, as a right-click verb on three files gives
+// them, and one of them with a path relative to its own working folder: one
+// editor for the three files, whose one double-click tags all three in one
+// write.
+void TestArrivals::startsTogetherOpenOneEditor() {
+    ProgramCopy copy(databaseWithTags({"work", "photo"}));
+    Documents documents({"a.txt", "b 2.txt", "报告.docx"});
+    RecordingInteraction ui;
+    Running running(copy.folder.jsonPath());
+    QCOMPARE(running.instance.role(), SingleInstance::Role::First);
+
+    Starts starts;
+    starts.start(copy.program(), {documents.path("a.txt")});
+    starts.start(copy.program(), {QStringLiteral("b 2.txt")}, documents.dir.path());
+    starts.start(copy.program(), {documents.path("报告.docx")});
+    QTRY_VERIFY_WITH_TIMEOUT(starts.allEnded(), 30000);
+    QVERIFY(starts.allEndedWell());
+
+    QCOMPARE(running.arrivals.editors().size(), 1);
+    edit_file_window* editor = running.arrivals.editors().front();
+    QVERIFY(editor->isVisible());
+    QStringList names = editor->fileNames();
+    names.sort();
+    QCOMPARE(names, QStringList({"a.txt", "b 2.txt", "报告.docx"}));
+    QCOMPARE(editor->label->text(), QStringLiteral("3 个文件"));
+    QVERIFY(ui.notices.isEmpty());
+
+    DataWrites writes(copy.folder.path());
+    QVERIFY(doubleClickCell(editor->tableWidget, cellWithText(editor->tableWidget, "work")));
+    for (const QString& name : names)
+        QCOMPARE(storedTags(copy.folder.jsonPath(), name), QStringList{"work"});
+    if (writes.available())
+        QCOMPARE(writes.count(), 1);
+    QCOMPARE(texts(editor->tableWidget_2), QStringList{"work"});
+    // Where they were found is recorded, for the search window.
+    QCOMPARE(TagStore::ofProgram().knownFolders(QStringLiteral("b 2.txt")),
+             QStringList{documents.dir.path()});
+}
+
+void TestArrivals::plainStartBringsTheMainWindowForward() {
+    ProgramCopy copy(databaseWithTags({"work"}));
+    RecordingInteraction ui;
+    Running running(copy.folder.jsonPath());
+    QVERIFY(!running.mainWindow.isVisible());
+    Starts starts;
+    starts.start(copy.program(), {});
+    QTRY_VERIFY_WITH_TIMEOUT(starts.allEnded(), 30000);
+    QVERIFY(starts.allEndedWell());
+    QVERIFY(running.mainWindow.isVisible());
+    QVERIFY(running.arrivals.editors().isEmpty());
+}
+
+// An empty argument and a path that is not there are told and left out;
+// nothing is written for them.
+void TestArrivals::badPathsAreToldAndLeftOut() {
+    ProgramCopy copy(databaseWithTags({"work"}));
+    Documents documents({"a.txt"});
+    RecordingInteraction ui;
+    Running running(copy.folder.jsonPath());
+    const QString missing = documents.path("gone.txt");
+    Starts starts;
+    starts.start(copy.program(), {QString(), missing, documents.path("a.txt")});
+    QTRY_VERIFY_WITH_TIMEOUT(starts.allEnded(), 30000);
+    QVERIFY(starts.allEndedWell());
+
+    QCOMPARE(ui.notices,
+             QStringList{QStringLiteral("以下路径无法编辑标签，已略过：\n（空的路径）\n") +
+                         QDir::toNativeSeparators(missing) + QStringLiteral("（不存在）")});
+    QCOMPARE(running.arrivals.editors().size(), 1);
+    edit_file_window* editor = running.arrivals.editors().front();
+    QCOMPARE(editor->fileNames(), QStringList{"a.txt"});
+    QCOMPARE(editor->label->text(), QStringLiteral("a.txt"));
+    QVERIFY(doubleClickCell(editor->tableWidget, cellWithText(editor->tableWidget, "work")));
+    QCOMPARE(storedTags(copy.folder.jsonPath(), "a.txt"), QStringList{"work"});
+    QCOMPARE(storedTags(copy.folder.jsonPath(), "gone.txt"), QStringList{"-"});
+    QCOMPARE(storedTags(copy.folder.jsonPath(), ""), QStringList{"-"});
+}
+
+// Files that arrive apart, well after the gathering time, open an editor each.
+void TestArrivals::laterStartsOpenAnotherEditor() {
+    ProgramCopy copy(databaseWithTags({"work"}));
+    Documents documents({"a.txt", "b.txt"});
+    RecordingInteraction ui;
+    Running running(copy.folder.jsonPath());
+    for (const QString& name : {"a.txt", "b.txt"}) {
+        Starts starts;
+        starts.start(copy.program(), {documents.path(name)});
+        QTRY_VERIFY_WITH_TIMEOUT(starts.allEnded(), 30000);
+        QVERIFY(starts.allEndedWell());
+        QTest::qWait(ArrivingFiles::kGatherMs + 200);
+    }
+    QCOMPARE(running.arrivals.editors().size(), 2);
+    QCOMPARE(running.arrivals.editors()[0]->fileNames(), QStringList{"a.txt"});
+    QCOMPARE(running.arrivals.editors()[1]->fileNames(), QStringList{"b.txt"});
+}
+
+// A running Quorvel killed outright leaves its channel behind; the next start
+// runs all the same, and takes what later starts hand over.
+void TestArrivals::crashedRunDoesNotBlockTheNext() {
+    ProgramCopy copy(databaseWithTags({"work"}));
+    Documents documents({"a.txt"});
+    RecordingInteraction ui;
+    {
+        Starts crashed;
+        QProcess* first = crashed.start(QStringLiteral(INSTANCE_HOLDER), {copy.folder.jsonPath()});
+        QVERIFY(first->waitForReadyRead(30000));
+        QCOMPARE(first->readAllStandardOutput(), QByteArray("running\n"));
+        first->kill();
+        QVERIFY(first->waitForFinished(10000));
+    }
+    Running running(copy.folder.jsonPath());
+    QCOMPARE(running.instance.role(), SingleInstance::Role::First);
+    Starts starts;
+    starts.start(copy.program(), {documents.path("a.txt")});
+    QTRY_VERIFY_WITH_TIMEOUT(starts.allEnded(), 30000);
+    QVERIFY(starts.allEndedWell());
+    QCOMPARE(running.arrivals.editors().size(), 1);
+}
+
+QTEST_MAIN(TestArrivals)
+#include "tst_arrivals.moc"
