@@ -104,10 +104,12 @@ private:
         QByteArray message(static_cast<int>(length), '\0');
         if (!readAll(pipe, message.data(), length))
             return;
-        writeAll(pipe, &kTaken, 1);
-        ::FlushFileBuffers(pipe);
+        // Queued before the answer: once the sender has it, the message waits
+        // in the event loop.
         QMetaObject::invokeMethod(
             &receiver_, [this, message] { received_(message); }, Qt::QueuedConnection);
+        writeAll(pipe, &kTaken, 1);
+        ::FlushFileBuffers(pipe);
     }
 
     std::wstring name_;

@@ -145,13 +145,15 @@ void TestArrivals::startsTogetherOpenOneEditor() {
     starts.start(copy.program(), {documents.path("报告.docx")});
     QTRY_VERIFY_WITH_TIMEOUT(starts.allEnded(), 30000);
     QVERIFY(starts.allEndedWell());
+    QCoreApplication::processEvents(); // what the last start handed over
 
     QCOMPARE(running.arrivals.editors().size(), 1);
     edit_file_window* editor = running.arrivals.editors().front();
     QVERIFY(editor->isVisible());
     QStringList names = editor->fileNames();
     names.sort();
-    QCOMPARE(names, QStringList({"a.txt", "b 2.txt", "报告.docx"}));
+    QVERIFY2(names == QStringList({"a.txt", "b 2.txt", "报告.docx"}),
+             qPrintable(names.join('|') + " / " + ui.notices.join('|')));
     QCOMPARE(editor->label->text(), QStringLiteral("3 个文件"));
     QVERIFY(ui.notices.isEmpty());
 
@@ -212,7 +214,7 @@ void TestArrivals::laterStartsOpenAnotherEditor() {
     Documents documents({"a.txt", "b.txt"});
     RecordingInteraction ui;
     Running running(copy.folder.jsonPath());
-    for (const QString& name : {"a.txt", "b.txt"}) {
+    for (const QString name : {"a.txt", "b.txt"}) {
         Starts starts;
         starts.start(copy.program(), {documents.path(name)});
         QTRY_VERIFY_WITH_TIMEOUT(starts.allEnded(), 30000);
@@ -234,7 +236,7 @@ void TestArrivals::crashedRunDoesNotBlockTheNext() {
         Starts crashed;
         QProcess* first = crashed.start(QStringLiteral(INSTANCE_HOLDER), {copy.folder.jsonPath()});
         QVERIFY(first->waitForReadyRead(30000));
-        QCOMPARE(first->readAllStandardOutput(), QByteArray("running\n"));
+        QCOMPARE(first->readAllStandardOutput().trimmed(), QByteArray("running"));
         first->kill();
         QVERIFY(first->waitForFinished(10000));
     }
