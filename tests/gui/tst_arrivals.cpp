@@ -24,18 +24,6 @@
 
 namespace {
 
-QByteArray databaseWithTags(const QStringList& tags) {
-    boost::json::object root;
-    root["mark_all"] = dbaccess::toArray(tags, {});
-    root["file_all"] = boost::json::array();
-    boost::json::object mark;
-    for (const QString& tag : tags)
-        mark[tag.toStdString()] = boost::json::array();
-    root["mark"] = std::move(mark);
-    root["file"] = boost::json::object();
-    return QByteArray::fromStdString(serialise(root));
-}
-
 // The program folder of a test, with a copy of the real program in it, so
 // that its starts use the test's data.json.
 struct ProgramCopy {
@@ -133,7 +121,7 @@ private slots:
 // editor for the three files, whose one double-click tags all three in one
 // write.
 void TestArrivals::startsTogetherOpenOneEditor() {
-    ProgramCopy copy(databaseWithTags({"work", "photo"}));
+    ProgramCopy copy(databaseWith({"work", "photo"}));
     Documents documents({"a.txt", "b 2.txt", "报告.docx"});
     RecordingInteraction ui;
     Running running(copy.folder.jsonPath());
@@ -170,7 +158,7 @@ void TestArrivals::startsTogetherOpenOneEditor() {
 }
 
 void TestArrivals::plainStartBringsTheMainWindowForward() {
-    ProgramCopy copy(databaseWithTags({"work"}));
+    ProgramCopy copy(databaseWith({"work"}));
     RecordingInteraction ui;
     Running running(copy.folder.jsonPath());
     QVERIFY(!running.mainWindow.isVisible());
@@ -185,7 +173,7 @@ void TestArrivals::plainStartBringsTheMainWindowForward() {
 // An empty argument and a path that is not there are told and left out;
 // nothing is written for them.
 void TestArrivals::badPathsAreToldAndLeftOut() {
-    ProgramCopy copy(databaseWithTags({"work"}));
+    ProgramCopy copy(databaseWith({"work"}));
     Documents documents({"a.txt"});
     RecordingInteraction ui;
     Running running(copy.folder.jsonPath());
@@ -210,7 +198,7 @@ void TestArrivals::badPathsAreToldAndLeftOut() {
 
 // Files that arrive apart, well after the gathering time, open an editor each.
 void TestArrivals::laterStartsOpenAnotherEditor() {
-    ProgramCopy copy(databaseWithTags({"work"}));
+    ProgramCopy copy(databaseWith({"work"}));
     Documents documents({"a.txt", "b.txt"});
     RecordingInteraction ui;
     Running running(copy.folder.jsonPath());
@@ -229,7 +217,7 @@ void TestArrivals::laterStartsOpenAnotherEditor() {
 // A running Quorvel killed outright leaves its channel behind; the next start
 // runs all the same, and takes what later starts hand over.
 void TestArrivals::crashedRunDoesNotBlockTheNext() {
-    ProgramCopy copy(databaseWithTags({"work"}));
+    ProgramCopy copy(databaseWith({"work"}));
     Documents documents({"a.txt"});
     RecordingInteraction ui;
     {

@@ -42,21 +42,8 @@ namespace {
 const QString kFile = QStringLiteral("report.docx");
 const QString kFolder = QStringLiteral("D:/Docs/Work");
 
-// A database with the given tags, every tag mapping to an empty list, and the
-// given tag lists of files, in the text form the program writes.
 QByteArray dataWith(const QStringList& tags, const QList<QPair<QString, QStringList>>& files = {}) {
-    boost::json::object root;
-    root["mark_all"] = dbaccess::toArray(tags, {});
-    root["file_all"] = boost::json::array();
-    boost::json::object mark;
-    for (const QString& tag : tags)
-        mark[tag.toStdString()] = boost::json::array();
-    root["mark"] = std::move(mark);
-    boost::json::object fileMap;
-    for (const auto& file : files)
-        fileMap[file.first.toStdString()] = dbaccess::toArray(file.second, {});
-    root["file"] = std::move(fileMap);
-    return QByteArray::fromStdString(serialise(root));
+    return databaseWith(tags, files);
 }
 
 // Built as the folder window builds it: file name and folder handed over.

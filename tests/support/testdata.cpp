@@ -1,6 +1,8 @@
 #include "testdata.h"
 
 #include "apppaths.h"
+#include "dbaccess.h"
+#include "jsontext.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,4 +94,19 @@ QByteArray pythonDumps(const QString& path) {
                        "with open(sys.argv[1], encoding='utf-8') as f: d = json.load(f)\n"
                        "sys.stdout.write(json.dumps(d))\n"),
         {path});
+}
+
+QByteArray databaseWith(const QStringList& tags, const QList<QPair<QString, QStringList>>& files) {
+    boost::json::object root;
+    root["mark_all"] = dbaccess::toArray(tags, {});
+    root["file_all"] = boost::json::array();
+    boost::json::object mark;
+    for (const QString& tag : tags)
+        mark[tag.toStdString()] = boost::json::array();
+    root["mark"] = std::move(mark);
+    boost::json::object fileMap;
+    for (const auto& file : files)
+        fileMap[file.first.toStdString()] = dbaccess::toArray(file.second, {});
+    root["file"] = std::move(fileMap);
+    return QByteArray::fromStdString(serialise(root));
 }

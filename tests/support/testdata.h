@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A program folder of its own for one test: appPaths() point into it for as
@@ -41,3 +44,9 @@ bool runningUnderWine();
 bool pythonAvailable();
 // Runs python3 with a script and arguments; returns standard output, or empty.
 QByteArray runPython(const QString& script, const QStringList& arguments = {});
+
+// A database in the text form the program writes: `tags` in mark_all, each
+// mapping to an empty list in mark, file_all empty, and the given tag lists
+// of files.
+QByteArray databaseWith(const QStringList& tags,
+                        const QList<QPair<QString, QStringList>>& files = {});

@@ -90,23 +90,7 @@ void edit_file_window::show_chosen() {
 }
 
 void edit_file_window::show_chosen(const TagsWithFiles& tags) {
-    files_ = {{label->text(), label_4->text()}};
-    names_ = QStringList{label->text()};
-    try {
-        if (tags.fileFailure)
-            throw *tags.fileFailure;
-        QList<QStringList> stored;
-        for (const auto& fileTags : tags.fileTags)
-            stored.append(fileTags.value_or(QStringList()));
-        setStored(stored);
-        // The selection text as the double-clicks that chose them would leave it.
-        if (!chosen_.isEmpty())
-            label_5->setText(QLatin1Char(',') + label_5->text());
-    } catch (const std::exception& error) {
-        // Nothing is chosen then; the first change reads and reports again.
-        setStored({});
-        noticeFailure(this, QStringLiteral("出错啦！"), error);
-    }
+    setFiles({{label->text(), label_4->text()}}, tags);
 }
 
 void edit_file_window::setFiles(const QList<EditedFile>& files, const TagsWithFiles& tags) {
