@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 #include <boost/json.hpp>
+#include <iterator>
 #include <new>
 #include <optional>
 
@@ -36,24 +37,20 @@ struct ReasonText {
     const char* english;
 };
 
+// In the order of Reason.
+constexpr ReasonText kReasonTexts[] = {
+    {"请输入标签！", "a tag name cannot be empty"},
+    {"标签不能含有空格！", "a tag name cannot hold a space"},
+    {"标签已存在！", "the tag already exists"},
+    {"标签不存在！", "no such tag"},
+    {"已经选择过该标签啦！", "the tag is given twice"},
+    {"不是文件名！", "not a file name"},
+    {"该文件没有标签记录！", "no tags are recorded for this file"},
+};
+static_assert(std::size(kReasonTexts) == static_cast<std::size_t>(Reason::NoRecord) + 1);
+
 ReasonText reasonText(Reason reason) {
-    switch (reason) {
-    case Reason::EmptyTag:
-        return {"请输入标签！", "a tag name cannot be empty"};
-    case Reason::SpacedTag:
-        return {"标签不能含有空格！", "a tag name cannot hold a space"};
-    case Reason::ExistingTag:
-        return {"标签已存在！", "the tag already exists"};
-    case Reason::UnknownTag:
-        return {"标签不存在！", "no such tag"};
-    case Reason::RepeatedTag:
-        return {"已经选择过该标签啦！", "the tag is given twice"};
-    case Reason::NotAFileName:
-        return {"不是文件名！", "not a file name"};
-    case Reason::NoRecord:
-        return {"该文件没有标签记录！", "no tags are recorded for this file"};
-    }
-    return {"", ""};
+    return kReasonTexts[static_cast<std::size_t>(reason)];
 }
 
 class Run {

@@ -25,26 +25,25 @@ std::wstring wide(const QString& text) {
     return text.toStdWString();
 }
 
-bool readAll(HANDLE pipe, char* into, DWORD size) {
+// Moves all of `size` bytes with ReadFile or WriteFile, which may move fewer.
+template <class Buffer, class Transfer>
+bool transferAll(HANDLE pipe, Buffer* at, DWORD size, Transfer transfer) {
     while (size > 0) {
-        DWORD read = 0;
-        if (!::ReadFile(pipe, into, size, &read, nullptr) || read == 0)
+        DWORD moved = 0;
+        if (!transfer(pipe, at, size, &moved, nullptr) || moved == 0)
             return false;
-        into += read;
-        size -= read;
+        at += moved;
+        size -= moved;
     }
     return true;
 }
 
+bool readAll(HANDLE pipe, char* into, DWORD size) {
+    return transferAll(pipe, into, size, ::ReadFile);
+}
+
 bool writeAll(HANDLE pipe, const char* from, DWORD size) {
-    while (size > 0) {
-        DWORD written = 0;
-        if (!::WriteFile(pipe, from, size, &written, nullptr) || written == 0)
-            return false;
-        from += written;
-        size -= written;
-    }
-    return true;
+    return transferAll(pipe, from, size, ::WriteFile);
 }
 
 HANDLE makePipe(const std::wstring& name) {

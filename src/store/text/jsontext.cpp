@@ -283,36 +283,35 @@ void separate(Output& out, bool& first) {
     first = false;
 }
 
+// The items of an object or array between their brackets, with the separators.
+template <class Items, class AppendItem>
+void appendItems(Output& out, char open, char close, const Items& items, AppendItem appendItem) {
+    out.push_back(open);
+    bool first = true;
+    for (const auto& item : items) {
+        separate(out, first);
+        appendItem(item);
+    }
+    out.push_back(close);
+}
+
 void appendValue(Output& out, const boost::json::value& value, std::size_t depth = 0) {
     if (depth > kDeepestNesting)
         throw StoreError(
             StoreError::Kind::TooDeep,
             QStringLiteral("数据嵌套太深（超过 %1 层），无法写入。").arg(kDeepestNesting));
     switch (value.kind()) {
-    case boost::json::kind::object: {
-        const auto& object = value.get_object();
-        out.push_back('{');
-        bool first = true;
-        for (const auto& member : object) {
-            separate(out, first);
+    case boost::json::kind::object:
+        appendItems(out, '{', '}', value.get_object(), [&](const auto& member) {
             appendString(out, member.key());
             out.append(": ", 2);
             appendValue(out, member.value(), depth + 1);
-        }
-        out.push_back('}');
+        });
         break;
-    }
-    case boost::json::kind::array: {
-        const auto& array = value.get_array();
-        out.push_back('[');
-        bool first = true;
-        for (const auto& element : array) {
-            separate(out, first);
-            appendValue(out, element, depth + 1);
-        }
-        out.push_back(']');
+    case boost::json::kind::array:
+        appendItems(out, '[', ']', value.get_array(),
+                    [&](const auto& element) { appendValue(out, element, depth + 1); });
         break;
-    }
     case boost::json::kind::string:
         appendString(out, value.get_string());
         break;
