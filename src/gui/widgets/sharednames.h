@@ -2,6 +2,7 @@
 
 #include "namelist.h"
 
+#include <QVariant>
 #include <boost/smart_ptr/intrusive_ptr.hpp>
 #include <boost/smart_ptr/intrusive_ref_counter.hpp>
 #include <cstdint>
@@ -30,4 +31,32 @@ public:
 private:
     static constexpr std::uint32_t kTextSet = std::uint32_t(1) << 31;
     std::uint32_t bits_;
+};
+
+// An item of a list or table view (Item: QListWidgetItem or
+// QTableWidgetItem) that shows one name of a SharedNames, making its text
+// only when the view asks for it. It is an item like any other to whoever
+// reads it; a text set on it replaces the name.
+template <class Item> class SharedNameItem : public Item {
+public:
+    template <class... ItemArguments>
+    SharedNameItem(boost::intrusive_ptr<const SharedNames> names, std::uint32_t index,
+                   ItemArguments... itemArguments)
+        : Item(itemArguments...), place_(index), names_(std::move(names)) {}
+
+    QVariant data(int role) const override {
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && !place_.textSet())
+            return names_->list->text(place_.index());
+        return Item::data(role);
+    }
+
+    void setData(int role, const QVariant& value) override {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            place_.setText();
+        Item::setData(role, value);
+    }
+
+private:
+    NamePlace place_; // first: see NamePlace
+    boost::intrusive_ptr<const SharedNames> names_;
 };

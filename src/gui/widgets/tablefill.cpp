@@ -8,33 +8,21 @@
 
 namespace {
 
-// A centred cell showing one name of a shared list. It is a table item like
-// any other to whoever reads it; a text set on it replaces the name.
-class NameListItem final : public QTableWidgetItem {
+// A centred cell showing one name of a shared list.
+class NameListItem final : public SharedNameItem<QTableWidgetItem> {
 public:
     NameListItem(boost::intrusive_ptr<const SharedNames> names, std::uint32_t index)
-        : QTableWidgetItem(UserType), place_(index), names_(std::move(names)) {}
+        : SharedNameItem(std::move(names), index, UserType) {}
 
+    // Centred without an alignment stored in each of a million cells.
     QVariant data(int role) const override {
-        if ((role == Qt::DisplayRole || role == Qt::EditRole) && !place_.textSet())
-            return names_->list->text(place_.index());
-        QVariant own = QTableWidgetItem::data(role);
-        if (role == Qt::TextAlignmentRole && !own.isValid())
+        QVariant value = SharedNameItem::data(role);
+        if (role == Qt::TextAlignmentRole && !value.isValid())
             return int(Qt::AlignCenter);
-        return own;
-    }
-
-    void setData(int role, const QVariant& value) override {
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            place_.setText();
-        QTableWidgetItem::setData(role, value);
+        return value;
     }
 
     QTableWidgetItem* clone() const override { return new NameListItem(*this); }
-
-private:
-    NamePlace place_; // first: see NamePlace
-    boost::intrusive_ptr<const SharedNames> names_;
 };
 
 // Puts `count` items made by `itemAt(row)` into `column` from row 0.
