@@ -23,6 +23,9 @@ public slots:
     void add_show();
     void edit_show();
     void search_show();
+    // Explorer's right-click menu and "Send to", for this user (Windows only).
+    void shell_register();
+    void shell_unregister();
 
 protected:
     // Closing the main window closes the dialog it holds, which ends the program.
@@ -30,4 +33,5 @@ protected:
 
 private:
     void hold(std::unique_ptr<QDialog> window);
+    void showShellRegistration();
 };
