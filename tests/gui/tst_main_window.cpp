@@ -68,6 +68,15 @@ void whileModal(const std::function<void()>& open, const std::function<void(QWid
     open();
 }
 
+// The texts of a menu's entries, "-" for a separator.
+QStringList menuTexts(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+#ifdef Q_OS_WIN
 // Opens `menu` from the window's menu bar and clicks `item` in it, as a person does.
 void clickMenuItem(QMainWindow& window, QMenu* menu, QAction* item) {
     QMenuBar* bar = window.menuBar();
@@ -79,15 +88,6 @@ void clickMenuItem(QMainWindow& window, QMenu* menu, QAction* item) {
     QTRY_VERIFY(!menu->isVisible());
 }
 
-// The texts of a menu's entries, "-" for a separator.
-QStringList menuTexts(const QMenu* menu) {
-    QStringList texts;
-    for (const QAction* action : menu->actions())
-        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    return texts;
-}
-
-#ifdef Q_OS_WIN
 // A string value under HKEY_CURRENT_USER; null when missing.
 QString userRegistryString(const QString& key) {
     wchar_t text[2048] = {};
