@@ -3,8 +3,9 @@
 #   quorvel_platform          the small library of platform files (src/platform)
 #   quorvel_platform_desktop  what the windows alone need of the system: asking
 #                             the desktop's file manager to show a file (D-Bus),
-#                             and the channel to the program already running
-#                             (a local socket, or a named pipe on Windows)
+#                             the channel to the program already running
+#                             (a local socket, or a named pipe on Windows),
+#                             and Quorvel in Explorer's menus (Windows)
 #   Boost::json               the JSON parser: the compiled library on Linux,
 #                             header-only (one source file) on Windows
 #   quorvel_gui_program(T)    a windowed program (no console on Windows)
@@ -67,6 +68,15 @@ else()
 endif()
 target_sources(quorvel_platform_desktop PRIVATE src/platform/singleinstance.cpp)
 set_target_properties(quorvel_platform_desktop PROPERTIES AUTOMOC ON)
+# Quorvel on Explorer's right-click menu and in "Send to"; nothing elsewhere.
+target_sources(quorvel_platform_desktop PRIVATE src/platform/shellintegration.cpp)
+if(WIN32)
+  target_sources(quorvel_platform_desktop PRIVATE src/platform/shellintegration_windows.cpp)
+  # The registry, the known folders and the shell's link object.
+  target_link_libraries(quorvel_platform_desktop PRIVATE quorvel_platform ole32 uuid shell32)
+else()
+  target_sources(quorvel_platform_desktop PRIVATE src/platform/shellintegration_default.cpp)
+endif()
 target_include_directories(quorvel_platform_desktop PUBLIC src/platform)
 target_link_libraries(quorvel_platform_desktop PUBLIC Qt5::Core PRIVATE quorvel_platform)
 

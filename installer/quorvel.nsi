@@ -16,6 +16,11 @@ Unicode true
 !endif
 
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel"
+; "用 Quorvel 编辑标签" on the right-click menu of files and folders, under
+; the key name the program's own menu item writes too (shellintegration.h).
+!define VERB_KEY "Quorvel.EditTags"
+!define FILES_VERB "Software\Classes\*\shell\${VERB_KEY}"
+!define FOLDERS_VERB "Software\Classes\Directory\shell\${VERB_KEY}"
 
 Name "Quorvel"
 OutFile "${OUTFILE}"
@@ -67,6 +72,13 @@ VIAddVersionKey "LegalCopyright" "Quorvel"
   !insertmacro ${DO} "quorvel-cli.exe"
   !insertmacro ${DO} "Qss\qss.css"
   !insertmacro ${DO} "Qss\icon\tag.ico"
+!macroend
+
+; The verb starts the program with the selected path, each one quoted argument.
+!macro WriteVerb KEY
+  WriteRegStr HKCU "${KEY}" "" "用 Quorvel 编辑标签"
+  WriteRegStr HKCU "${KEY}" "Icon" "$INSTDIR\quorvel.exe"
+  WriteRegStr HKCU "${KEY}\command" "" '"$INSTDIR\quorvel.exe" "%1"'
 !macroend
 
 !macro InstallFile NAME
@@ -121,6 +133,13 @@ Section "-Quorvel"
   ; The shortcut starts in $INSTDIR, the last SetOutPath.
   CreateShortcut "$SMPROGRAMS\Quorvel.lnk" "$INSTDIR\quorvel.exe" "" "$INSTDIR\Qss\icon\tag.ico" 0
 
+  ; Explorer: the verb on files and folders, and "Send to", which passes
+  ; every selected file on the program's command line.
+  !insertmacro WriteVerb "${FILES_VERB}"
+  !insertmacro WriteVerb "${FOLDERS_VERB}"
+  CreateShortcut "$SENDTO\Quorvel.lnk" "$INSTDIR\quorvel.exe" "" "$INSTDIR\quorvel.exe" 0 \
+    SW_SHOWNORMAL "" "用 Quorvel 编辑标签"
+
   ; "Apps & features" for this user.
   WriteRegStr HKCU "${UNINST_KEY}" "DisplayName" "Quorvel"
   WriteRegStr HKCU "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
@@ -149,6 +168,10 @@ Section "-un.Quorvel"
   ; Run with _?= the uninstaller runs in place and cannot delete itself.
   Delete "$INSTDIR\Uninstall.exe"
   Delete "$SMPROGRAMS\Quorvel.lnk"
+  ; Only Quorvel's own keys: the rest of *\shell and Directory\shell stays.
+  DeleteRegKey HKCU "${FILES_VERB}"
+  DeleteRegKey HKCU "${FOLDERS_VERB}"
+  Delete "$SENDTO\Quorvel.lnk"
   DeleteRegKey HKCU "${UNINST_KEY}"
 SectionEnd
 

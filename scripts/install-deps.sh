@@ -12,6 +12,7 @@ packages=(
   dbus-daemon dbus-bin                       # a session bus of their own (dbus-run-session)
   qttranslations5-l10n                       # Qt's own texts in Chinese, compiled in
   libsimdjson-dev                            # the benchmark measures the floor of a change with it
+  desktop-file-utils                         # desktop-file-validate checks install-desktop.sh's menu entry
 )
 
 missing=()

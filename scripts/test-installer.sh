@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Tests the Windows installer end to end under Wine, in a fresh Wine prefix of
-# its own: a silent install, its files, shortcut and "Apps & features" entry;
+# its own: a silent install, its files, shortcut and "Apps & features" entry,
+# Explorer's verb on files and folders and the "Send to" shortcut;
 # the installed quorvel-cli.exe writing the data.json beside itself; a second
 # install over it (an update) that keeps the user's files; an install while
 # quorvel.exe runs, which must give up; and a silent uninstall that removes the
-# program and keeps the data. One line per check passed; a failed check stops
-# the test with a line saying what was wrong.
+# program, its verbs and shortcuts, and keeps the data and others' verbs. One
+# line per check passed; a failed check stops the test with a line saying what
+# was wrong.
 #
 #   scripts/test-installer.sh [SETUP.EXE]
 #
@@ -53,6 +55,9 @@ install_win="$(windows_env LOCALAPPDATA)\\Programs\\Quorvel"
 install_dir=$(winepath -u "$install_win")
 shortcut="$(winepath -u "$(windows_env APPDATA)")/Microsoft/Windows/Start Menu/Programs/Quorvel.lnk"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
+send_to="$(winepath -u "$(windows_env APPDATA)")/Microsoft/Windows/SendTo/Quorvel.lnk"
+verb_keys=('HKCU\Software\Classes\*\shell\Quorvel.EditTags'
+  'HKCU\Software\Classes\Directory\shell\Quorvel.EditTags')
 saved=$WINEPREFIX/saved # copies of the user's files, to compare byte for byte
 mkdir -p "$saved"
 
@@ -65,6 +70,22 @@ installed_files() { (cd "$install_dir" && find . -type f | sed 's|^\./||' | LC_A
 reg_value() {
   wine reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' |
     sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+
+# A value of any key, by name; the key's default value without one.
+reg_string() {
+  local name=("/v" "${2:-}")
+  [ -n "${2:-}" ] || name=(/ve)
+  wine reg query "$1" "${name[@]}" 2>/dev/null | tr -d '\r' | sed -n 's/^ .*REG_SZ    //p'
+}
+
+# The key's own default value as `reg export` writes it: UTF-16, which keeps the
+# Chinese that the console output of `reg query` turns into '?'.
+reg_default_text() {
+  local file=$WINEPREFIX/export.reg
+  rm -f "$file"
+  wine reg export "$1" "$(winepath -w "$file")" /y >/dev/null 2>&1 || return 0
+  iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' | sed -n 's/^@="\(.*\)"$/\1/p' | head -n 1
 }
 
 # Installs silently; running the installer through wine waits for it to end.
@@ -116,6 +137,27 @@ ok "Start-menu shortcut Quorvel.lnk exists"
   fail "$key: QuietUninstallString is '$(reg_value QuietUninstallString)'"
 ok "uninstall key in HKCU with DisplayVersion $version, InstallLocation and QuietUninstallString"
 
+# Explorer's verb, on files and on folders, starts the installed program with
+# the path Explorer puts for %1, each one quoted argument.
+verb_command="\"$install_win\\quorvel.exe\" \"%1\""
+for verb in "${verb_keys[@]}"; do
+  [ "$(reg_default_text "$verb")" = "用 Quorvel 编辑标签" ] ||
+    fail "$verb: the verb's text is '$(reg_default_text "$verb")'"
+  [ "$(reg_string "$verb" Icon)" = "$install_win\\quorvel.exe" ] ||
+    fail "$verb: Icon is '$(reg_string "$verb" Icon)'"
+  [ "$(reg_string "$verb\\command")" = "$verb_command" ] ||
+    fail "$verb\\command is '$(reg_string "$verb\\command")', not '$verb_command'"
+done
+ok "verb 用 Quorvel 编辑标签 on files and folders runs $verb_command"
+[ -s "$send_to" ] || fail "no \"Send to\" shortcut at $send_to"
+# The target's path stands in the link as 8-bit or as UTF-16 text.
+python3 - "$send_to" <<'PY' || fail "the \"Send to\" shortcut does not name quorvel.exe"
+import sys
+data = open(sys.argv[1], 'rb').read().lower()
+sys.exit(0 if b'quorvel.exe' in data or 'quorvel.exe'.encode('utf-16-le') in data else 1)
+PY
+ok "\"Send to\" shortcut Quorvel.lnk exists and names quorvel.exe"
+
 # 2. The installed CLI changes the data.json beside it (run from elsewhere).
 rc=0
 wine "$install_dir/quorvel-cli.exe" add-tag 旅行 || rc=$?
@@ -158,7 +200,10 @@ check_user_files "install while running"
 ok "a silent install while quorvel.exe runs gave up with exit code 2 and changed nothing"
 
 # 5. A silent uninstall, in place (_?=) so that wine waits for it; a stale lock
-# left by a program that died goes with it.
+# left by a program that died goes with it, another program's verb beside
+# Quorvel's stays.
+wine reg add 'HKCU\Software\Classes\*\shell\Other.Verb' /ve /d other /f >/dev/null 2>&1 ||
+  fail "cannot add another program's verb"
 touch "$install_dir/data.json.lock"
 rc=0
 wine "$install_dir/Uninstall.exe" /S "_?=$install_win" || rc=$?
@@ -180,3 +225,13 @@ if wine reg query "$key" >/dev/null 2>&1; then
   fail "uninstall left the registry key $key"
 fi
 ok "uninstall removed the uninstall key from HKCU"
+
+for verb in "${verb_keys[@]}"; do
+  if wine reg query "$verb" >/dev/null 2>&1; then
+    fail "uninstall left the verb $verb"
+  fi
+done
+[ ! -e "$send_to" ] || fail "uninstall left the \"Send to\" shortcut $send_to"
+[ "$(reg_string 'HKCU\Software\Classes\*\shell\Other.Verb')" = other ] ||
+  fail "uninstall removed another program's verb"
+ok "uninstall removed both verbs and the \"Send to\" shortcut, and kept another program's verb"

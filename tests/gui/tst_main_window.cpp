@@ -20,12 +20,16 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -64,6 +68,37 @@ void whileModal(const std::function<void()>& open, const std::function<void(QWid
     open();
 }
 
+// The texts of a menu's entries, "-" for a separator.
+QStringList menuTexts(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+#ifdef Q_OS_WIN
+// Opens `menu` from the window's menu bar and clicks `item` in it, as a person does.
+void clickMenuItem(QMainWindow& window, QMenu* menu, QAction* item) {
+    QMenuBar* bar = window.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const QRect area = menu->actionGeometry(item);
+    QVERIFY(!area.isEmpty());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, area.center());
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+// A string value under HKEY_CURRENT_USER; null when missing.
+QString userRegistryString(const QString& key) {
+    wchar_t text[2048] = {};
+    DWORD bytes = sizeof text;
+    if (RegGetValueW(HKEY_CURRENT_USER, key.toStdWString().c_str(), nullptr, RRF_RT_REG_SZ, nullptr,
+                     text, &bytes) != ERROR_SUCCESS)
+        return QString();
+    return QString::fromWCharArray(text);
+}
+#endif
+
 // Saves a picture of `window` to the folder named by QUORVEL_SCREENSHOTS.
 void screenshot(QWidget* window, const QString& name) {
     if (const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOTS"); !folder.isEmpty())
@@ -91,6 +126,8 @@ private slots:
     void startUpBoxIsCentred();
     void newBoxesInEverySkin_data();
     void newBoxesInEverySkin();
+    void explorerItemsOnlyOnWindows();
+    void explorerItemsAddAndRemove();
 
 private:
     static void choose(QAction* action) {
@@ -126,7 +163,11 @@ void TestMainWindow::formIsLaidOut() {
     }
     QCOMPARE(window.menu->title(), QStringLiteral("皮肤"));
     const QList<QAction*> entries = window.menu->actions();
+#ifdef Q_OS_WIN
+    QCOMPARE(entries.size(), 7); // and Explorer's two items (explorerItemsOnlyOnWindows)
+#else
     QCOMPARE(entries.size(), 4);
+#endif
     QVERIFY(entries[0]->isSeparator());
     QCOMPARE(entries[1]->text(), QStringLiteral("White"));
     QCOMPARE(entries[2]->text(), QStringLiteral("Dark"));
@@ -446,6 +487,98 @@ void TestMainWindow::newBoxesInEverySkin() {
     qApp->setStyleSheet(QString());
     QCOMPARE(offered, paths);
     QCOMPARE(chosen, -1);
+}
+
+// The two items of Explorer's menus stand in a menu of their own on
+// Windows; on other systems they are nowhere to be seen or reached. The skin
+// menu stays as it is.
+void TestMainWindow::explorerItemsOnlyOnWindows() {
+    select_window window;
+    QCOMPARE(menuTexts(window.menu), QStringList({QStringLiteral("-"), QStringLiteral("White"),
+                                                  QStringLiteral("Dark"),
+                                                  QStringLiteral("GrayDark")}));
+#ifdef Q_OS_WIN
+    QVERIFY(window.explorerMenu);
+    QCOMPARE(window.menuBar()->actions().size(), 2);
+    QCOMPARE(window.explorerMenu->title(), QStringLiteral("资源管理器"));
+    QCOMPARE(menuTexts(window.explorerMenu),
+             QStringList({QStringLiteral("添加到资源管理器右键菜单和“发送到”"),
+                          QStringLiteral("从资源管理器右键菜单和“发送到”移除")}));
+    QVERIFY(window.action4->isCheckable());
+#else
+    QVERIFY(!window.explorerMenu);
+    for (QAction* item : {window.action4, window.action5})
+        QVERIFY2(item->associatedWidgets().isEmpty(), qPrintable(item->text()));
+    QCOMPARE(window.menuBar()->actions().size(), 1);
+#endif
+}
+
+// On Windows the two items add and remove the verb and the "Send to" shortcut
+// for the running program, say so, and the first shows whether they are
+// there; a failure names what failed and why. They change the user's own
+// Explorer menus, so the test runs only in the throw-away prefix of Wine.
+void TestMainWindow::explorerItemsAddAndRemove() {
+#ifndef Q_OS_WIN
+    QSKIP("Explorer's menus are Windows' own");
+#else
+    if (!runningUnderWine())
+        QSKIP("changes this user's Explorer menus: run under Wine, in a prefix of its own");
+    TestProgramFolder folder;
+    folder.writeData(R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}})");
+    RecordingInteraction boxes;
+    select_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString command = QStringLiteral(R"(Software\Classes\*\shell\Quorvel.EditTags\command)");
+    const QString folderCommand =
+        QStringLiteral(R"(Software\Classes\Directory\shell\Quorvel.EditTags\command)");
+    const QString sendTo = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA")) +
+                           QStringLiteral("/Microsoft/Windows/SendTo");
+    const QString program = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+
+    clickMenuItem(window, window.explorerMenu, window.action5); // from whatever state the prefix is in
+    QCOMPARE(boxes.notices.value(0), QStringLiteral("已从资源管理器右键菜单和“发送到”移除。"));
+    QVERIFY(!window.action4->isChecked());
+    QCOMPARE(userRegistryString(command), QString());
+
+    clickMenuItem(window, window.explorerMenu, window.action4);
+    QVERIFY2(boxes.notices.value(1).startsWith(QStringLiteral("已添加")),
+             qPrintable(boxes.notices.value(1)));
+    QVERIFY(boxes.notices.value(1).contains(QStringLiteral("显示更多选项")));
+    QVERIFY(window.action4->isChecked());
+    const QString expected = QLatin1Char('"') + program + QStringLiteral(R"(" "%1")");
+    QCOMPARE(userRegistryString(command), expected);
+    QCOMPARE(userRegistryString(folderCommand), expected);
+    QVERIFY(QFileInfo(sendTo + QStringLiteral("/Quorvel.lnk")).isFile());
+
+    // Opening the menu shows what is there now, whoever changed it.
+    QVERIFY(QFile::remove(sendTo + QStringLiteral("/Quorvel.lnk")));
+    QTest::mouseClick(window.menuBar(), Qt::LeftButton, {},
+                      window.menuBar()->actionGeometry(window.explorerMenu->menuAction()).center());
+    QVERIFY(QTest::qWaitForWindowExposed(window.explorerMenu));
+    QVERIFY(!window.action4->isChecked());
+    QTest::keyClick(window.explorerMenu, Qt::Key_Escape);
+    QTRY_VERIFY(!window.explorerMenu->isVisible());
+
+    // A folder where the shortcut should be: the user learns which shortcut
+    // could not be made, and why.
+    const QString blocker = sendTo + QStringLiteral("/Quorvel.lnk");
+    QVERIFY(QDir().mkpath(blocker));
+    clickMenuItem(window, window.explorerMenu, window.action4);
+    QVERIFY(QDir().rmdir(blocker));
+    const QString failure = boxes.notices.value(2);
+    QVERIFY2(failure.startsWith(QStringLiteral("未能添加到资源管理器右键菜单和“发送到”。\n"
+                                               "无法创建“发送到”快捷方式：")),
+             qPrintable(failure));
+    QVERIFY2(failure.contains(QStringLiteral("Quorvel.lnk：")), qPrintable(failure));
+    QVERIFY(!window.action4->isChecked());
+
+    clickMenuItem(window, window.explorerMenu, window.action5);
+    QCOMPARE(boxes.notices.value(3), QStringLiteral("已从资源管理器右键菜单和“发送到”移除。"));
+    QCOMPARE(userRegistryString(command), QString());
+    QCOMPARE(userRegistryString(folderCommand), QString());
+    QCOMPARE(boxes.notices.size(), 4);
+#endif
 }
 
 int main(int argc, char* argv[]) {

@@ -5,12 +5,26 @@
 #include "interaction.h"
 #include "screenfit.h"
 #include "search_window.h"
+#include "shellintegration.h"
 
 select_window::select_window() : QMainWindow(nullptr) {
     setupUi(this);
     connect(pushButton_3, &QPushButton::clicked, this, &select_window::add_show);
     connect(pushButton_2, &QPushButton::clicked, this, &select_window::edit_show);
     connect(pushButton, &QPushButton::clicked, this, &select_window::search_show);
+    // A menu of its own, only where Explorer has such menus; elsewhere the
+    // two items stay out.
+    if (shellIntegrationAvailable()) {
+        explorerMenu = menubar->addMenu(QStringLiteral("资源管理器"));
+        explorerMenu->setObjectName(QStringLiteral("explorerMenu"));
+        explorerMenu->addAction(action4);
+        explorerMenu->addAction(action5);
+        connect(action4, &QAction::triggered, this, &select_window::shell_register);
+        connect(action5, &QAction::triggered, this, &select_window::shell_unregister);
+        // The installer or another copy may have changed them meanwhile.
+        connect(explorerMenu, &QMenu::aboutToShow, this, &select_window::showShellRegistration);
+        showShellRegistration();
+    }
 }
 
 select_window::~select_window() = default;
@@ -42,4 +56,31 @@ void select_window::search_show() {
     } catch (const std::exception&) {
         interaction().notice(this, QStringLiteral("请先自定义标签！"));
     }
+}
+
+void select_window::showShellRegistration() {
+    action4->setChecked(isShellIntegrationRegistered());
+}
+
+void select_window::shell_register() {
+    const ShellFailure failure = registerShellIntegration();
+    showShellRegistration();
+    if (failure)
+        interaction().notice(this, QStringLiteral("未能添加到资源管理器右键菜单和“发送到”。\n") +
+                                       failure.message());
+    else
+        interaction().notice(this, QStringLiteral("已添加：在资源管理器中右键单击文件或文件夹，"
+                                                  "选择“%1”（Windows 11 在“显示更多选项”中），"
+                                                  "或用“发送到”→“Quorvel”。")
+                                       .arg(shellVerbText()));
+}
+
+void select_window::shell_unregister() {
+    const ShellFailure failure = unregisterShellIntegration();
+    showShellRegistration();
+    if (failure)
+        interaction().notice(this, QStringLiteral("未能从资源管理器右键菜单和“发送到”移除。\n") +
+                                       failure.message());
+    else
+        interaction().notice(this, QStringLiteral("已从资源管理器右键菜单和“发送到”移除。"));
 }

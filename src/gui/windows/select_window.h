@@ -18,11 +18,16 @@ public:
     // The one dialog the main window holds; replacing it closes the one before,
     // with whatever that dialog holds in turn.
     std::unique_ptr<QDialog> form;
+    // On Windows the menu "资源管理器" with action4 and action5; else none.
+    QMenu* explorerMenu = nullptr;
 
 public slots:
     void add_show();
     void edit_show();
     void search_show();
+    // Explorer's right-click menu and "Send to", for this user (Windows only).
+    void shell_register();
+    void shell_unregister();
 
 protected:
     // Closing the main window closes the dialog it holds, which ends the program.
@@ -30,4 +35,5 @@ protected:
 
 private:
     void hold(std::unique_ptr<QDialog> window);
+    void showShellRegistration();
 };
