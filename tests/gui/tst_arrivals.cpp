@@ -10,6 +10,7 @@
 #include "jsontext.h"
 #include "operations.h"
 #include "recordinginteraction.h"
+#include "search_window.h"
 #include "singleinstance.h"
 #include "tagstore.h"
 #include "testdata.h"
@@ -152,6 +153,12 @@ void TestArrivals::startsTogetherOpenOneEditor() {
     if (writes.available())
         QCOMPARE(writes.count(), 1);
     QCOMPARE(texts(editor->tableWidget_2), QStringList{"work"});
+    // The search window lists them by name at once, with no save in the
+    // folder window.
+    search_window search;
+    QStringList listed = texts(search.listWidget);
+    listed.sort();
+    QCOMPARE(listed, names);
     // Where they were found is recorded, for the search window.
     QCOMPARE(TagStore::ofProgram().knownFolders(QStringLiteral("b 2.txt")),
              QStringList{documents.dir.path()});
