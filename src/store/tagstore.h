@@ -61,7 +61,9 @@ public:
     // Every way in which data.json breaks the rules the program keeps.
     std::vector<DataProblem> problems() const;
 
-    // ---- Changes: each one read, one write, under the lock
+    // ---- Changes: each one read, one write, under the lock. A change of
+    // files' tags that is written also brings `file_all` and `mark` up to
+    // date for those files, as the folder window's save would.
     // Adds tags, each judged in turn; nothing changes unless all are Added.
     std::vector<AddTagResult> addTags(const QStringList& names);
     // Deletes tags everywhere; files left without tags leave `file`. Nothing
@@ -112,7 +114,7 @@ private:
     void changeTags(const std::function<bool(Database&)>& change,
                     const std::function<void(const std::function<void()>&)>& inText);
     // One change of some files' entries (which may be made in the text),
-    // under the lock.
+    // with what it adds to `file_all` and `mark`, under the lock.
     void changeEntries(const QStringList& fileNames, const std::function<bool(Database&)>& change);
     // The change of a missing data.json, made on the empty database when
     // changes create it; false when it is not so.
