@@ -75,7 +75,8 @@ public:
     TagRefusals setFileTags(const QString& fileName, const QStringList& tags);
     // Adds `tag` to each file that lacks it (a file new to `file` comes
     // last), or removes it from each that has it; refused when `tag` is
-    // empty or no tag. Nothing is written when no list changes.
+    // empty or no tag. Nothing is written when no file's list changes, and
+    // `file_all` and `mark` then wait for the folder window's save.
     TagRefusals tagFiles(TagChange change, const QString& tag, const QStringList& fileNames);
     // The file tag editor's change: the same, whatever the tags are now.
     // Returns the files' lists as stored, in the order of the names.
