@@ -156,15 +156,18 @@ QStringList definedTags() {
 }
 
 // One change of a file's tags as the editor and quorvel-cli make it: under
-// the lock, read, set, write.
+// the lock, read, set, with what it adds to file_all and mark, write.
 double storeCycle() {
     int n = 0;
     const QString name = taggedFileName();
     return measure([&] {
-        changeFileEntries(appPaths().json_path, {name}, [&](Database& db) {
-            setFileTags(db, name, {QStringLiteral("tag%1").arg(++n % 7)});
-            return true;
-        });
+        changeFileEntries(
+            appPaths().json_path, {name},
+            [&](Database& db) {
+                setFileTags(db, name, {QStringLiteral("tag%1").arg(++n % 7)});
+                return true;
+            },
+            false, DerivedLists::Extended);
     });
 }
 

@@ -375,24 +375,31 @@ const Command kCommands[] = {
      "once. One write for the whole change.\n"},
     {"set", "set FILE [TAG...]", 1, -1, setTags,
      "把文件的标签设为 TAG...（按给出的顺序）；不给 TAG 则清空。\n"
+     "同一次写入也把文件记入 file_all 和 mark（与 sync 对这个文件所做的相同）。\n"
      "Makes TAG... the file's whole tag list, in the order given, as the file\n"
-     "tag editor writes it; with no TAG the list becomes empty.\n"},
+     "tag editor writes it; with no TAG the list becomes empty. The same write\n"
+     "records the file in file_all and in mark, as sync would for it.\n"},
     {"tag", "tag TAG FILE...", 2, -1, changeFiles<TagChange::Add>,
-     "给每个文件加上标签，保留它原有的标签和顺序。\n"
+     "给每个文件加上标签，保留它原有的标签和顺序；同一次写入也把这些文件记入\n"
+     "file_all 和 mark。\n"
      "Adds TAG to the end of each file's tag list, keeping the rest of the list\n"
      "and its order. A file that has it already is left as it is; a file with\n"
-     "no tags yet is added. All files are changed in one write.\n"},
+     "no tags yet is added. All files are changed in one write, which also\n"
+     "records them in file_all and in mark, as sync would for them; when every\n"
+     "file has TAG already, nothing is written.\n"},
     {"untag", "untag TAG FILE...", 2, -1, changeFiles<TagChange::Remove>,
      "去掉每个文件的这个标签，保留其余标签和顺序。\n"
      "Removes TAG from each file's tag list, keeping the rest of the list and\n"
-     "its order. All files are changed in one write.\n"},
+     "its order. All files are changed in one write; as with sync, nothing\n"
+     "leaves file_all or mark.\n"},
     {"show", "show FILE", 1, 1, showFile,
      "列出文件的标签。\n"
      "Lists the tags stored for a file.\n"},
     {"files", "files", 0, 0, listFiles,
-     "列出已记录的文件名（file_all），按记录的顺序。\n"
+     "列出已记录的文件名（file_all），按记录的顺序。文件一有标签就被记录。\n"
      "Lists the recorded file names (file_all) in stored order, as the search\n"
-     "window's file mode does. A file enters it at a sync.\n"},
+     "window's file mode does. A file enters it when it is given tags (set,\n"
+     "tag, the file tag editor), or at a sync.\n"},
     {"find", "find [--paths] TAG...", 0, -1, findFiles,
      "列出带有全部这些标签的文件；不给 TAG 则列出所有有标签记录的文件。\n"
      "加上 --paths 则列出这些文件现在所在的完整路径。\n"
@@ -408,7 +415,9 @@ const Command kCommands[] = {
     {"sync", "sync", 0, 0, sync,
      "更新 file_all 和 mark，与文件夹窗口的“保存”相同。\n"
      "Brings file_all and mark up to date from the files' tags, as the folder\n"
-     "window's save does.\n"},
+     "window's save does. Every change of files' tags does so for its files;\n"
+     "sync catches up the files tagged otherwise (by hand, or by an older\n"
+     "version).\n"},
     {"check", "check", 0, 0, check,
      "检查 data.json，列出所有不符合规则的地方，不做任何修改。\n"
      "有问题时退出码为 1。\n"

@@ -112,8 +112,12 @@ bool TagStore::changeIfMissing(const std::function<bool(Database&)>& change) {
 void TagStore::changeEntries(const QStringList& fileNames,
                              const std::function<bool(Database&)>& change) {
     const DataFileLock lock(dataPath_);
-    if (!changeIfMissing(change))
-        changeFileEntries(dataPath_, fileNames, change, true);
+    // The search window lists a file by name as soon as it has tags: what
+    // the folder window's save would add for these files goes in this write.
+    if (!changeIfMissing([&](Database& database) {
+            return changeWithDerivedLists(database, fileNames, change);
+        }))
+        changeFileEntries(dataPath_, fileNames, change, true, DerivedLists::Extended);
 }
 
 void TagStore::changeTags(const std::function<bool(Database&)>& change,

@@ -61,7 +61,9 @@ public:
     // Every way in which data.json breaks the rules the program keeps.
     std::vector<DataProblem> problems() const;
 
-    // ---- Changes: each one read, one write, under the lock
+    // ---- Changes: each one read, one write, under the lock. A change of
+    // files' tags that is written also brings `file_all` and `mark` up to
+    // date for those files, as the folder window's save would.
     // Adds tags, each judged in turn; nothing changes unless all are Added.
     std::vector<AddTagResult> addTags(const QStringList& names);
     // Deletes tags everywhere; files left without tags leave `file`. Nothing
@@ -73,7 +75,8 @@ public:
     TagRefusals setFileTags(const QString& fileName, const QStringList& tags);
     // Adds `tag` to each file that lacks it (a file new to `file` comes
     // last), or removes it from each that has it; refused when `tag` is
-    // empty or no tag. Nothing is written when no list changes.
+    // empty or no tag. Nothing is written when no file's list changes, and
+    // `file_all` and `mark` then wait for the folder window's save.
     TagRefusals tagFiles(TagChange change, const QString& tag, const QStringList& fileNames);
     // The file tag editor's change: the same, whatever the tags are now.
     // Returns the files' lists as stored, in the order of the names.
@@ -112,7 +115,7 @@ private:
     void changeTags(const std::function<bool(Database&)>& change,
                     const std::function<void(const std::function<void()>&)>& inText);
     // One change of some files' entries (which may be made in the text),
-    // under the lock.
+    // with what it adds to `file_all` and `mark`, under the lock.
     void changeEntries(const QStringList& fileNames, const std::function<bool(Database&)>& change);
     // The change of a missing data.json, made on the empty database when
     // changes create it; false when it is not so.

@@ -149,19 +149,20 @@ private slots:
         QCOMPARE(cli({"show", name}).out, name.toUtf8() + "\n");
         QCOMPARE(cli({"--json", "find", name}).out, "[" + quoted + "]\n");
         QCOMPARE(cli({"show", "x"}).out, QByteArray("x\n"));
-        QCOMPARE(data(), "{\"mark_all\": [\"x\", " + quoted +
-                             "], \"file_all\": [], \"mark\": {\"x\": [], " + quoted +
-                             ": []}, \"file\": {\"x\": [\"x\"], " + quoted + ": [" + quoted +
-                             "]}}");
+        QCOMPARE(data(), "{\"mark_all\": [\"x\", " + quoted + "], \"file_all\": [" + quoted +
+                             "], \"mark\": {\"x\": [], " + quoted + ": [" + quoted +
+                             "]}, \"file\": {\"x\": [\"x\"], " + quoted + ": [" + quoted + "]}}");
 
         // Deleting it leaves the visible name and its file alone.
         QCOMPARE(cli({"delete-tag", name}).exitCode, 0);
-        QCOMPARE(data(),
-                 R"({"mark_all": ["x"], "file_all": [], "mark": {"x": []}, "file": {"x": ["x"]}})");
+        QCOMPARE(data(), "{\"mark_all\": [\"x\"], \"file_all\": [" + quoted +
+                             "], \"mark\": {\"x\": []}, \"file\": {\"x\": [\"x\"]}}");
     }
 
     // The eight steps of the example, each by a command, on data.json beside a
-    // copy of the program, started from another folder.
+    // copy of the program, started from another folder. Giving a file tags
+    // records it in file_all and mark at once, so the sync after them finds
+    // nothing left to add.
     void exampleBuiltByCommands() {
         const QString program = folder->filePath(QStringLiteral("quorvel-cli"));
         QVERIFY(QFile::copy(kCli, program));
@@ -177,10 +178,12 @@ private slots:
              R"({"mark_all": ["work", "photo"], "file_all": [], "mark": {"work": [], "photo": []}, )"
              R"("file": {}})"},
             {{"set", "report.docx", "work"},
-             R"({"mark_all": ["work", "photo"], "file_all": [], "mark": {"work": [], "photo": []}, )"
+             R"({"mark_all": ["work", "photo"], "file_all": ["report.docx"], )"
+             R"("mark": {"work": ["report.docx"], "photo": []}, )"
              R"("file": {"report.docx": ["work"]}})"},
             {{"set", "beach.jpg", "photo", "work"},
-             R"({"mark_all": ["work", "photo"], "file_all": [], "mark": {"work": [], "photo": []}, )"
+             R"({"mark_all": ["work", "photo"], "file_all": ["report.docx", "beach.jpg"], )"
+             R"("mark": {"work": ["report.docx", "beach.jpg"], "photo": ["beach.jpg"]}, )"
              R"("file": {"report.docx": ["work"], "beach.jpg": ["photo", "work"]}})"},
             {{"sync"},
              R"({"mark_all": ["work", "photo"], "file_all": ["report.docx", "beach.jpg"], )"
@@ -335,13 +338,16 @@ private slots:
         Outcome outcome = cli({"tag", "travel", "new.txt", "beach.jpg", "/photos/2026/a.jpg",
                                "new.txt", "dir/", "report.docx", "beach.jpg"});
         QVERIFY2(outcome.exitCode == 0, outcome.err.constData());
-        QCOMPARE(data(),
-                 QByteArray(R"({"mark_all": ["work", "photo", "travel"], )"
-                            R"("file_all": ["report.docx", "beach.jpg"], )"
-                            R"("mark": {"work": [], "photo": [], "travel": []}, )"
-                            R"("file": {"report.docx": ["work", "travel"], )"
-                            R"("beach.jpg": ["photo", "work", "travel"], "new.txt": ["travel"], )"
-                            R"("a.jpg": ["travel"], "dir": ["travel"]}})"));
+        // The files named are recorded, with each of their tags.
+        QCOMPARE(
+            data(),
+            QByteArray(R"({"mark_all": ["work", "photo", "travel"], )"
+                       R"("file_all": ["report.docx", "beach.jpg", "new.txt", "a.jpg", "dir"], )"
+                       R"("mark": {"work": ["report.docx", "beach.jpg"], "photo": ["beach.jpg"], )"
+                       R"("travel": ["report.docx", "beach.jpg", "new.txt", "a.jpg", "dir"]}, )"
+                       R"("file": {"report.docx": ["work", "travel"], )"
+                       R"("beach.jpg": ["photo", "work", "travel"], "new.txt": ["travel"], )"
+                       R"("a.jpg": ["travel"], "dir": ["travel"]}})"));
 
         // Again: everything has it already, so the file stays byte for byte.
         const QByteArray tagged = data();
@@ -356,6 +362,17 @@ private slots:
         QCOMPARE(cli({"find", "work"}).out, QByteArray());
     }
 
+    // A file given tags is listed by name at once, as the search window's
+    // file mode lists it: no sync between.
+    void taggedFileIsListedAtOnce() {
+        writeBytes(dataPath(), kStep7);
+        QCOMPARE(cli({"tag", "travel", "/photos/2026/new.jpg"}).exitCode, 0);
+        QCOMPARE(cli({"files"}).out, QByteArray("report.docx\nbeach.jpg\nnew.jpg\n"));
+        QVERIFY2(data().contains(R"("file_all": ["report.docx", "beach.jpg", "new.jpg"])") &&
+                     data().contains(R"("travel": ["new.jpg"])"),
+                 data().constData());
+    }
+
     void namesOutsideAscii() {
         writeBytes(dataPath(), R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}})");
         const QString tag = QStringLiteral("工作,\"引号\"\t😀");
@@ -364,9 +381,10 @@ private slots:
         QCOMPARE(cli({"tag", tag, file}).exitCode, 0);
         // The tag as the text form writes it: escapes only.
         const QByteArray written = "\"\\u5de5\\u4f5c,\\\"\\u5f15\\u53f7\\\"\\t\\ud83d\\ude00\"";
-        QCOMPARE(data(), "{\"mark_all\": [" + written + "], \"file_all\": [], \"mark\": {" +
-                             written + ": []}, \"file\": {\"\\u62a5\\u544a 2026.docx\": [" +
-                             written + "]}}");
+        const QByteArray fileWritten = "\"\\u62a5\\u544a 2026.docx\"";
+        QCOMPARE(data(), "{\"mark_all\": [" + written + "], \"file_all\": [" + fileWritten +
+                             "], \"mark\": {" + written + ": [" + fileWritten + "]}, \"file\": {" +
+                             fileWritten + ": [" + written + "]}}");
         QCOMPARE(cli({"find", tag}).out, (file + '\n').toUtf8());
         QCOMPARE(cli({"--json", "find", tag}).out, QByteArray(R"(["\u62a5\u544a 2026.docx"])"
                                                               "\n"));

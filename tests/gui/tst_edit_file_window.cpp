@@ -17,6 +17,7 @@
 #include <QToolTip>
 #include <QUrl>
 #include <QtTest>
+#include <boost/json/parse.hpp>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,18 @@ const QString kFolder = QStringLiteral("D:/Docs/Work");
 
 QByteArray dataWith(const QStringList& tags, const QList<QPair<QString, QStringList>>& files = {}) {
     return databaseWith(tags, files);
+}
+
+// `data` as the editor's writes for kFile leave it: file_all names the file,
+// and so does the list in mark of each tag of `given` that mark has, the tags
+// it carried at a write.
+QByteArray recordedFor(const QByteArray& data, const QStringList& given) {
+    boost::json::value root = boost::json::parse(data.toStdString());
+    root.at("file_all").as_array().emplace_back(kFile.toStdString());
+    for (const QString& tag : given)
+        if (auto* list = root.at("mark").as_object().if_contains(tag.toStdString()))
+            list->as_array().emplace_back(kFile.toStdString());
+    return QByteArray::fromStdString(serialise(root));
 }
 
 // Built as the folder window builds it: file name and folder handed over.
@@ -344,8 +357,10 @@ void TestFileTagEditor::doubleClickRun() {
             QVERIFY2(stored == step.rows, qPrintable(where + ": stored " + stored.join('|')));
         }
     }
-    // The last tag removed: the file stays a key of `file`, with no tags.
-    QCOMPARE(opened.folder.readData(), dataWith({"A", "B"}, {{kFile, {}}}));
+    // The last tag removed: the file stays a key of `file`, with no tags, and
+    // stays in the lists of the tags it had.
+    QCOMPARE(opened.folder.readData(),
+             recordedFor(dataWith({"A", "B"}, {{kFile, {}}}), {"A", "B"}));
     QCOMPARE(texts(opened.editor->tableWidget), QStringList({"A", "B"}));
 }
 
@@ -528,26 +543,31 @@ void TestFileTagEditor::choicesKeepTheStoredList_data() {
     QTest::newRow("stored list extended in place")
         << dataWith(abc, {{"a.txt", {"A"}}, {kFile, {"A", "B"}}, {"z.txt", {"B"}}}) << QByteArray()
         << QStringList{"A", "B"} << false << "C" << QStringList{"A", "B", "C"}
-        << dataWith(abc, {{"a.txt", {"A"}}, {kFile, {"A", "B", "C"}}, {"z.txt", {"B"}}});
+        << recordedFor(
+               dataWith(abc, {{"a.txt", {"A"}}, {kFile, {"A", "B", "C"}}, {"z.txt", {"B"}}}), abc);
     QTest::newRow("new file added last")
         << dataWith(abc, {{"a.txt", {"A"}}}) << QByteArray() << QStringList() << false << "C"
-        << QStringList{"C"} << dataWith(abc, {{"a.txt", {"A"}}, {kFile, {"C"}}});
+        << QStringList{"C"}
+        << recordedFor(dataWith(abc, {{"a.txt", {"A"}}, {kFile, {"C"}}}), {"C"});
     // The left side is read once: a tag deleted meanwhile can still be chosen.
     QTest::newRow("tag deleted while open")
         << dataWith(abc) << dataWith({"A", "B"}, {{"a.txt", {"A"}}}) << QStringList() << false
-        << "C" << QStringList{"C"} << dataWith({"A", "B"}, {{"a.txt", {"A"}}, {kFile, {"C"}}});
+        << "C" << QStringList{"C"}
+        << recordedFor(dataWith({"A", "B"}, {{"a.txt", {"A"}}, {kFile, {"C"}}}), {"C"});
     // Another window or program tagged the file meanwhile: that tag stays.
     QTest::newRow("tag added elsewhere while open")
         << dataWith(abc, {{kFile, {"A"}}}) << dataWith(abc, {{kFile, {"A", "B"}}})
         << QStringList{"A"} << false << "C" << QStringList{"A", "B", "C"}
-        << dataWith(abc, {{kFile, {"A", "B", "C"}}});
+        << recordedFor(dataWith(abc, {{kFile, {"A", "B", "C"}}}), abc);
     QTest::newRow("removal keeps a tag added elsewhere")
         << dataWith(abc, {{kFile, {"A"}}}) << dataWith(abc, {{kFile, {"A", "B"}}})
-        << QStringList{"A"} << true << "A" << QStringList{"B"} << dataWith(abc, {{kFile, {"B"}}});
+        << QStringList{"A"} << true << "A" << QStringList{"B"}
+        << recordedFor(dataWith(abc, {{kFile, {"B"}}}), {"B"});
     // A stored tag that is no longer defined shows, so that it can be removed.
     QTest::newRow("undefined stored tag removed")
         << dataWith({"A"}, {{kFile, {"gone", "A"}}}) << QByteArray() << QStringList{"gone", "A"}
-        << true << "gone" << QStringList{"A"} << dataWith({"A"}, {{kFile, {"A"}}});
+        << true << "gone" << QStringList{"A"}
+        << recordedFor(dataWith({"A"}, {{kFile, {"A"}}}), {"A"});
 }
 
 // The editor opens with the file's stored tags chosen, and each double-click
@@ -683,7 +703,7 @@ void TestFileTagEditor::cancelKeepsWritesAndSignalsNothing() {
     QVERIFY(!opened.editor->isVisible());
     QCOMPARE(spy.count(), 0);
     QCOMPARE(opened.ui.notices, QStringList());
-    QCOMPARE(opened.folder.readData(), dataWith({"A", "B"}, {{kFile, {"B"}}}));
+    QCOMPARE(opened.folder.readData(), recordedFor(dataWith({"A", "B"}, {{kFile, {"B"}}}), {"B"}));
 }
 
 void TestFileTagEditor::openFolder_data() {

@@ -58,15 +58,17 @@ void TestWalkthrough::tagAFileAndFindItAgain() {
     QCOMPARE(editor->label->text(), QStringLiteral("report.docx"));
     QVERIFY(doubleClickCell(editor->tableWidget,
                             cellWithText(editor->tableWidget, QStringLiteral("work"))));
-    QCOMPARE(folder.readData(),
-             QByteArray(R"({"mark_all": ["work"], "file_all": [], )"
-                        R"("mark": {"work": []}, "file": {"report.docx": ["work"]}})"));
+    // The file is recorded in the same write: the search window lists it.
+    QCOMPARE(
+        folder.readData(),
+        QByteArray(R"({"mark_all": ["work"], "file_all": ["report.docx"], )"
+                   R"("mark": {"work": ["report.docx"]}, "file": {"report.docx": ["work"]}})"));
     QTest::mouseClick(editor->pushButton_2, Qt::LeftButton);
     QCOMPARE(texts(files->tableWidget, 0, Gaps::Skipped),
              QStringList{QStringLiteral("report.docx")});
     QCOMPARE(texts(files->tableWidget, 1, Gaps::Skipped), QStringList{QStringLiteral("notes.txt")});
 
-    // Saved in the folder window: file_all and mark catch up.
+    // Saved in the folder window: file_all and mark have nothing to catch up.
     QTest::mouseClick(files->pushButton_3, Qt::LeftButton);
     QVERIFY(!files->isVisible());
     QCOMPARE(
@@ -185,9 +187,11 @@ void TestWalkthrough::sameSessionByKeyboardAlone() {
     QCOMPARE(editor->chosenTags(), QStringList()); // the arrows only move
     press(Qt::Key_Return);
     QCOMPARE(boxes.started.size(), 0); // no file manager
-    QCOMPARE(folder.readData(),
-             QByteArray(R"({"mark_all": ["work"], "file_all": [], )"
-                        R"("mark": {"work": []}, "file": {"report.docx": ["work"]}})"));
+    // The file is recorded in the same write: the search window lists it.
+    QCOMPARE(
+        folder.readData(),
+        QByteArray(R"({"mark_all": ["work"], "file_all": ["report.docx"], )"
+                   R"("mark": {"work": ["report.docx"]}, "file": {"report.docx": ["work"]}})"));
     QVERIFY(tabTo(editor->pushButton_2));
     press(Qt::Key_Space);
     QVERIFY(!editor->isVisible());

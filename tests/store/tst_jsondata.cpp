@@ -444,6 +444,18 @@ void TestJsonData::changingSomeEntries_data() {
                       "ijklmnopq\": [], \"x\": []}}")
         << false;
     QTest::newRow("no file yet, no mark_all") << QByteArray(R"({"file": {}})") << true;
+    QTest::newRow("lists out of order, holding other values")
+        << QByteArray(R"({"mark_all": ["a", "b"], "file_all": [["x"], "y", 3, "n1"], )"
+                      R"("mark": {"b": ["n1", {"k": "x"}, "y"], "a": [], "c": ["x"]}, )"
+                      R"("file": {"y": ["b", "a", "c"], "x": ["a", "a"], "n1": [null]}})")
+        << true;
+    QTest::newRow("a tag's list in mark no list")
+        << QByteArray(R"({"mark_all": ["a", "b"], "file_all": [], "mark": {"a": 5, "b": []}, )"
+                      R"("file": {"x": ["b"]}})")
+        << true;
+    QTest::newRow("mark no object")
+        << QByteArray(R"({"mark_all": ["a", "b"], "file_all": [], "mark": [], "file": {}})")
+        << true;
     QTest::newRow("spaced by hand") << QByteArray(usual).replace(", ", ",\n  ") << false;
     QTest::newRow("characters not escaped")
         << QByteArray("{\"mark_all\": [\"a\", \"b\"], \"file\": {\"\xe6\xa0\x87\": [\"a\"], "
@@ -473,6 +485,11 @@ void TestJsonData::changingSomeEntries_data() {
         return text + atEnd + R"(}, "after": ["a"]})";
     };
     QTest::newRow("large, as written") << large("", "") << true;
+    QTest::newRow("large, with the lists after file")
+        << large("", "").replace(R"("after": ["a"])",
+                                 R"("file_all": ["file number 39999", "x"], )"
+                                 R"("mark": {"b": ["file number 30000"], "a": []})")
+        << true;
     QTest::newRow("large, names with the bytes of an entry's end at the middle")
         << large(R"(, "x], \"y\": [\"": ["a"], "q\"], \"": [])", "") << true;
     QTest::newRow("large, an upper-case escape near the end")
@@ -563,31 +580,41 @@ void TestJsonData::changingSomeEntries() {
              return true;
          }},
     };
-    for (const Change& change : changes) {
-        const auto outcome = [&](bool inText) {
-            TestProgramFolder folder(content);
-            QByteArray result;
-            try {
-                if (inText)
-                    changeFileEntries(folder.jsonPath(), change.names, change.change);
-                else
-                    changeDataFile(folder.jsonPath(), change.change);
-                result = folder.readData();
-            } catch (const StoreError& error) {
-                const QString shownPath = QDir::toNativeSeparators(folder.jsonPath());
-                result =
-                    "failed: " + QString(error.message()).replace(shownPath, "data.json").toUtf8();
-            }
-            if (!folder.otherEntries().isEmpty())
-                result += " and left " + folder.otherEntries().join(' ').toUtf8();
-            return result;
-        };
-        const QByteArray inText = outcome(true);
-        const QByteArray whole = outcome(false);
-        QVERIFY2(inText == whole, qPrintable(QStringLiteral("%1:\n%2\n%3")
-                                                 .arg(change.what, QString::fromUtf8(inText),
-                                                      QString::fromUtf8(whole))));
-    }
+    // Each as it stands, and with what it adds to file_all and mark.
+    const DerivedLists ways[] = {DerivedLists::Left, DerivedLists::Extended};
+    for (const DerivedLists derived : ways)
+        for (const Change& change : changes) {
+            const auto outcome = [&](bool inText) {
+                TestProgramFolder folder(content);
+                QByteArray result;
+                try {
+                    if (inText)
+                        changeFileEntries(folder.jsonPath(), change.names, change.change, false,
+                                          derived);
+                    else if (derived == DerivedLists::Left)
+                        changeDataFile(folder.jsonPath(), change.change);
+                    else
+                        changeDataFile(folder.jsonPath(), [&](Database& db) {
+                            return changeWithDerivedLists(db, change.names, change.change);
+                        });
+                    result = folder.readData();
+                } catch (const StoreError& error) {
+                    const QString shownPath = QDir::toNativeSeparators(folder.jsonPath());
+                    result = "failed: " +
+                             QString(error.message()).replace(shownPath, "data.json").toUtf8();
+                }
+                if (!folder.otherEntries().isEmpty())
+                    result += " and left " + folder.otherEntries().join(' ').toUtf8();
+                return result;
+            };
+            const QByteArray inText = outcome(true);
+            const QByteArray whole = outcome(false);
+            QVERIFY2(inText == whole,
+                     qPrintable(QStringLiteral("%1%2:\n%3\n%4")
+                                    .arg(change.what,
+                                         derived == DerivedLists::Extended ? " with the lists" : "",
+                                         QString::fromUtf8(inText), QString::fromUtf8(whole))));
+        }
 }
 
 void TestJsonData::savingDerivedLists_data() {

@@ -123,8 +123,11 @@ boost::json::array textArray(const QStringList& texts) {
 // A database as the program writes it, but with what hands and old versions
 // leave: tags a file carries twice or that are not defined, recorded names
 // that are no file, files not yet recorded, files without tags, a tag twice
-// in mark_all, lists of mark missing or for names that are no tag; now and
-// then not in the written form at all, which the next change writes so.
+// in mark_all, lists of mark missing or for names that are no tag, values
+// in file_all and mark that are no names, a list of mark that is no list;
+// now and then not in the written form at all, which the next change writes
+// so. Every change of files' tags adds to file_all and mark what the files
+// hold and they lack, which the two modes must do alike.
 QByteArray randomDatabase(Names& names, QStringList& tags, QStringList& files) {
     tags.clear();
     files.clear();
@@ -146,18 +149,29 @@ QByteArray randomDatabase(Names& names, QStringList& tags, QStringList& files) {
         listed.removeAt(int(names.bounded(listed.size())));
     if (names.bounded(4) == 0)
         listed.insert(int(names.bounded(listed.size() + 1)), names.any());
+    // Now and then a value that is no name, among the names of a list.
+    const auto withOthers = [&](boost::json::array list) {
+        if (names.bounded(6) == 0)
+            list.insert(list.begin() + names.bounded(std::uint32_t(list.size() + 1)),
+                        names.bounded(2) ? boost::json::value(7)
+                                         : boost::json::value(boost::json::array{"x"}));
+        return list;
+    };
     boost::json::object mark;
     for (const QString& tag : listed) {
         const QByteArray key = tag.toUtf8();
-        mark[boost::json::string_view(key.constData(), std::size_t(key.size()))] =
-            textArray(names.someOf(files, 2));
+        auto& list = mark[boost::json::string_view(key.constData(), std::size_t(key.size()))];
+        if (names.bounded(40) == 0)
+            list = 5;
+        else
+            list = withOthers(textArray(names.someOf(files, 2)));
     }
     QStringList defined = tags;
     if (names.bounded(5) == 0)
         defined << defined.at(int(names.bounded(defined.size())));
     boost::json::object root;
     root["mark_all"] = textArray(defined);
-    root["file_all"] = textArray(names.someOf(files, 4));
+    root["file_all"] = withOthers(textArray(names.someOf(files, 4)));
     root["mark"] = std::move(mark);
     root["file"] = std::move(file);
     const QByteArray text = QByteArray::fromStdString(serialise(root));

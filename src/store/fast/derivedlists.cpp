@@ -3,6 +3,7 @@
 #include "bits.h"
 #include "canonicaltext.h"
 #include "datafilelock.h"
+#include "dbaccess.h"
 #include "derivedgains.h"
 #include "jsondata.h"
 #include "nameindex.h"
@@ -27,6 +28,22 @@ struct Addition {
     bool empty = false;               // the list holds nothing yet
     std::vector<std::uint32_t> files; // places in `file`
 };
+
+// The names a list gains, as written before its closing bracket: after ", "
+// unless the list held nothing.
+template <typename NameAt>
+std::string gainedNames(bool listEmpty, const std::vector<std::uint32_t>& gained,
+                        const NameAt& nameAt) {
+    std::string names;
+    bool first = listEmpty;
+    for (const std::uint32_t file : gained) {
+        names += first ? "\"" : ", \"";
+        names += nameAt(file);
+        names += '"';
+        first = false;
+    }
+    return names;
+}
 
 // What updateDerivedLists adds, worked out on the names as written (each
 // text has one written form, so equal texts are equal bytes). Nothing when a
@@ -214,23 +231,103 @@ void updateDerivedListsOfFile(const QString& dataPath) {
         whole, dataPath,
         [&](const PieceSink& putText) {
             std::size_t from = 0;
-            std::string names;
             for (const Addition& addition : *additions) {
-                if (!putText(text.substr(from, addition.at - from)))
-                    return false;
-                names.clear();
-                bool first = addition.empty;
-                for (const std::uint32_t file : addition.files) {
-                    names += first ? "\"" : ", \"";
-                    names += layout->key(layout->entries[file]);
-                    names += '"';
-                    first = false;
-                }
-                if (!putText(names))
+                if (!putText(text.substr(from, addition.at - from)) ||
+                    !putText(gainedNames(addition.empty, addition.files, [&](std::uint32_t file) {
+                        return layout->key(layout->entries[file]);
+                    })))
                     return false;
                 from = addition.at;
             }
             return putText(text.substr(from));
         },
         wholeChange);
+}
+
+std::optional<std::vector<Splice>> derivedListsSplices(const CanonicalLayout& layout,
+                                                       const boost::json::object& files) {
+    const WrittenText written(layout.text);
+    std::optional<Span> recordedSpan;
+    for (const auto& member : layout.members)
+        if (layout.key(member) == "file_all")
+            recordedSpan = member.value;
+    if (!recordedSpan || !written.isList(*recordedSpan) || !layout.hasLists)
+        return std::nullopt;
+
+    // The files are known by their place among `files`, and by their names as
+    // written: each text has one written form, so equal texts are equal bytes.
+    const std::size_t fileCount = files.size();
+    std::vector<std::string> names;
+    names.reserve(fileCount);
+    for (const auto& entry : files)
+        names.push_back(writtenName(dbaccess::view(entry.key())));
+    // Mostly one file, or a few: compared as they stand, which is quicker
+    // than hashing every name of the lists; many are looked up.
+    constexpr std::size_t kFew = 4;
+    std::optional<NameIndex> fileIndex;
+    if (fileCount > kFew)
+        fileIndex.emplace(std::vector<std::string_view>(names.begin(), names.end()));
+    const auto placeOf = [&](Span name, std::size_t guess) {
+        if (!written.isString(name))
+            return NameIndex::npos;
+        const std::string_view content = written.content(name);
+        if (guess < fileCount && names[guess] == content)
+            return guess;
+        if (fileIndex)
+            return fileIndex->find(content);
+        for (std::size_t place = 0; place < fileCount; ++place)
+            if (names[place] == content)
+                return place;
+        return NameIndex::npos;
+    };
+
+    // The files that carry each tag of `mark`, in order, each once.
+    std::vector<std::string_view> tagNames;
+    tagNames.reserve(layout.lists.size());
+    for (const auto& list : layout.lists)
+        tagNames.push_back(layout.key(list));
+    const NameIndex markIndex(std::move(tagNames));
+    std::vector<std::vector<std::uint32_t>> carriers(layout.lists.size());
+    for (std::uint32_t file = 0; file < fileCount; ++file) {
+        const boost::json::array* tags = files.begin()[file].value().if_array();
+        if (!tags)
+            continue;
+        for (const auto& tag : *tags) {
+            if (!tag.is_string())
+                return std::nullopt;
+            const std::size_t place = markIndex.find(writtenName(dbaccess::view(tag.get_string())));
+            if (place == NameIndex::npos)
+                continue; // a tag that is not a key of mark is passed over
+            if (!written.isList(layout.lists[place].value))
+                return std::nullopt;
+            std::vector<std::uint32_t>& carrying = carriers[place];
+            if (carrying.empty() || carrying.back() != file)
+                carrying.push_back(file);
+        }
+    }
+
+    const auto namesOf = [&](Span list) {
+        return [&written, list](const auto& take) { written.forEachElement(list, take); };
+    };
+    std::vector<Splice> splices;
+    const auto gain = [&](Span list, const std::vector<std::uint32_t>& gained) {
+        if (!gained.empty())
+            splices.push_back(
+                {list.end - 1, list.end - 1,
+                 gainedNames(written.isEmptyList(list), gained,
+                             [&](std::uint32_t file) -> std::string_view { return names[file]; })});
+    };
+    const std::vector<bool> inRecorded = heldPlaces(fileCount, namesOf(*recordedSpan), placeOf);
+    std::vector<std::uint32_t> unrecorded;
+    for (std::uint32_t file = 0; file < fileCount; ++file)
+        if (!inRecorded[file])
+            unrecorded.push_back(file);
+    gain(*recordedSpan, unrecorded);
+    const auto nothing = [](std::size_t) {};
+    for (std::size_t place = 0; place < carriers.size(); ++place)
+        if (!carriers[place].empty())
+            gain(layout.lists[place].value,
+                 unnamedCarriers(carriers[place], fileCount, namesOf(layout.lists[place].value),
+                                 placeOf, nothing, nothing));
+    return splices;
 }

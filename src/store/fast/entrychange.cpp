@@ -3,9 +3,11 @@
 #include "canonicaltext.h"
 #include "datafilelock.h"
 #include "dbaccess.h"
+#include "derivedlists.h"
 #include "jsondata.h"
 #include "jsontext.h"
 #include "nameindex.h"
+#include "operations.h"
 #include "storeerror.h"
 #include "storelimits.h"
 #include "wholetext.h"
@@ -123,17 +125,25 @@ bool keptToTheEntries(const Part& part, std::string_view text, const CanonicalLa
 } // namespace
 
 void changeFileEntries(const QString& dataPath, const QStringList& fileNames,
-                       const std::function<bool(Database&)>& change, bool locked) {
+                       const std::function<bool(Database&)>& change, bool locked,
+                       DerivedLists derived) {
     std::optional<DataFileLock> lock;
     if (!locked)
         lock.emplace(dataPath);
-    const auto wholeChange = [&] { changeWholeDataFile(dataPath, change); };
+    const bool extended = derived == DerivedLists::Extended;
+    const auto wholeChange = [&] {
+        if (!extended)
+            return changeWholeDataFile(dataPath, change);
+        changeWholeDataFile(dataPath, [&](Database& database) {
+            return changeWithDerivedLists(database, fileNames, change);
+        });
+    };
 
     std::optional<CanonicalLayout> layout;
     WholeText whole(dataPath);
     const std::string_view text = whole.text();
     if (!text.empty())
-        layout = scanCanonical(text, "file", kDeepestScanned);
+        layout = scanCanonical(text, "file", kDeepestScanned, extended ? "mark" : "");
     if (!layout || !layout->hasEntries)
         return wholeChange();
 
@@ -150,30 +160,28 @@ void changeFileEntries(const QString& dataPath, const QStringList& fileNames,
         return;
 
     const json::object& files = part.database.get_object().at("file").get_object();
-    writeMadeFrom(
-        whole, dataPath,
-        [&](const PieceSink& putText) {
-            std::size_t from = 0;
-            for (std::size_t k = 0; k < part.entries.size(); ++k) {
-                const CanonicalLayout::Span value = layout->entries[part.entries[k]].value;
-                if (!putText(text.substr(from, value.begin - from)) ||
-                    !putText(serialise(files.begin()[k].value())))
-                    return false;
-                from = value.end;
-            }
-            if (!putText(text.substr(from, layout->entriesClose - from)))
-                return false;
-            bool first = layout->entries.empty();
-            for (std::size_t k = part.entries.size(); k < files.size(); ++k) {
-                std::string entry = first ? "\"" : ", \"";
-                entry += writtenName(dbaccess::view(files.begin()[k].key()));
-                entry += "\": ";
-                entry += serialise(files.begin()[k].value());
-                if (!putText(entry))
-                    return false;
-                first = false;
-            }
-            return putText(text.substr(layout->entriesClose));
-        },
-        wholeChange);
+    std::vector<Splice> splices;
+    if (extended) {
+        std::optional<std::vector<Splice>> derivedSplices = derivedListsSplices(*layout, files);
+        if (!derivedSplices)
+            return wholeChange();
+        splices = std::move(*derivedSplices);
+    }
+    splices.reserve(splices.size() + part.entries.size() + 1);
+    for (std::size_t k = 0; k < part.entries.size(); ++k) {
+        const CanonicalLayout::Span value = layout->entries[part.entries[k]].value;
+        splices.push_back({value.begin, value.end, serialise(files.begin()[k].value())});
+    }
+    std::string added;
+    bool first = layout->entries.empty();
+    for (std::size_t k = part.entries.size(); k < files.size(); ++k) {
+        added += first ? "\"" : ", \"";
+        added += writtenName(dbaccess::view(files.begin()[k].key()));
+        added += "\": ";
+        added += serialise(files.begin()[k].value());
+        first = false;
+    }
+    if (!added.empty())
+        splices.push_back({layout->entriesClose, layout->entriesClose, std::move(added)});
+    writeSpliced(whole, dataPath, std::move(splices), wholeChange);
 }

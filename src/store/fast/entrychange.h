@@ -18,5 +18,12 @@
 // change of one file costs about what reading and writing the bytes costs.
 // Otherwise, or when `change` throws or did more than that, the whole
 // database is read and `change` runs on it (again).
+//
+// With DerivedLists::Extended, a change that is written also brings
+// `file_all` and `mark` up to date for the named files, in the same write:
+// changeWithDerivedLists on the whole database, and in the text what that
+// adds to them.
+enum class DerivedLists { Left, Extended };
 void changeFileEntries(const QString& dataPath, const QStringList& fileNames,
-                       const std::function<bool(Database&)>& change, bool locked = false);
+                       const std::function<bool(Database&)>& change, bool locked = false,
+                       DerivedLists derived = DerivedLists::Left);

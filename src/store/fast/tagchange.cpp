@@ -28,14 +28,6 @@ namespace {
 using Span = CanonicalLayout::Span;
 using Member = CanonicalLayout::Member;
 
-// A piece of the text replaced: an insertion where begin == end, a removal
-// where `with` is empty.
-struct Splice {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::string with;
-};
-
 // data.json read whole and laid out, with the members of `file` and of
 // `mark`; no layout when it is not exactly in the written form, or the fast
 // paths are off.
@@ -218,37 +210,6 @@ void entriesMentioning(std::string_view text, const CanonicalLayout& layout, std
     });
 }
 
-// Writes the text with `splices` made in it. When the text was cut short
-// meanwhile, or the splices overlap (which they never should), `whole` runs
-// instead and the answer is false.
-bool writeSpliced(TagText& tagText, const QString& path, std::vector<Splice> splices,
-                  const std::function<void()>& whole) {
-    std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
-        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
-    });
-    for (std::size_t i = 1; i < splices.size(); ++i)
-        if (splices[i].begin < splices[i - 1].end)
-            return fellBack(whole);
-    bool startedOver = false;
-    const std::string_view text = tagText.text;
-    writeMadeFrom(
-        *tagText.whole, path,
-        [&](const PieceSink& put) {
-            std::size_t from = 0;
-            for (const Splice& splice : splices) {
-                if (!put(text.substr(from, splice.begin - from)) || !put(splice.with))
-                    return false;
-                from = splice.end;
-            }
-            return put(text.substr(from));
-        },
-        [&] {
-            startedOver = true;
-            whole();
-        });
-    return !startedOver;
-}
-
 // `mark_all`'s elements, when it is a list of texts only.
 std::optional<std::vector<Span>> tagElements(const TagText& tagText, const WrittenText& text) {
     const std::optional<Span> tags = tagText.list("mark_all");
@@ -321,7 +282,7 @@ bool addTagsInText(const QString& dataPath, const QStringList& names,
     else // added last, after at least mark_all
         splices.push_back(
             {tagText.text.size() - 1, tagText.text.size() - 1, ", \"mark\": " + mark});
-    return writeSpliced(tagText, dataPath, std::move(splices), whole);
+    return writeSpliced(*tagText.whole, dataPath, std::move(splices), whole);
 }
 
 bool deleteTagsInText(const QString& dataPath, const QStringList& names, TagRefusals* refused,
@@ -415,7 +376,7 @@ bool deleteTagsInText(const QString& dataPath, const QStringList& names, TagRefu
     removeItems(
         layout.entries.size(), [&](std::size_t i) { return wholeMember(layout.entries[i]); },
         goneFiles, &splices);
-    return writeSpliced(tagText, dataPath, std::move(splices), whole);
+    return writeSpliced(*tagText.whole, dataPath, std::move(splices), whole);
 }
 
 bool renameTagInText(const QString& dataPath, const QString& oldName, const QString& newName,
@@ -529,5 +490,5 @@ bool renameTagInText(const QString& dataPath, const QString& oldName, const QStr
         }
     }
     *result = merge ? RenameTagResult::Merged : RenameTagResult::Renamed;
-    return writeSpliced(tagText, dataPath, std::move(splices), whole);
+    return writeSpliced(*tagText.whole, dataPath, std::move(splices), whole);
 }

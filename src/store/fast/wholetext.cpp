@@ -94,3 +94,33 @@ void writeMadeFrom(WholeText& whole, const QString& path,
         startOver();
     }
 }
+
+bool writeSpliced(WholeText& whole, const QString& path, std::vector<Splice> splices,
+                  const std::function<void()>& startOver) {
+    std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
+    for (std::size_t i = 1; i < splices.size(); ++i)
+        if (splices[i].begin < splices[i - 1].end) {
+            startOver();
+            return false;
+        }
+    bool startedOver = false;
+    const std::string_view text = whole.text();
+    writeMadeFrom(
+        whole, path,
+        [&](const PieceSink& put) {
+            std::size_t from = 0;
+            for (const Splice& splice : splices) {
+                if (!put(text.substr(from, splice.begin - from)) || !put(splice.with))
+                    return false;
+                from = splice.end;
+            }
+            return put(text.substr(from));
+        },
+        [&] {
+            startedOver = true;
+            startOver();
+        });
+    return !startedOver;
+}

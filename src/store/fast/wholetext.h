@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // The bytes of data.json, held whole, for a change made in its text; empty
 // when anything is out of the ordinary, which the full reading then reports.
@@ -48,3 +50,17 @@ using PieceSink = std::function<bool(std::string_view piece)>;
 void writeMadeFrom(WholeText& whole, const QString& path,
                    const std::function<bool(const PieceSink&)>& produce,
                    const std::function<void()>& startOver);
+
+// A piece of the text replaced: an insertion where begin == end, a removal
+// where `with` is empty.
+struct Splice {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string with;
+};
+
+// writeMadeFrom with `splices` made in `whole`'s text, in any order. When they
+// overlap (which they never should), or the text was cut short meanwhile,
+// `startOver` runs instead and the answer is false.
+bool writeSpliced(WholeText& whole, const QString& path, std::vector<Splice> splices,
+                  const std::function<void()>& startOver);

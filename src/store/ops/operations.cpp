@@ -182,7 +182,11 @@ int removeTagFromFiles(Database& database, const QString& tag, const QStringList
     return changed;
 }
 
-void updateDerivedLists(Database& database) {
+namespace {
+
+// The folder window's save over the places of `file` that `only` holds, or
+// over all of them without it: a file left out is neither appended nor read.
+void updateDerivedListsAt(Database& database, const std::vector<bool>* only) {
     const boost::json::object& files = dbaccess::map(database, "file");
     boost::json::array& recorded = dbaccess::list(database, "file_all");
     boost::json::object& mark = dbaccess::map(database, "mark");
@@ -196,7 +200,8 @@ void updateDerivedLists(Database& database) {
     std::vector<std::vector<std::uint32_t>> carriers(mark.size());
     std::uint32_t file = 0;
     for (const auto& member : files) {
-        if (const boost::json::array* tags = member.value().if_array())
+        const bool included = !only || (*only)[file];
+        if (const boost::json::array* tags = included ? member.value().if_array() : nullptr)
             for (const auto& tagValue : *tags) {
                 const boost::json::string_view tag = dbaccess::text(tagValue, "file");
                 const auto list = mark.find(tag);
@@ -241,10 +246,15 @@ void updateDerivedLists(Database& database) {
                 placeOf, [&](std::size_t at) { fileIndex.prefetchPlace(at); },
                 [&](std::size_t at) { fileIndex.prefetchBytes(at); });
 
-    recorded.reserve(recorded.size() + static_cast<std::size_t>(std::count(
-                                           inRecorded.begin(), inRecorded.end(), false)));
+    const auto recordedLacks = [&](std::size_t i) {
+        return !inRecorded[i] && (!only || (*only)[i]);
+    };
+    std::size_t lacking = 0;
     for (std::size_t i = 0; i < fileCount; ++i)
-        if (!inRecorded[i])
+        lacking += recordedLacks(i) ? 1 : 0;
+    recorded.reserve(recorded.size() + lacking);
+    for (std::size_t i = 0; i < fileCount; ++i)
+        if (recordedLacks(i))
             recorded.emplace_back(files.begin()[i].key());
     for (std::size_t place = 0; place < gains.size(); ++place) {
         if (gains[place].empty())
@@ -254,6 +264,31 @@ void updateDerivedLists(Database& database) {
         for (const std::uint32_t gained : gains[place])
             list.emplace_back(files.begin()[gained].key());
     }
+}
+
+} // namespace
+
+void updateDerivedLists(Database& database) {
+    updateDerivedListsAt(database, nullptr);
+}
+
+void updateDerivedListsOf(Database& database, const QStringList& fileNames) {
+    const boost::json::object& files = dbaccess::map(database, "file");
+    const std::vector<std::string> utf8 = utf8Of(fileNames);
+    const Names named(utf8.begin(), utf8.end());
+    std::vector<bool> only(files.size());
+    std::size_t place = 0;
+    for (const auto& member : files)
+        only[place++] = named.count(view(member.key())) > 0;
+    updateDerivedListsAt(database, &only);
+}
+
+bool changeWithDerivedLists(Database& database, const QStringList& fileNames,
+                            const std::function<bool(Database&)>& change) {
+    if (!change(database))
+        return false;
+    updateDerivedListsOf(database, fileNames);
+    return true;
 }
 
 namespace {

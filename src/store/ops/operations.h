@@ -71,6 +71,13 @@ int removeTagFromFiles(Database& database, const QString& tag, const QStringList
 // of `file` missing from `file_all` is appended, and every file is appended to
 // the list of each of its tags that is a key of `mark`, where it is missing.
 void updateDerivedLists(Database& database);
+// The same for the keys of `file` among `fileNames` alone, as after a change
+// of their tags: what the other files hold is neither added nor read.
+void updateDerivedListsOf(Database& database, const QStringList& fileNames);
+// A change of the entries of `fileNames` that `change` makes, followed, when
+// it is to be written (true), by updateDerivedListsOf those files.
+bool changeWithDerivedLists(Database& database, const QStringList& fileNames,
+                            const std::function<bool(Database&)>& change);
 
 FolderSplit splitFolder(const Database& database, NameList entries);
 // The same, straight from data.json at `dataPath`: only the names of `file`
