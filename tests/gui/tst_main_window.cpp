@@ -163,11 +163,7 @@ void TestMainWindow::formIsLaidOut() {
     }
     QCOMPARE(window.menu->title(), QStringLiteral("皮肤"));
     const QList<QAction*> entries = window.menu->actions();
-#ifdef Q_OS_WIN
-    QCOMPARE(entries.size(), 7); // and Explorer's two items (explorerItemsOnlyOnWindows)
-#else
     QCOMPARE(entries.size(), 4);
-#endif
     QVERIFY(entries[0]->isSeparator());
     QCOMPARE(entries[1]->text(), QStringLiteral("White"));
     QCOMPARE(entries[2]->text(), QStringLiteral("Dark"));
