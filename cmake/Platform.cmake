@@ -49,7 +49,7 @@ endif()
 find_package(Threads REQUIRED)
 add_library(quorvel_platform STATIC ${platform_sources})
 target_include_directories(quorvel_platform PUBLIC src/platform)
-target_link_libraries(quorvel_platform PUBLIC Boost::json Qt5::Core Threads::Threads)
+target_link_libraries(quorvel_platform PUBLIC Boost::json Qt5::Core Threads::Threads quorvel_common)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   find_package(Qt5 5.15 REQUIRED COMPONENTS DBus Network)

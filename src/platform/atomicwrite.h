@@ -1,5 +1,7 @@
 #pragma once
 
+#include "piecesink.h"
+
 #include <QString>
 #include <cstddef>
 #include <functional>
@@ -39,16 +41,13 @@ struct ReplaceFailure {
 // file is removed. A path that is a symbolic link has its target replaced.
 ReplaceFailure replaceFileContents(const QString& path, const char* data, std::size_t size);
 
-// Hands one piece of the new content to the temporary file; false when it
-// could not be written (the failure then says why).
-using ContentWriter = std::function<bool(const char* data, std::size_t size)>;
-
 // The same replace, with the content made while it is written: `produce`
-// gives it to the writer piece by piece and returns false once a piece could
-// not be written. If `produce` throws, the temporary file is removed, the old
+// gives it piece by piece to a sink that writes each to the temporary file
+// (false when it could not: the failure then says why), and returns false
+// once a piece could not be written. If `produce` throws, the temporary file is removed, the old
 // file stays, and the exception goes on to the caller.
 ReplaceFailure replaceFileWith(const QString& path,
-                               const std::function<bool(const ContentWriter&)>& produce);
+                               const std::function<bool(const PieceSink&)>& produce);
 
 // Removes the temporary files that a replace of `path` left behind when its
 // process ended before the end (killed, or the machine stopped): files of

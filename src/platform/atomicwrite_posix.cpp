@@ -138,11 +138,12 @@ void removeLeftoverTemporaries(const QString& path) {
 ReplaceFailure replaceFileContents(const QString& path, const char* data, std::size_t size) {
     if (size > static_cast<std::size_t>(SSIZE_MAX))
         return failure(ReplaceFailure::Step::TooLarge, EFBIG);
-    return replaceFileWith(path, [&](const ContentWriter& write) { return write(data, size); });
+    return replaceFileWith(
+        path, [&](const PieceSink& write) { return write(std::string_view(data, size)); });
 }
 
 ReplaceFailure replaceFileWith(const QString& path,
-                               const std::function<bool(const ContentWriter&)>& produce) {
+                               const std::function<bool(const PieceSink&)>& produce) {
     using Step = ReplaceFailure::Step;
     // A symbolic link stays a link: its target is what gets replaced.
     QByteArray target = QFile::encodeName(path);
@@ -181,8 +182,8 @@ ReplaceFailure replaceFileWith(const QString& path,
     // The reason is kept at once: the producer goes on to its end and may
     // change errno meanwhile.
     int writeError = 0;
-    const ContentWriter write = [&](const char* data, std::size_t size) {
-        if (!writeAll(fd, data, size)) {
+    const PieceSink write = [&](std::string_view piece) {
+        if (!writeAll(fd, piece.data(), piece.size())) {
             writeError = errno;
             return false;
         }

@@ -68,11 +68,12 @@ void removeLeftoverTemporaries(const QString& path) {
 }
 
 ReplaceFailure replaceFileContents(const QString& path, const char* data, std::size_t size) {
-    return replaceFileWith(path, [&](const ContentWriter& write) { return write(data, size); });
+    return replaceFileWith(
+        path, [&](const PieceSink& write) { return write(std::string_view(data, size)); });
 }
 
 ReplaceFailure replaceFileWith(const QString& path,
-                               const std::function<bool(const ContentWriter&)>& produce) {
+                               const std::function<bool(const PieceSink&)>& produce) {
     using Step = ReplaceFailure::Step;
     const QFileInfo info(path);
     const QString targetPath = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
@@ -113,7 +114,9 @@ ReplaceFailure replaceFileWith(const QString& path,
 
     // The reason is kept at once: the producer goes on to its end.
     DWORD writeError = 0;
-    const ContentWriter write = [&](const char* data, std::size_t size) {
+    const PieceSink write = [&](std::string_view content) {
+        const char* data = content.data();
+        std::size_t size = content.size();
         while (size > 0) {
             // WriteFile takes at most 4 GB at once; 1 GB pieces stay well below.
             const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));

@@ -192,13 +192,13 @@ void JsonData::write_file(const QString& path, const std::string& text) {
 }
 
 void JsonData::write_pieces(const QString& path,
-                            const std::function<bool(const TextSink&)>& produce) {
+                            const std::function<bool(const PieceSink&)>& produce) {
     throwIfFailed(path, replaceFileWith(path, produce));
 }
 
 void JsonData::write_database(const QString& path, const Database& database) {
     // The text goes to the file as it is made: it is never held whole.
-    write_pieces(path, [&](const TextSink& write) { return serialiseTo(database, write); });
+    write_pieces(path, [&](const PieceSink& write) { return serialiseTo(database, write); });
 }
 
 Database JsonData::read_data() {

@@ -37,5 +37,5 @@ public:
     // The same replace with the text made while it is written: `produce`
     // hands it to the writer piece by piece (see replaceFileWith).
     static void write_pieces(const QString& path,
-                             const std::function<bool(const TextSink&)>& produce);
+                             const std::function<bool(const PieceSink&)>& produce);
 };

@@ -55,7 +55,7 @@ void writeMadeFrom(WholeText& whole, const QString& path,
         return startOver();
     try {
         const std::string_view text = whole.text();
-        JsonData::write_pieces(path, [&](const TextSink& put) {
+        JsonData::write_pieces(path, [&](const PieceSink& put) {
             // Pieces of the text go out some at a time, let go a megabyte at
             // a time once written: the new file's pages can then be the old
             // file's. Not each piece: letting go costs a flush of the
@@ -69,10 +69,10 @@ void writeMadeFrom(WholeText& whole, const QString& path,
                 if (size == 0)
                     return true;
                 if (data < text.data() || data + size > text.data() + text.size())
-                    return put(data, size);
+                    return put(piece);
                 while (size > 0) {
                     const std::size_t step = std::min(size, kStep);
-                    if (!put(data, step))
+                    if (!put(std::string_view(data, step)))
                         return false;
                     data += step;
                     size -= step;

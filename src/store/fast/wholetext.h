@@ -2,6 +2,7 @@
 
 #include "filemapping.h"
 #include "jsontext.h"
+#include "piecesink.h"
 
 #include <QString>
 
@@ -40,9 +41,6 @@ private:
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
 };
-
-// One piece of a new text, empty or not; false when it could not be written.
-using PieceSink = std::function<bool(std::string_view piece)>;
 
 // Replaces the file at `path` with what `produce` makes from `whole`'s text,
 // once it is known that the text stayed intact to the end; when it did not,

@@ -22,7 +22,7 @@ class Output {
 public:
     // With a sink, the pieces are as large as a big block; without one, the
     // text starts small, as most texts written alone are (a name, a list).
-    explicit Output(const TextSink* sink) : sink_(sink) { grow(sink ? kBigBlock : 256); }
+    explicit Output(const PieceSink* sink) : sink_(sink) { grow(sink ? kBigBlock : 256); }
     ~Output() { release(data_, capacity_); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -50,7 +50,7 @@ public:
     bool flush() {
         if (sinkFailed_ || size_ == 0)
             return !sinkFailed_;
-        sinkFailed_ = !(*sink_)(data_, size_);
+        sinkFailed_ = !(*sink_)(std::string_view(data_, size_));
         size_ = 0;
         return !sinkFailed_;
     }
@@ -80,7 +80,7 @@ private:
 
     static constexpr std::size_t kBigBlock = std::size_t(1) << 20;
 
-    const TextSink* sink_;
+    const PieceSink* sink_;
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
@@ -336,7 +336,7 @@ void appendValue(Output& out, const boost::json::value& value, std::size_t depth
 
 } // namespace
 
-bool serialiseTo(const boost::json::value& value, const TextSink& sink) {
+bool serialiseTo(const boost::json::value& value, const PieceSink& sink) {
     Output out(&sink);
     appendValue(out, value);
     return out.flush();

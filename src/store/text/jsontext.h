@@ -1,8 +1,8 @@
 #pragma once
 
+#include "piecesink.h"
+
 #include <boost/json/value.hpp>
-#include <cstddef>
-#include <functional>
 #include <string>
 
 // The one-line text form of data.json: ", " and ": " as separators, every
@@ -11,12 +11,9 @@
 // with its default options.
 std::string serialise(const boost::json::value& value);
 
-// Takes one piece of the text; false when it could not be kept.
-using TextSink = std::function<bool(const char* data, std::size_t size)>;
-
 // The same text handed to `sink` a piece at a time, so that the whole text is
 // never held; false when the sink failed.
-bool serialiseTo(const boost::json::value& value, const TextSink& sink);
+bool serialiseTo(const boost::json::value& value, const PieceSink& sink);
 
 // The text written when data.json is missing.
 inline constexpr const char* kEmptyDatabaseText =
