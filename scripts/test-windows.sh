@@ -18,7 +18,8 @@ xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24 -nolisten tcp" b
   set -e
   scripts/wine-prefix.sh "$WINEPREFIX"
   # Wine is not always deterministic: a test that fails is run once more, and
-  # its first failure still shows in the log.
-  ctest --test-dir build-windows --output-on-failure --repeat until-pass:2 "$@"
+  # its first failure still shows in the log. Two at a time: much of a Wine
+  # test is waiting.
+  ctest --test-dir build-windows --output-on-failure --repeat until-pass:2 -j2 "$@"
   scripts/test-installer.sh # in a Wine prefix of its own
 ' bash "$@"
