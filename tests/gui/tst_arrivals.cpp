@@ -114,6 +114,7 @@ private slots:
     void plainStartBringsTheMainWindowForward();
     void badPathsAreToldAndLeftOut();
     void laterStartsOpenAnotherEditor();
+    void oneNameInTwoFoldersIsOneFile();
     void crashedRunDoesNotBlockTheNext();
 };
 
@@ -219,6 +220,26 @@ void TestArrivals::laterStartsOpenAnotherEditor() {
     QCOMPARE(running.arrivals.editors().size(), 2);
     QCOMPARE(running.arrivals.editors()[0]->fileNames(), QStringList{"a.txt"});
     QCOMPARE(running.arrivals.editors()[1]->fileNames(), QStringList{"b.txt"});
+}
+
+// A name found in two folders is one key of `file`: the editor counts it
+// once, and every other file keeps its own list.
+void TestArrivals::oneNameInTwoFoldersIsOneFile() {
+    TestProgramFolder folder(
+        databaseWith({"work", "photo"}, {{"a.txt", {"work"}}, {"b.txt", {"photo"}}}));
+    Documents first({"a.txt", "b.txt"});
+    Documents second({"a.txt"});
+    RecordingInteraction ui;
+    QWidget mainWindow;
+    ArrivingFiles arrivals(&mainWindow);
+    arrivals.start();
+    arrivals.arrive({first.path("a.txt"), second.path("a.txt"), first.path("b.txt")});
+    QCOMPARE(arrivals.editors().size(), 1);
+    const edit_file_window* editor = arrivals.editors().front();
+    QCOMPARE(editor->fileNames(), QStringList({"a.txt", "b.txt"}));
+    QCOMPARE(editor->label->text(), QStringLiteral("2 个文件"));
+    QCOMPARE(texts(editor->tableWidget_2), QStringList({"work（1/2）", "photo（1/2）"}));
+    QVERIFY(ui.notices.isEmpty());
 }
 
 // A running Quorvel killed outright leaves its channel behind; the next start

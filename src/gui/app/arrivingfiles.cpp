@@ -103,12 +103,10 @@ void ArrivingFiles::arrive(const QStringList& paths) {
 }
 
 void ArrivingFiles::open(const QList<EditedFile>& files) {
-    QStringList names;
-    for (const EditedFile& file : files)
-        names.append(file.name);
     std::unique_ptr<edit_file_window> editor;
     try {
-        const TagsWithFiles tags = edit_file_window::readTags(nullptr, names);
+        const TagsWithFiles tags =
+            edit_file_window::readTags(nullptr, edit_file_window::namesOf(files));
         if (tags.tags.isEmpty()) {
             // An editor without tags would be a dead end.
             interaction().notice(nullptr, QStringLiteral("还没有标签，请先自定义标签！"));

@@ -93,15 +93,20 @@ void edit_file_window::show_chosen(const TagsWithFiles& tags) {
     setFiles({{label->text(), label_4->text()}}, tags);
 }
 
-void edit_file_window::setFiles(const QList<EditedFile>& files, const TagsWithFiles& tags) {
-    QList<EditedFile> distinct;
+QStringList edit_file_window::namesOf(const QList<EditedFile>& files) {
     QStringList names;
-    for (const EditedFile& file : files) {
-        if (!distinct.contains(file))
-            distinct.append(file);
+    for (const EditedFile& file : files)
         if (!names.contains(file.name))
             names.append(file.name);
-    }
+    return names;
+}
+
+void edit_file_window::setFiles(const QList<EditedFile>& files, const TagsWithFiles& tags) {
+    QList<EditedFile> distinct;
+    for (const EditedFile& file : files)
+        if (!distinct.contains(file))
+            distinct.append(file);
+    const QStringList names = namesOf(files);
     if (names.isEmpty())
         return;
     fillColumn(tableWidget, tags.tags);
@@ -125,12 +130,9 @@ void edit_file_window::setFiles(const QList<EditedFile>& files, const TagsWithFi
 }
 
 void edit_file_window::setFiles(const QList<EditedFile>& files) {
-    QStringList names;
-    for (const EditedFile& file : files)
-        if (!names.contains(file.name))
-            names.append(file.name);
-    reportingFailures(this, QStringLiteral("出错啦！"),
-                      [&] { setFiles(files, TagStore::ofProgram().tagsWithFiles(names)); });
+    reportingFailures(this, QStringLiteral("出错啦！"), [&] {
+        setFiles(files, TagStore::ofProgram().tagsWithFiles(namesOf(files)));
+    });
 }
 
 void edit_file_window::addFiles(const QList<EditedFile>& files) {

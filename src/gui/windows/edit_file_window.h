@@ -59,6 +59,9 @@ public:
     const QStringList& chosenTags() const { return chosen_; }
     // The names of the files edited, each once, in the order given.
     const QStringList& fileNames() const { return names_; }
+    // The names of `files`, each once, in their order: what readTags() is
+    // given, so that its lists stand in the order of the files edited.
+    static QStringList namesOf(const QList<EditedFile>& files);
 
     // Fills the left table from mark_all.
     void show_mark();

@@ -166,17 +166,13 @@ void edit_window::edit_entry(const QModelIndex& index) {
 
 void edit_window::editEntries(const QList<EditedFile>& entries) {
     const QString failed = QStringLiteral("出错了！如果没自定义标签请先自定义标签！");
-    QStringList names;
-    for (const EditedFile& entry : entries)
-        names.append(entry.name);
-
     // Built first, so that a database that can't be read is reported even when
     // no entry is chosen; the editor held before stays when this fails.
     // data.json is read once for both of the editor's tables.
     std::unique_ptr<edit_file_window> editor;
     TagsWithFiles tags;
     try {
-        tags = edit_file_window::readTags(this, names);
+        tags = edit_file_window::readTags(this, edit_file_window::namesOf(entries));
         editor = std::make_unique<edit_file_window>(tags);
     } catch (const std::exception&) {
         interaction().notice(this, failed);

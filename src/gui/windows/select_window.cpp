@@ -63,24 +63,26 @@ void select_window::showShellRegistration() {
 }
 
 void select_window::shell_register() {
-    const ShellFailure failure = registerShellIntegration();
+    changeShellRegistration(true);
+}
+
+void select_window::shell_unregister() {
+    changeShellRegistration(false);
+}
+
+void select_window::changeShellRegistration(bool add) {
+    const ShellFailure failure = add ? registerShellIntegration() : unregisterShellIntegration();
     showShellRegistration();
     if (failure)
-        interaction().notice(this, QStringLiteral("未能添加到资源管理器右键菜单和“发送到”。\n") +
-                                       failure.message());
-    else
+        interaction().notice(this,
+                             (add ? QStringLiteral("未能添加到资源管理器右键菜单和“发送到”。\n")
+                                  : QStringLiteral("未能从资源管理器右键菜单和“发送到”移除。\n")) +
+                                 failure.message());
+    else if (add)
         interaction().notice(this, QStringLiteral("已添加：在资源管理器中右键单击文件或文件夹，"
                                                   "选择“%1”（Windows 11 在“显示更多选项”中），"
                                                   "或用“发送到”→“Quorvel”。")
                                        .arg(shellVerbText()));
-}
-
-void select_window::shell_unregister() {
-    const ShellFailure failure = unregisterShellIntegration();
-    showShellRegistration();
-    if (failure)
-        interaction().notice(this, QStringLiteral("未能从资源管理器右键菜单和“发送到”移除。\n") +
-                                       failure.message());
     else
         interaction().notice(this, QStringLiteral("已从资源管理器右键菜单和“发送到”移除。"));
 }

@@ -36,4 +36,5 @@ protected:
 private:
     void hold(std::unique_ptr<QDialog> window);
     void showShellRegistration();
+    void changeShellRegistration(bool add);
 };
