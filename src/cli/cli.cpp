@@ -349,82 +349,22 @@ struct Command {
     int minOperands;
     int maxOperands; // -1: no limit
     int (*run)(Run&);
-    const char* help; // Chinese, then English
 };
 
 const Command kCommands[] = {
-    {"tags", "tags", 0, 0, listTags,
-     "列出所有标签，按定义的先后顺序。\n"
-     "Lists the defined tags (mark_all), oldest first.\n"},
-    {"add-tag", "add-tag NAME...", 1, -1, addTagsCommand,
-     "添加标签，规则与“自定义标签”窗口相同：不能为空，不能含有空格，不能已存在。\n"
-     "只要有一个名字被拒绝，就什么也不添加。\n"
-     "Defines tags by the rules of the tag definitions window: not empty, no\n"
-     "space, not defined yet. If any name is refused, none is added. Adding\n"
-     "tags empties every list of mark, as the window does.\n"},
-    {"delete-tag", "delete-tag NAME...", 1, -1, deleteTags,
-     "删除标签：所有文件都会失去这些标签，没有标签的文件会从记录中去掉。\n"
-     "Deletes tags everywhere, as the tag definitions window does: every file\n"
-     "loses them, and files left without tags leave `file`. If any name is not\n"
-     "a tag, nothing is deleted.\n"},
-    {"rename-tag", "rename-tag OLD NEW", 2, 2, renameTagCommand,
-     "把标签 OLD 改名为 NEW，处处保持原来的位置；NEW 已存在时两者合并。\n"
-     "Renames the tag OLD to NEW everywhere, keeping its place in mark_all, in\n"
-     "mark and in every file's list. If NEW is a tag already, the two merge:\n"
-     "NEW keeps its place, OLD's files join NEW, and every file's list holds NEW\n"
-     "once. One write for the whole change.\n"},
-    {"set", "set FILE [TAG...]", 1, -1, setTags,
-     "把文件的标签设为 TAG...（按给出的顺序）；不给 TAG 则清空。\n"
-     "同一次写入也把文件记入 file_all 和 mark（与 sync 对这个文件所做的相同）。\n"
-     "Makes TAG... the file's whole tag list, in the order given, as the file\n"
-     "tag editor writes it; with no TAG the list becomes empty. The same write\n"
-     "records the file in file_all and in mark, as sync would for it.\n"},
-    {"tag", "tag TAG FILE...", 2, -1, changeFiles<TagChange::Add>,
-     "给每个文件加上标签，保留它原有的标签和顺序；同一次写入也把这些文件记入\n"
-     "file_all 和 mark。\n"
-     "Adds TAG to the end of each file's tag list, keeping the rest of the list\n"
-     "and its order. A file that has it already is left as it is; a file with\n"
-     "no tags yet is added. All files are changed in one write, which also\n"
-     "records them in file_all and in mark, as sync would for them; when every\n"
-     "file has TAG already, nothing is written.\n"},
-    {"untag", "untag TAG FILE...", 2, -1, changeFiles<TagChange::Remove>,
-     "去掉每个文件的这个标签，保留其余标签和顺序。\n"
-     "Removes TAG from each file's tag list, keeping the rest of the list and\n"
-     "its order. All files are changed in one write; as with sync, nothing\n"
-     "leaves file_all or mark.\n"},
-    {"show", "show FILE", 1, 1, showFile,
-     "列出文件的标签。\n"
-     "Lists the tags stored for a file.\n"},
-    {"files", "files", 0, 0, listFiles,
-     "列出已记录的文件名（file_all），按记录的顺序。文件一有标签就被记录。\n"
-     "Lists the recorded file names (file_all) in stored order, as the search\n"
-     "window's file mode does. A file enters it when it is given tags (set,\n"
-     "tag, the file tag editor), or at a sync.\n"},
-    {"find", "find [--paths] TAG...", 0, -1, findFiles,
-     "列出带有全部这些标签的文件；不给 TAG 则列出所有有标签记录的文件。\n"
-     "加上 --paths 则列出这些文件现在所在的完整路径。\n"
-     "Lists the files carrying every TAG, in stored order, as the search\n"
-     "window's filter does; with no TAG, every file with recorded tags.\n"
-     "With --paths, the full paths where those files are now, as far as they\n"
-     "were seen (see where).\n"},
-    {"where", "where NAME...", 1, -1, whereFiles,
-     "列出见过这些文件的文件夹（最近的在前），只列出文件仍在其中的。\n"
-     "Lists the folders where a tagged file of each NAME was seen, newest first,\n"
-     "as far as the file is still there (from places.json beside data.json).\n"
-     "With several names, each line is NAME, a tab, and the folder.\n"},
-    {"sync", "sync", 0, 0, sync,
-     "更新 file_all 和 mark，与文件夹窗口的“保存”相同。\n"
-     "Brings file_all and mark up to date from the files' tags, as the folder\n"
-     "window's save does. Every change of files' tags does so for its files;\n"
-     "sync catches up the files tagged otherwise (by hand, or by an older\n"
-     "version).\n"},
-    {"check", "check", 0, 0, check,
-     "检查 data.json，列出所有不符合规则的地方，不做任何修改。\n"
-     "有问题时退出码为 1。\n"
-     "Reports every way in which data.json breaks the rules the program keeps\n"
-     "(missing members, wrong types, empty, spaced or repeated tag names, mark\n"
-     "out of step with mark_all, undefined or repeated tags of a file) without\n"
-     "changing it. The exit code is 1 when it finds a problem.\n"},
+    {"tags", "tags", 0, 0, listTags},
+    {"add-tag", "add-tag NAME...", 1, -1, addTagsCommand},
+    {"delete-tag", "delete-tag NAME...", 1, -1, deleteTags},
+    {"rename-tag", "rename-tag OLD NEW", 2, 2, renameTagCommand},
+    {"set", "set FILE [TAG...]", 1, -1, setTags},
+    {"tag", "tag TAG FILE...", 2, -1, changeFiles<TagChange::Add>},
+    {"untag", "untag TAG FILE...", 2, -1, changeFiles<TagChange::Remove>},
+    {"show", "show FILE", 1, 1, showFile},
+    {"files", "files", 0, 0, listFiles},
+    {"find", "find [--paths] TAG...", 0, -1, findFiles},
+    {"where", "where NAME...", 1, -1, whereFiles},
+    {"sync", "sync", 0, 0, sync},
+    {"check", "check", 0, 0, check},
 };
 
 const Command* findCommand(const QString& name) {
@@ -471,9 +411,13 @@ QString programHelp() {
     return text;
 }
 
+// Each command's help is a text of its own (help/<command>.txt, Chinese
+// first, then English), built into the program.
 QString commandHelp(const Command& command) {
+    QFile help(QStringLiteral(":/help/%1.txt").arg(QLatin1String(command.name)));
+    help.open(QIODevice::ReadOnly);
     return QStringLiteral("用法 / usage: quorvel-cli [--data PATH] [--json] %1\n\n%2")
-        .arg(QLatin1String(command.synopsis), QString::fromUtf8(command.help));
+        .arg(QLatin1String(command.synopsis), QString::fromUtf8(help.readAll()));
 }
 
 CliResult usageError(const QString& chinese, const QString& english) {
@@ -486,37 +430,32 @@ CliResult usageError(const QString& chinese, const QString& english) {
     return result;
 }
 
+// What each kind of failure means, in English, for the command line's second
+// line when the store gives no English of its own; in the order of the kinds.
+constexpr const char* kStoreFailuresInEnglish[] = {
+    "the file does not exist",                                           // Missing
+    "the file cannot be read",                                           // Unreadable
+    "the file is not UTF-8 text",                                        // BadEncoding
+    "the file is not valid JSON",                                        // Malformed
+    "the data does not have the expected shape (see quorvel-cli check)", // BadShape
+    "the data does not have the expected shape (see quorvel-cli check)", // NotFound
+    "the file cannot be written; it was left as it was",                 // WriteFailed
+    "another program is using the data file; nothing was written",       // Busy
+    "the file is too large to handle",                                   // TooLarge
+    "the file is nested too deeply to handle",                           // TooDeep
+    // UnwritableNumber
+    "a number in the file cannot be written back as it stands; nothing was written",
+    "the change is in place, but the folder could not be flushed to the disk: it may not "
+    "survive a power cut", // NotDurable
+};
+static_assert(std::size(kStoreFailuresInEnglish) ==
+                  static_cast<std::size_t>(StoreError::Kind::NotDurable) + 1,
+              "one English line for each kind of store failure");
+
 QString storeFailureInEnglish(const StoreError& error) {
     if (!error.english().isEmpty())
         return error.english();
-    switch (error.kind()) {
-    case StoreError::Kind::Missing:
-        return QStringLiteral("the file does not exist");
-    case StoreError::Kind::Unreadable:
-        return QStringLiteral("the file cannot be read");
-    case StoreError::Kind::BadEncoding:
-        return QStringLiteral("the file is not UTF-8 text");
-    case StoreError::Kind::Malformed:
-        return QStringLiteral("the file is not valid JSON");
-    case StoreError::Kind::BadShape:
-    case StoreError::Kind::NotFound:
-        return QStringLiteral("the data does not have the expected shape (see quorvel-cli check)");
-    case StoreError::Kind::WriteFailed:
-        return QStringLiteral("the file cannot be written; it was left as it was");
-    case StoreError::Kind::Busy:
-        return QStringLiteral("another program is using the data file; nothing was written");
-    case StoreError::Kind::TooLarge:
-        return QStringLiteral("the file is too large to handle");
-    case StoreError::Kind::TooDeep:
-        return QStringLiteral("the file is nested too deeply to handle");
-    case StoreError::Kind::UnwritableNumber:
-        return QStringLiteral("a number in the file cannot be written back as it stands; "
-                              "nothing was written");
-    case StoreError::Kind::NotDurable:
-        return QStringLiteral("the change is in place, but the folder could not be flushed to "
-                              "the disk: it may not survive a power cut");
-    }
-    return QString();
+    return QString::fromLatin1(kStoreFailuresInEnglish[static_cast<std::size_t>(error.kind())]);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "transferall_windows.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -11,16 +13,7 @@ bool writeToConsole(HANDLE console, const std::string& text) {
         MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(units), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
-    const wchar_t* next = wide.data();
-    DWORD left = static_cast<DWORD>(wide.size());
-    while (left > 0) {
-        DWORD written = 0;
-        if (!WriteConsoleW(console, next, left, &written, nullptr) || written == 0)
-            return false;
-        next += written;
-        left -= written;
-    }
-    return true;
+    return transferAll(console, wide.data(), static_cast<DWORD>(wide.size()), ::WriteConsoleW);
 }
 
 } // namespace

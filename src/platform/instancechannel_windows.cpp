@@ -3,6 +3,7 @@
 #include "instancechannel.h"
 
 #include "systemreason_windows.h"
+#include "transferall_windows.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -23,19 +24,6 @@ constexpr DWORD kBuffer = 64 * 1024;
 
 std::wstring wide(const QString& text) {
     return text.toStdWString();
-}
-
-// Moves all of `size` bytes with ReadFile or WriteFile, which may move fewer.
-template <class Buffer, class Transfer>
-bool transferAll(HANDLE pipe, Buffer* at, DWORD size, Transfer transfer) {
-    while (size > 0) {
-        DWORD moved = 0;
-        if (!transfer(pipe, at, size, &moved, nullptr) || moved == 0)
-            return false;
-        at += moved;
-        size -= moved;
-    }
-    return true;
 }
 
 bool readAll(HANDLE pipe, char* into, DWORD size) {

@@ -64,18 +64,34 @@ QString shortcutPath(const ShellPlaces& places) {
     return QDir::toNativeSeparators(places.sendToFolder + QStringLiteral("/Quorvel.lnk"));
 }
 
-// A key of HKEY_CURRENT_USER, opened or made, closed when it goes.
-class Key {
+// Holds one handle or COM object, let go with `release` when it goes.
+template <class Handle, void (*release)(Handle)> class Held {
 public:
-    Key() = default;
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    ~Key() {
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
         if (handle)
-            RegCloseKey(handle);
+            release(handle);
     }
-    HKEY handle = nullptr;
+    Handle operator->() const { return handle; }
+    void** out() { return reinterpret_cast<void**>(&handle); }
+    Handle handle = nullptr;
 };
+
+void closeKey(HKEY key) {
+    RegCloseKey(key);
+}
+
+template <class T> void releaseObject(T* object) {
+    object->Release();
+}
+
+// A key of HKEY_CURRENT_USER, opened or made, closed when it goes.
+using Key = Held<HKEY, closeKey>;
+
+// One reference to a COM object.
+template <class T> using ComRef = Held<T*, releaseObject<T>>;
 
 ShellFailure writeString(const QString& keyPath, const QString& name, const QString& value) {
     Key key;
@@ -132,23 +148,6 @@ public:
 
 private:
     HRESULT result;
-};
-
-// Holds one reference to a COM object.
-template <class T> class ComRef {
-public:
-    ComRef() = default;
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ~ComRef() {
-        if (object)
-            object->Release();
-    }
-    T* operator->() const { return object; }
-    void** out() { return reinterpret_cast<void**>(&object); }
-
-private:
-    T* object = nullptr;
 };
 
 ShellFailure writeShortcut(const QString& path, const QString& program) {

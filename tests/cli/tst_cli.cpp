@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #ifndef Q_OS_WIN
@@ -519,6 +520,18 @@ private slots:
         const Outcome one = cli({"untag", "--help"});
         QCOMPARE(one.exitCode, 0);
         QVERIFY(one.out.contains("untag TAG FILE..."));
+        QVERIFY(one.out.contains("Removes TAG from each file's tag list"));
+        // Every command's help says what it does, in Chinese and in English.
+        for (const char* command : {"tags", "add-tag", "delete-tag", "rename-tag", "set", "tag",
+                                    "untag", "show", "files", "find", "where", "sync", "check"}) {
+            const QByteArray text = cli({command, "--help"}).out;
+            const QByteArray about = text.mid(text.indexOf("\n\n") + 2);
+            const QString words = QString::fromUtf8(about);
+            const bool chinese = std::any_of(words.begin(), words.end(), [](QChar c) {
+                return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff;
+            });
+            QVERIFY2(chinese && about.count('\n') >= 2, command);
+        }
         QCOMPARE(cli({"help", "untag"}).out, one.out);
         QVERIFY(all.out.contains("--version"));
 

@@ -1,5 +1,6 @@
 #include "add_window.h"
 
+#include "buttons.h"
 #include "failurenotice.h"
 #include "interaction.h"
 #include "itemviews.h"
@@ -17,9 +18,9 @@ add_window::add_window() : QDialog(nullptr) {
     // The list is filled before anything else exists or is connected.
     search();
     label_5 = std::make_unique<QLabel>();
-    connect(pushButton, &QPushButton::clicked, this, &add_window::save);
-    connect(pushButton_2, &QPushButton::clicked, this, &add_window::delete_mark);
-    connect(pushButton_4, &QPushButton::clicked, this, &add_window::message);
+    connectClicks(this, {{pushButton, &add_window::save},
+                         {pushButton_2, &add_window::delete_mark},
+                         {pushButton_4, &add_window::message}});
     connect(pushButton_3, &QPushButton::clicked, this, &QWidget::close);
     // "enter" is the keypad's Enter key; Return reaches pushButton as the
     // dialog's default button instead.

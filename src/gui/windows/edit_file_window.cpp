@@ -1,5 +1,6 @@
 #include "edit_file_window.h"
 
+#include "buttons.h"
 #include "failurenotice.h"
 #include "filemanager.h"
 #include "interaction.h"
@@ -57,8 +58,8 @@ edit_file_window::edit_file_window(const TagsWithFiles& tags) : QDialog(nullptr)
         tableWidget_2, [this](const QModelIndex& index) { tab2_double_clicked(index); },
         [](const QModelIndex& index) { return index.data(kCarriersRole).toString(); });
     keepReturnForDefault(this);
-    connect(pushButton, &QPushButton::clicked, this, &edit_file_window::open);
-    connect(pushButton_2, &QPushButton::clicked, this, &edit_file_window::save);
+    connectClicks(this,
+                  {{pushButton, &edit_file_window::open}, {pushButton_2, &edit_file_window::save}});
     connect(pushButton_3, &QPushButton::clicked, this, &QWidget::close);
 }
 

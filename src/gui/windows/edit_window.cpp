@@ -1,6 +1,7 @@
 #include "edit_window.h"
 
 #include "apppaths.h"
+#include "buttons.h"
 #include "edit_file_window.h"
 #include "elidedlabel.h"
 #include "failurenotice.h"
@@ -36,9 +37,9 @@ edit_window::edit_window() : QDialog(nullptr) {
     // The folder path is shown as it is: a '<' in it is no markup.
     label_2->setTextFormat(Qt::PlainText);
     shownFolder_ = new ElidedLabel(label_2);
-    connect(pushButton, &QPushButton::clicked, this, &edit_window::get_path);
-    connect(pushButton_2, &QPushButton::clicked, this, &edit_window::edit_mark);
-    connect(pushButton_3, &QPushButton::clicked, this, &edit_window::message);
+    connectClicks(this, {{pushButton, &edit_window::get_path},
+                         {pushButton_2, &edit_window::edit_mark},
+                         {pushButton_3, &edit_window::message}});
     connect(pushButton_4, &QPushButton::clicked, this, &QDialog::close);
     connect(tableWidget, &QTableWidget::clicked, this, &edit_window::click);
     connect(tableWidget, &QTableWidget::doubleClicked, this, &edit_window::edit_entry);

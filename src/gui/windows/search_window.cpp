@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QtConcurrent>
 
+#include "buttons.h"
 #include "failurenotice.h"
 #include "filemanager.h"
 #include "interaction.h"
@@ -30,10 +31,10 @@ QStringList rowTexts(const QListWidget* list) {
 
 search_window::search_window() : QDialog(nullptr) {
     setupUi(this);
-    connect(pushButton, &QPushButton::clicked, this, &search_window::search_by_filename);
-    connect(pushButton_2, &QPushButton::clicked, this, &search_window::search_by_markname);
-    connect(pushButton_3, &QPushButton::clicked, this, &search_window::start_search);
-    connect(pushButton_4, &QPushButton::clicked, this, &search_window::clear_search);
+    connectClicks(this, {{pushButton, &search_window::search_by_filename},
+                         {pushButton_2, &search_window::search_by_markname},
+                         {pushButton_3, &search_window::start_search},
+                         {pushButton_4, &search_window::clear_search}});
     connect(listWidget, &QListWidget::itemClicked, this, &search_window::list1_clicked);
     connect(listWidget_2, &QListWidget::itemDoubleClicked, this, &search_window::list2_clicked);
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -1,6 +1,7 @@
 #include "select_window.h"
 
 #include "add_window.h"
+#include "buttons.h"
 #include "edit_window.h"
 #include "interaction.h"
 #include "screenfit.h"
@@ -9,9 +10,9 @@
 
 select_window::select_window() : QMainWindow(nullptr) {
     setupUi(this);
-    connect(pushButton_3, &QPushButton::clicked, this, &select_window::add_show);
-    connect(pushButton_2, &QPushButton::clicked, this, &select_window::edit_show);
-    connect(pushButton, &QPushButton::clicked, this, &select_window::search_show);
+    connectClicks(this, {{pushButton_3, &select_window::add_show},
+                         {pushButton_2, &select_window::edit_show},
+                         {pushButton, &select_window::search_show}});
     // A menu of its own, only where Explorer has such menus; elsewhere the
     // two items stay out.
     if (shellIntegrationAvailable()) {

@@ -283,8 +283,18 @@ private:
 class OneMemberReader : public ParseHandler {
 public:
     explicit OneMemberReader(std::string_view member) : member_(member) {}
+    virtual ~OneMemberReader() = default;
+
+    // Every number, true, false and null is one event to these readers.
+    bool on_int64(std::int64_t, json::string_view, error_code&) { return scalar(); }
+    bool on_uint64(std::uint64_t, json::string_view, error_code&) { return scalar(); }
+    bool on_double(double, json::string_view, error_code&) { return scalar(); }
+    bool on_bool(bool, error_code&) { return scalar(); }
+    bool on_null(error_code&) { return scalar(); }
 
 protected:
+    virtual bool scalar() = 0;
+
     // The value of the member sought begins here.
     bool atMemberValue() const { return topIsObject_ && depth_ == 1 && inMember_; }
     // Inside the member's value, one level down: an entry or an element.
@@ -378,16 +388,12 @@ public:
     }
     bool on_string_part(json::string_view, std::size_t, error_code&) { return true; }
     bool on_string(json::string_view, std::size_t, error_code&) { return notAnObject(); }
-    bool on_int64(std::int64_t, json::string_view, error_code&) { return notAnObject(); }
-    bool on_uint64(std::uint64_t, json::string_view, error_code&) { return notAnObject(); }
-    bool on_double(double, json::string_view, error_code&) { return notAnObject(); }
-    bool on_bool(bool, error_code&) { return notAnObject(); }
-    bool on_null(error_code&) { return notAnObject(); }
 
 protected:
     bool atEntryName() const { return atItem(); }
     // An entry's value begins here.
     bool atEntryValue() const { return atItem(); }
+    bool scalar() override { return notAnObject(); }
     bool notAnObject() {
         scalarAtMember();
         return true;
@@ -439,11 +445,6 @@ public:
         texts_.endName();
         return true;
     }
-    bool on_int64(std::int64_t, json::string_view, error_code&) { return scalar(); }
-    bool on_uint64(std::uint64_t, json::string_view, error_code&) { return scalar(); }
-    bool on_double(double, json::string_view, error_code&) { return scalar(); }
-    bool on_bool(bool, error_code&) { return scalar(); }
-    bool on_null(error_code&) { return scalar(); }
 
 private:
     bool opening(bool isList) {
@@ -455,7 +456,7 @@ private:
         }
         return true;
     }
-    bool scalar() {
+    bool scalar() override {
         scalarAtMember();
         if (atItem())
             onlyTexts_ = false;
@@ -515,9 +516,9 @@ public:
             text_.append(part.data(), part.size());
         return true;
     }
-    bool on_string(json::string_view last, std::size_t size, error_code& error) {
+    bool on_string(json::string_view last, std::size_t, error_code&) {
         if (!atListElement())
-            return scalar(EntryNameCollector::on_string(last, size, error));
+            return scalar();
         text_.append(last.data(), last.size());
         const auto at = std::lower_bound(chosen_.begin(), chosen_.end(), text_);
         if (at != chosen_.end() && *at == text_) {
@@ -528,11 +529,6 @@ public:
         text_.clear();
         return true;
     }
-    bool on_int64(std::int64_t, json::string_view, error_code&) { return scalar(notAnObject()); }
-    bool on_uint64(std::uint64_t, json::string_view, error_code&) { return scalar(notAnObject()); }
-    bool on_double(double, json::string_view, error_code&) { return scalar(notAnObject()); }
-    bool on_bool(bool, error_code&) { return scalar(notAnObject()); }
-    bool on_null(error_code&) { return scalar(notAnObject()); }
 
 private:
     // A full read keeps a name that stands twice once, with the tags where it
@@ -567,7 +563,8 @@ private:
         if (holdsAll || chosen_.empty())
             matching_.push_back(names_.size() - 1);
     }
-    bool scalar(bool handled) {
+    bool scalar() override {
+        const bool handled = notAnObject();
         entryValueIsNoList();
         return handled;
     }

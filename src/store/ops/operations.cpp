@@ -138,48 +138,57 @@ boost::json::array& tagListOf(boost::json::value& tags, const std::string& fileN
                              .arg(textOfUtf8(fileName.data(), int(fileName.size()))));
     return tags.get_array();
 }
-} // namespace
 
-int addTagToFiles(Database& database, const QString& tag, const QStringList& fileNames) {
+// Runs `change` on each named file's tags (null when the file has no entry)
+// and counts the files it changed.
+template <class Change>
+int changeEachFile(Database& database, const QStringList& fileNames, Change change) {
     boost::json::object& files = dbaccess::map(database, "file");
-    const std::string tagUtf8 = tag.toStdString();
     int changed = 0;
     for (const QString& fileName : fileNames) {
         const std::string key = fileName.toStdString();
-        if (auto* tags = files.if_contains(jsonView(key))) {
-            boost::json::array& list = tagListOf(*tags, key);
-            if (holds(list, tagUtf8))
-                continue;
-            list.emplace_back(jsonView(tagUtf8));
-        } else {
-            boost::json::array list(database.storage());
-            list.emplace_back(jsonView(tagUtf8));
-            files.emplace(jsonView(key), std::move(list));
-        }
-        ++changed;
+        if (change(files, key, files.if_contains(jsonView(key))))
+            ++changed;
     }
     return changed;
 }
+} // namespace
+
+int addTagToFiles(Database& database, const QString& tag, const QStringList& fileNames) {
+    const std::string tagUtf8 = tag.toStdString();
+    return changeEachFile(
+        database, fileNames,
+        [&](boost::json::object& files, const std::string& key, boost::json::value* tags) {
+            if (!tags) {
+                boost::json::array list(database.storage());
+                list.emplace_back(jsonView(tagUtf8));
+                files.emplace(jsonView(key), std::move(list));
+                return true;
+            }
+            boost::json::array& list = tagListOf(*tags, key);
+            if (holds(list, tagUtf8))
+                return false;
+            list.emplace_back(jsonView(tagUtf8));
+            return true;
+        });
+}
 
 int removeTagFromFiles(Database& database, const QString& tag, const QStringList& fileNames) {
-    boost::json::object& files = dbaccess::map(database, "file");
     const std::string tagUtf8 = tag.toStdString();
-    int changed = 0;
-    for (const QString& fileName : fileNames) {
-        const std::string key = fileName.toStdString();
-        auto* tags = files.if_contains(jsonView(key));
-        if (!tags)
-            continue;
-        boost::json::array& list = tagListOf(*tags, key);
-        const auto kept = std::remove_if(list.begin(), list.end(), [&](const auto& held) {
-            return held.is_string() && view(held.get_string()) == tagUtf8;
+    return changeEachFile(
+        database, fileNames,
+        [&](boost::json::object&, const std::string& key, boost::json::value* tags) {
+            if (!tags)
+                return false;
+            boost::json::array& list = tagListOf(*tags, key);
+            const auto kept = std::remove_if(list.begin(), list.end(), [&](const auto& held) {
+                return held.is_string() && view(held.get_string()) == tagUtf8;
+            });
+            if (kept == list.end())
+                return false;
+            list.erase(kept, list.end());
+            return true;
         });
-        if (kept == list.end())
-            continue;
-        list.erase(kept, list.end());
-        ++changed;
-    }
-    return changed;
 }
 
 namespace {
