@@ -41,6 +41,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -415,6 +416,10 @@ double tagWindowChange(const QString& change) {
             ++n;
             window.lineEdit->setText(QStringLiteral("added_%1").arg(n));
             window.label_5->setText(tags.value(n));
+            // "删除" acts on the highlighted tag.
+            const QList<QTableWidgetItem*> found =
+                window.tableWidget->findItems(tags.value(n), Qt::MatchExactly);
+            window.tableWidget->setCurrentItem(found.value(0));
             typedText = QStringLiteral("renamed_%1").arg(n);
             settleDisk();
         });

@@ -41,10 +41,11 @@ endif()
 if(WIN32)
   list(APPEND platform_sources src/platform/console_windows.cpp src/platform/atomicwrite_windows.cpp
     src/platform/folderentries_default.cpp src/platform/filelock_windows.cpp
-    src/platform/systemreason_windows.cpp)
+    src/platform/systemreason_windows.cpp src/platform/filestamp_windows.cpp)
 else()
   list(APPEND platform_sources src/platform/console_posix.cpp src/platform/atomicwrite_posix.cpp
-    src/platform/folderentries_posix.cpp src/platform/filelock_posix.cpp)
+    src/platform/folderentries_posix.cpp src/platform/filelock_posix.cpp
+    src/platform/filestamp_posix.cpp)
 endif()
 find_package(Threads REQUIRED)
 add_library(quorvel_platform STATIC ${platform_sources})

@@ -6,6 +6,8 @@
 #include "derivedlists.h"
 #include "duplicatemembers.h"
 #include "entrychange.h"
+#include "fastpaths.h"
+#include "filestamp.h"
 #include "jsondata.h"
 #include "jsontext.h"
 #include "memberreader.h"
@@ -14,9 +16,12 @@
 #include "startup.h"
 #include "storeerror.h"
 #include "tagchange.h"
+#include "utf8.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
 #include <boost/json/parse.hpp>
 
@@ -37,6 +42,71 @@ TagRefusals refusedTags(const Database& database, const QStringList& names) {
     return refused;
 }
 
+// The tags of the data file as this program last read or wrote them, with
+// the file's stamp then. The windows show the tags again after every change;
+// a file with the same stamp need not be read again for them. Only what a
+// whole read gave (the stamp the same before and after it), or what this
+// program wrote itself under the lock, is kept.
+class KnownTags {
+public:
+    std::optional<QStringList> of(const QString& path, const FileStamp& stamp) {
+        const QMutexLocker hold(&mutex_);
+        if (path != path_ || stamp != stamp_)
+            return std::nullopt;
+        return tags_;
+    }
+    void remember(const QString& path, const FileStamp& stamp, QStringList tags) {
+        const QMutexLocker hold(&mutex_);
+        path_ = path;
+        stamp_ = stamp;
+        tags_ = std::move(tags);
+    }
+
+private:
+    QMutex mutex_;
+    QString path_;
+    FileStamp stamp_;
+    QStringList tags_;
+};
+
+KnownTags& knownTags() {
+    static KnownTags known;
+    return known;
+}
+
+QStringList rememberedTags(const QString& path, const std::function<QStringList()>& read) {
+    if (!fastPathsOn())
+        return read();
+    const std::optional<FileStamp> before = fileStampOf(path);
+    if (before)
+        if (std::optional<QStringList> known = knownTags().of(path, *before))
+            return std::move(*known);
+    QStringList tags = read();
+    const std::optional<FileStamp> after = fileStampOf(path);
+    if (before && after && *before == *after)
+        knownTags().remember(path, *after, tags);
+    return tags;
+}
+
+// After a change of the tags, under its lock: a file that the change wrote
+// (it has another stamp) begins with the tags in the written form.
+void rememberWrittenTags(const QString& path, const std::optional<FileStamp>& before) {
+    if (!fastPathsOn())
+        return;
+    const std::optional<FileStamp> after = fileStampOf(path);
+    if (!after || (before && *before == *after))
+        return;
+    if (const std::optional<NameList> written = readLeadingList(path, "mark_all")) {
+        QStringList tags;
+        tags.reserve(static_cast<int>(written->size()));
+        for (std::size_t i = 0; i < written->size(); ++i) {
+            const std::string_view tag = written->at(i);
+            tags.append(textOfUtf8(tag.data(), static_cast<int>(tag.size())));
+        }
+        knownTags().remember(path, *after, std::move(tags));
+    }
+}
+
 } // namespace
 
 TagStore::TagStore(QString dataPath, WhenMissing whenMissing)
@@ -47,11 +117,13 @@ TagStore TagStore::ofProgram() {
 }
 
 QStringList TagStore::tags() const {
-    return tagNames(readMembers(dataPath_, {"mark_all"}));
+    return rememberedTags(dataPath_,
+                          [&] { return tagNames(readMembers(dataPath_, {"mark_all"})); });
 }
 
 QStringList TagStore::tagsCreatingFile() const {
-    return tagNames(readOrCreateDatabase(dataPath_, {"mark_all"}));
+    return rememberedTags(dataPath_,
+                          [&] { return tagNames(readOrCreateDatabase(dataPath_, {"mark_all"})); });
 }
 
 NameList TagStore::recordedFiles() const {
@@ -123,8 +195,10 @@ void TagStore::changeEntries(const QStringList& fileNames,
 void TagStore::changeTags(const std::function<bool(Database&)>& change,
                           const std::function<void(const std::function<void()>&)>& inText) {
     const DataFileLock lock(dataPath_);
+    const std::optional<FileStamp> before = fileStampOf(dataPath_);
     if (!changeIfMissing(change))
         inText([&] { changeWholeDataFile(dataPath_, change); });
+    rememberWrittenTags(dataPath_, before);
 }
 
 std::vector<AddTagResult> TagStore::addTags(const QStringList& names) {

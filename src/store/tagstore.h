@@ -18,12 +18,14 @@
 // windows and the command line ask it for data and changes and never touch
 // the files themselves.
 //
-// It keeps nothing between calls: every call reads the file as it is now, and
-// every change holds the data file's lock from its read to its one write, so
-// that another window or program never loses a change. Which way serves a call
-// (the text changed in place, some members read, the whole file parsed) is
-// its own business; all give the same answers and bytes. Failures are thrown
-// as StoreError, with the file and the reason.
+// Every call reads the file as it is now, with one exception: the tags, which
+// the windows show again after each change, are kept with the file's stamp
+// (the file itself, its size and the time of its last write) and not read
+// again while the stamp stays. Every change holds the data file's lock from
+// its read to its one write, so that another window or program never loses a
+// change. Which way serves a call (the text changed in place, some members
+// read, the whole file parsed) is its own business; all give the same answers
+// and bytes. Failures are thrown as StoreError, with the file and the reason.
 class TagStore {
 public:
     // What a change makes of a data.json that does not exist.

@@ -8,6 +8,7 @@
 #include "operations.h"
 #include "storeerror.h"
 #include "tagchange.h"
+#include "tagstore.h"
 #include "testdata.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@ class TestTagChange : public QObject {
 private slots:
     void sameAsTheWholeChange_data();
     void sameAsTheWholeChange();
+    void tagsFollowTheFile();
 };
 
 namespace {
@@ -294,6 +296,59 @@ void TestTagChange::sameAsTheWholeChange() {
     QCOMPARE(QString::fromUtf8(text.bytes), QString::fromUtf8(whole.bytes));
     // With the fast paths off, every change is the whole one.
     QCOMPARE(text.inText, inText && fastPathsOn());
+}
+
+// The tags are kept between calls with the file's stamp: whatever changes
+// the file, another program's replace or write in place, or a change of the
+// store's own, the next look shows the tags as they are now.
+void TestTagChange::tagsFollowTheFile() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("data.json"));
+    const auto write = [&](const QByteArray& content, bool inPlace) {
+        const QString written = inPlace ? path : path + QStringLiteral(".new");
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(content), qint64(content.size()));
+        file.close();
+        if (!inPlace) {
+            QFile::remove(path);
+            QVERIFY(QFile::rename(written, path));
+        }
+    };
+    const auto tagsOf = [](const char* a, const char* b) {
+        return QByteArray(R"({"mark_all": [")") + a + R"(", ")" + b +
+               R"("], "file_all": [], "mark": {}, "file": {}})";
+    };
+    TagStore store(path);
+    write(tagsOf("a", "b"), true);
+    QCOMPARE(store.tags(), (QStringList{"a", "b"}));
+    // Replaced by another program, with as many bytes.
+    write(tagsOf("a", "c"), false);
+    QCOMPARE(store.tags(), (QStringList{"a", "c"}));
+    // Written in place, with as many bytes, a moment later.
+    const QDateTime before = QFileInfo(path).lastModified();
+    write(tagsOf("x", "c"), true);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(before.addSecs(2), QFileDevice::FileModificationTime));
+    file.close();
+    QCOMPARE(store.tagsCreatingFile(), (QStringList{"x", "c"}));
+    // Changed by the store itself: written tags with escapes, characters
+    // beyond ASCII and beyond the first plane, and a leading byte-order mark
+    // are read back as they are.
+    const QStringList added{QStringLiteral("\uFEFF旅行"), QStringLiteral("q\"\\"),
+                            QString::fromUtf8("\xF0\x9F\x98\x80"), QStringLiteral("\t")};
+    for (const AddTagResult result : store.addTags(added))
+        QCOMPARE(result, AddTagResult::Added);
+    QCOMPARE(store.tags(), QStringList({"x", "c"}) + added);
+    QCOMPARE(store.renameTag(QStringLiteral("c"), QStringLiteral("合同")),
+             RenameTagResult::Renamed);
+    QCOMPARE(TagStore(path).tags(), QStringList({"x", "合同"}) + added);
+    QVERIFY(store.deleteTags({QStringLiteral("x")}).empty());
+    const QStringList left = QStringList({"合同"}) + added;
+    QCOMPARE(store.tags(), left);
+    // What a full read of the file gives.
+    QCOMPARE(tagNames(JsonData::read_file(path)), left);
 }
 
 QTEST_GUILESS_MAIN(TestTagChange)

@@ -780,3 +780,71 @@ std::optional<NameList> readFilesWithAllTags(const QString& path, std::vector<st
         return std::nullopt;
     return parser.handler().release();
 }
+
+namespace {
+
+// The list's texts at the start of `text`, as far as `text` holds them;
+// whether it ended, or fails to be the list looked for, is told apart.
+enum class Leading { Complete, NeedsMore, NotSo };
+
+Leading leadingList(std::string_view text, std::string_view member, NameList* texts) {
+    const std::string opening = "{\"" + std::string(member) + "\": [";
+    if (text.size() < opening.size())
+        return text == std::string_view(opening).substr(0, text.size()) ? Leading::NeedsMore
+                                                                        : Leading::NotSo;
+    if (text.substr(0, opening.size()) != opening)
+        return Leading::NotSo;
+    std::size_t at = opening.size();
+    if (text.substr(at, 1) == "]")
+        return Leading::Complete;
+    for (;;) {
+        if (at >= text.size())
+            return Leading::NeedsMore;
+        if (text[at] != '"')
+            return Leading::NotSo;
+        // In the written form a quotation mark inside a text is escaped, and
+        // an escape never holds one as its second character but for \".
+        std::size_t end = at + 1;
+        while (end < text.size() && text[end] != '"')
+            end += text[end] == '\\' ? 2 : 1;
+        if (end >= text.size())
+            return Leading::NeedsMore;
+        std::string utf8;
+        appendWrittenText(text.substr(at + 1, end - at - 1), &utf8);
+        texts->append(utf8);
+        at = end + 1;
+        if (text.size() - at < 2)
+            return Leading::NeedsMore;
+        if (text[at] == ']')
+            return Leading::Complete;
+        if (text.substr(at, 2) != ", ")
+            return Leading::NotSo;
+        at += 2;
+    }
+}
+
+} // namespace
+
+std::optional<NameList> readLeadingList(const QString& path, std::string_view member) {
+    if (!fastPathsOn())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::string text;
+    for (qint64 piece = 64 * 1024;; piece *= 2) {
+        const QByteArray more = file.read(piece);
+        if (more.isEmpty())
+            return std::nullopt;
+        text.append(more.constData(), static_cast<std::size_t>(more.size()));
+        NameList texts;
+        switch (leadingList(text, member, &texts)) {
+        case Leading::Complete:
+            return texts;
+        case Leading::NotSo:
+            return std::nullopt;
+        case Leading::NeedsMore:
+            break;
+        }
+    }
+}

@@ -60,3 +60,9 @@ std::optional<NameList> readListTexts(const QString& path, std::string_view memb
 // text fails, `file` is missing or no object, or a name stands twice in it:
 // a full read then tells.
 std::optional<NameList> readFilesWithAllTags(const QString& path, std::vector<std::string> chosen);
+
+// The texts of the list that the file begins with, `{"<member>": [...`,
+// read only as far as that list goes. Only for a file this program has just
+// written, which is in the written form throughout; any other beginning
+// gives nothing.
+std::optional<NameList> readLeadingList(const QString& path, std::string_view member);
