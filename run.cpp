@@ -15,6 +15,7 @@
 #include "select_window.h"
 #include "singleinstance.h"
 #include "startupcheck.h"
+#include "tagstore.h"
 
 #include <QDir>
 #include <QIcon>
@@ -46,6 +47,8 @@ int main(int argc, char* argv[]) {
 
     if (const auto exitCode = checkDataFileAtStartup(&window))
         return *exitCode;
+    // The first change need not wait for data.json to be laid out.
+    TagStore::ofProgram().prepareChangesAhead();
 
     for (QAction* action : {window.action1, window.action2, window.action3})
         QObject::connect(action, &QAction::triggered, &app, &Application::_slot_setStyle);

@@ -33,6 +33,7 @@
 #include "select_window.h"
 #include "startupcheck.h"
 #include "storelimits.h"
+#include "tagstore.h"
 #include "wholetext.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -158,6 +160,13 @@ QStringList definedTags() {
 
 // One change of a file's tags as the editor and quorvel-cli make it: under
 // the lock, read, set, with what it adds to file_all and mark, write.
+// What passes between two actions of a user: the disk comes to rest, and
+// what the program does in the background meanwhile is done.
+void userPause() {
+    settleDisk();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 double storeCycle() {
     int n = 0;
     const QString name = taggedFileName();
@@ -349,10 +358,12 @@ double editorDoubleClick() {
     window.show_chosen();
     showAndPaint(window);
     int row = 0;
-    return measure([&] {
-        window.tab1_double_clicked(window.tableWidget->model()->index(row++, 0));
-        window.repaint();
-    });
+    return measure(
+        [&] {
+            window.tab1_double_clicked(window.tableWidget->model()->index(row++, 0));
+            window.repaint();
+        },
+        userPause);
 }
 
 // quorvel-cli as a user runs it: one process that tags 10,000 files, half of
@@ -421,7 +432,7 @@ double tagWindowChange(const QString& change) {
                 window.tableWidget->findItems(tags.value(n), Qt::MatchExactly);
             window.tableWidget->setCurrentItem(found.value(0));
             typedText = QStringLiteral("renamed_%1").arg(n);
-            settleDisk();
+            userPause();
         });
 }
 
@@ -587,6 +598,11 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
     const auto scenario = scenarios.find(name);
     if (scenario == scenarios.end())
         return 2;
+    // The windows' scenarios run as in the program, which lays data.json out
+    // ahead of changes from its start on.
+    for (const char* windows : {"tags-", "editor-", "folder-", "search", "idle-"})
+        if (name.startsWith(QLatin1String(windows)))
+            TagStore::ofProgram().prepareChangesAhead();
     const double ms = scenario->second();
     const double peak = name == QLatin1String("python") || name.startsWith(QLatin1String("cli-"))
                             ? peakMegabytesOfChildren()

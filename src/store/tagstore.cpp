@@ -17,12 +17,15 @@
 #include "storeerror.h"
 #include "tagchange.h"
 #include "utf8.h"
+#include "wholetext.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
+#include <QThreadPool>
+#include <atomic>
 #include <boost/json/parse.hpp>
 
 namespace {
@@ -105,6 +108,67 @@ void rememberWrittenTags(const QString& path, const std::optional<FileStamp>& be
         }
         knownTags().remember(path, *after, std::move(tags));
     }
+}
+
+// Lays out the data file in the background, once at a time: a request while
+// one runs makes it run once more when it ends, for the file as it is then.
+class LayoutAhead {
+public:
+    bool on() const { return on_; }
+    void request(const QString& path) {
+        on_ = true;
+        {
+            const QMutexLocker hold(&mutex_);
+            path_ = path;
+            if (running_) {
+                again_ = true;
+                return;
+            }
+            running_ = true;
+        }
+        QThreadPool::globalInstance()->start([this] { run(); });
+    }
+
+private:
+    void run() {
+        for (;;) {
+            QString path;
+            {
+                const QMutexLocker hold(&mutex_);
+                path = path_;
+                again_ = false;
+            }
+            try {
+                layOutAhead(path);
+            } catch (...) {
+                // Only a head start: the change itself reads and reports.
+            }
+            const QMutexLocker hold(&mutex_);
+            if (!again_) {
+                running_ = false;
+                return;
+            }
+        }
+    }
+
+    std::atomic<bool> on_{false};
+    QMutex mutex_;
+    QString path_;
+    bool running_ = false;
+    bool again_ = false;
+};
+
+LayoutAhead& layoutAhead() {
+    // Never destroyed: a task of the thread pool may still use it as the
+    // program ends.
+    static LayoutAhead* const ahead = new LayoutAhead;
+    return *ahead;
+}
+
+// After a change: the next one finds the text laid out.
+void layOutAfterChange(const QString& path) {
+    if (layoutAhead().on())
+        layoutAhead().request(path);
 }
 
 } // namespace
@@ -190,6 +254,7 @@ void TagStore::changeEntries(const QStringList& fileNames,
             return changeWithDerivedLists(database, fileNames, change);
         }))
         changeFileEntries(dataPath_, fileNames, change, true, DerivedLists::Extended);
+    layOutAfterChange(dataPath_);
 }
 
 void TagStore::changeTags(const std::function<bool(Database&)>& change,
@@ -199,6 +264,7 @@ void TagStore::changeTags(const std::function<bool(Database&)>& change,
     if (!changeIfMissing(change))
         inText([&] { changeWholeDataFile(dataPath_, change); });
     rememberWrittenTags(dataPath_, before);
+    layOutAfterChange(dataPath_);
 }
 
 std::vector<AddTagResult> TagStore::addTags(const QStringList& names) {
@@ -302,6 +368,11 @@ QList<QStringList> TagStore::editTagOfFiles(TagChange change, const QString& tag
     return stored;
 }
 
+void TagStore::prepareChangesAhead() const {
+    if (fastPathsOn())
+        layoutAhead().request(dataPath_);
+}
+
 void TagStore::updateDerivedLists() {
     {
         const DataFileLock lock(dataPath_);
@@ -313,6 +384,7 @@ void TagStore::updateDerivedLists() {
     }
     // It takes the lock itself.
     updateDerivedListsOfFile(dataPath_);
+    layOutAfterChange(dataPath_);
 }
 
 DataFileState TagStore::checkDataFile() const {

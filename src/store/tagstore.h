@@ -88,6 +88,13 @@ public:
     // with `file`.
     void updateDerivedLists();
 
+    // ---- Ahead of changes
+    // From now on, in this process, data.json is laid out in the background
+    // now and after every change, so that the next change of the same bytes
+    // need not scan them first. For a process that lives on between changes,
+    // as the windows do; the command line makes one change and ends.
+    void prepareChangesAhead() const;
+
     // ---- Start-up
     // Reads data.json once; creates the empty database when it is missing.
     // Refuses a text that is not an object with the four members of their

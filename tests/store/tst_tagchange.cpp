@@ -5,6 +5,7 @@
 #include "datafilelock.h"
 #include "fastpaths.h"
 #include "jsondata.h"
+#include "jsontext.h"
 #include "operations.h"
 #include "storeerror.h"
 #include "tagchange.h"
@@ -12,6 +13,7 @@
 #include "testdata.h"
 
 #include <QDir>
+#include <QThreadPool>
 #include <QtTest>
 
 class TestTagChange : public QObject {
@@ -21,6 +23,7 @@ private slots:
     void sameAsTheWholeChange_data();
     void sameAsTheWholeChange();
     void tagsFollowTheFile();
+    void changesLaidOutAhead();
 };
 
 namespace {
@@ -349,6 +352,50 @@ void TestTagChange::tagsFollowTheFile() {
     QCOMPARE(store.tags(), left);
     // What a full read of the file gives.
     QCOMPARE(tagNames(JsonData::read_file(path)), left);
+}
+
+// With data.json laid out in the background after each change, a run of
+// changes to a large file gives the bytes of the same changes made whole.
+void TestTagChange::changesLaidOutAhead() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("data.json"));
+    QByteArray text = R"({"mark_all": ["a", "b", "\u6807"], "file_all": [], "mark": {"a": [], )"
+                      R"("b": [], "\u6807": []}, "file": {)";
+    for (int i = 0; text.size() < (2 << 20); ++i)
+        text += "\"f" + QByteArray::number(i) + (i % 3 ? R"(": ["a", "b"], )" : R"(": ["b"], )");
+    text += R"("last": ["\u6807"]}})";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    Database expected = JsonData::read_file(path);
+
+    const TagStore store(path);
+    store.prepareChangesAhead();
+    TagStore changing(path);
+    const auto pause = [] { QThreadPool::globalInstance()->waitForDone(); };
+    for (int round = 0; round < 2; ++round) {
+        pause();
+        const QString added = QStringLiteral("n%1").arg(round);
+        changing.addTags({added});
+        addTags(expected, {added});
+        pause();
+        const QString renamed = QStringLiteral("r%1").arg(round);
+        QCOMPARE(changing.renameTag(round ? QStringLiteral("n0") : QStringLiteral("a"), renamed),
+                 RenameTagResult::Renamed);
+        renameTag(expected, round ? QStringLiteral("n0") : QStringLiteral("a"), renamed);
+        pause();
+        changing.editTagOfFiles(TagChange::Add, added, {"f1", "f2", "new"});
+        changeWithDerivedLists(expected, {"f1", "f2", "new"}, [&](Database& db) {
+            return addTagToFiles(db, added, {"f1", "f2", "new"}) > 0;
+        });
+    }
+    pause();
+    QVERIFY(changing.deleteTags({QStringLiteral("b")}).empty());
+    JsonData::del_mark(QStringLiteral("b"), expected);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray::fromStdString(serialise(expected)));
 }
 
 QTEST_GUILESS_MAIN(TestTagChange)

@@ -14,6 +14,7 @@
 #include <boost/json/value.hpp>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -328,12 +329,112 @@ private:
 
 } // namespace
 
+namespace {
+
+// A 64-bit hash of the whole text, four lanes of eight bytes at a time (the
+// rounds and constants of xxHash64): to know the same bytes again.
+std::uint64_t hashOfText(std::string_view text) {
+    constexpr std::uint64_t k1 = 11400714785074694791ull, k2 = 14029467366897019727ull,
+                            k3 = 1609587929392839161ull, k4 = 9650029242287828579ull,
+                            k5 = 2870177450012600261ull;
+    const auto rotl = [](std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); };
+    const auto round = [&](std::uint64_t acc, std::uint64_t input) {
+        return rotl(acc + input * k2, 31) * k1;
+    };
+    const auto word = [](const char* at) {
+        std::uint64_t value;
+        std::memcpy(&value, at, 8);
+        return value;
+    };
+    const char* at = text.data();
+    std::size_t left = text.size();
+    std::uint64_t lanes[4] = {k1 + k2, k2, 0, 0 - k1};
+    for (; left >= 32; at += 32, left -= 32)
+        for (int i = 0; i < 4; ++i)
+            lanes[i] = round(lanes[i], word(at + 8 * i));
+    std::uint64_t hash =
+        rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18);
+    for (const std::uint64_t lane : lanes)
+        hash = (hash ^ round(0, lane)) * k1 + k4;
+    hash += text.size();
+    for (; left >= 8; at += 8, left -= 8)
+        hash = rotl(hash ^ round(0, word(at)), 27) * k1 + k4;
+    for (; left > 0; ++at, --left)
+        hash = rotl(hash ^ (static_cast<unsigned char>(*at) * k5), 11) * k1;
+    hash ^= hash >> 33;
+    hash *= k2;
+    hash ^= hash >> 29;
+    hash *= k3;
+    return hash ^ (hash >> 32);
+}
+
+// The layout of the last large text laid out, known by its hash and size: a
+// change that finds the very same bytes again (the text it wrote, laid out
+// ahead by the windows while the user looks) need not scan them again.
+class RememberedLayout {
+public:
+    static constexpr std::size_t kWorthRemembering = 1u << 20;
+
+    std::optional<CanonicalLayout> find(std::string_view text, std::uint64_t hash,
+                                        std::string_view entriesOf, std::size_t deepest,
+                                        std::string_view listsOf) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        if (!layout_ || hash != hash_ || text.size() != size_ || entriesOf != entriesOf_ ||
+            deepest != deepest_ || (!listsOf.empty() && listsOf != listsOf_))
+            return std::nullopt;
+        CanonicalLayout found = *layout_;
+        found.text = text;
+        if (listsOf.empty()) { // the same scan, but for the lists it lays out
+            found.hasLists = false;
+            found.lists.clear();
+        }
+        return found;
+    }
+    void keep(const CanonicalLayout& layout, std::uint64_t hash, std::string_view entriesOf,
+              std::size_t deepest, std::string_view listsOf) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        layout_ = layout;
+        layout_->text = {}; // the text is not held past the call
+        size_ = layout.text.size();
+        hash_ = hash;
+        entriesOf_ = std::string(entriesOf);
+        deepest_ = deepest;
+        listsOf_ = std::string(listsOf);
+    }
+
+private:
+    std::mutex mutex_;
+    std::optional<CanonicalLayout> layout_;
+    std::uint64_t hash_ = 0;
+    std::size_t size_ = 0;
+    std::string entriesOf_;
+    std::size_t deepest_ = 0;
+    std::string listsOf_;
+};
+
+RememberedLayout& rememberedLayout() {
+    static RememberedLayout remembered;
+    return remembered;
+}
+
+} // namespace
+
 std::optional<CanonicalLayout> scanCanonical(std::string_view text, std::string_view entriesOf,
                                              std::size_t deepest, std::string_view listsOf) {
     // Every change in the text and every look in place starts here.
     if (!fastPathsOn())
         return std::nullopt;
-    return Scanner(text, entriesOf, listsOf, deepest).run();
+    if (text.size() < RememberedLayout::kWorthRemembering)
+        return Scanner(text, entriesOf, listsOf, deepest).run();
+    const std::uint64_t hash = hashOfText(text);
+    if (std::optional<CanonicalLayout> known =
+            rememberedLayout().find(text, hash, entriesOf, deepest, listsOf))
+        return known;
+    std::optional<CanonicalLayout> layout = Scanner(text, entriesOf, listsOf, deepest).run();
+    // Kept only when the bytes stayed as they were hashed throughout the scan.
+    if (layout && hashOfText(text) == hash)
+        rememberedLayout().keep(*layout, hash, entriesOf, deepest, listsOf);
+    return layout;
 }
 
 std::string writtenName(std::string_view name) {

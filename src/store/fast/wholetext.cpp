@@ -1,6 +1,7 @@
 #include "wholetext.h"
 
 #include "bigmemory.h"
+#include "canonicaltext.h"
 #include "jsondata.h"
 #include "storeerror.h"
 #include "storelimits.h"
@@ -123,4 +124,15 @@ bool writeSpliced(WholeText& whole, const QString& path, std::vector<Splice> spl
             startOver();
         });
     return !startedOver;
+}
+
+void layOutAhead(const QString& path) {
+    // Beside a change of a file this large, a second copy would double the
+    // memory; and there the scan is a small part of the change.
+    constexpr qint64 kLargestLaidOutAhead = qint64(32) << 20;
+    if (QFileInfo(path).size() > kLargestLaidOutAhead)
+        return;
+    const WholeText whole(path);
+    if (!whole.text().empty())
+        scanCanonical(whole.text(), "file", kDeepestScanned, "mark");
 }
