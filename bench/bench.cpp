@@ -487,13 +487,16 @@ double lockAlone() {
 }
 
 // The file seen whole and its written form checked and laid out, as every
-// change made in the text begins.
+// change made in the text begins without a layout kept (the command line's
+// case): what was kept of the run before is forgotten first.
 double scanAlone() {
-    return measure([] {
-        const WholeText whole(appPaths().json_path);
-        if (!scanCanonical(whole.text(), "file", kDeepestScanned, "mark"))
-            std::fprintf(stderr, "data.json is not in the written form\n");
-    });
+    return measure(
+        [] {
+            const WholeText whole(appPaths().json_path);
+            if (!scanCanonical(whole.text(), "file", kDeepestScanned, "mark"))
+                std::fprintf(stderr, "data.json is not in the written form\n");
+        },
+        forgetKeptLayout);
 }
 
 double cliSet() {

@@ -390,6 +390,10 @@ public:
         }
         return found;
     }
+    void forget() {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        layout_.reset();
+    }
     void keep(const CanonicalLayout& layout, std::uint64_t hash, std::string_view entriesOf,
               std::size_t deepest, std::string_view listsOf) {
         const std::lock_guard<std::mutex> hold(mutex_);
@@ -418,6 +422,10 @@ RememberedLayout& rememberedLayout() {
 }
 
 } // namespace
+
+void forgetKeptLayout() {
+    rememberedLayout().forget();
+}
 
 std::optional<CanonicalLayout> scanCanonical(std::string_view text, std::string_view entriesOf,
                                              std::size_t deepest, std::string_view listsOf) {

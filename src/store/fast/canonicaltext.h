@@ -54,6 +54,10 @@ struct CanonicalLayout {
 std::optional<CanonicalLayout> scanCanonical(std::string_view text, std::string_view entriesOf,
                                              std::size_t deepest, std::string_view listsOf = {});
 
+// Forgets the layout that scanCanonical keeps of the last large text: the
+// next scan of any text is then a scan (for timing the scan itself).
+void forgetKeptLayout();
+
 // `name` as written between quotation marks.
 std::string writtenName(std::string_view name);
 
