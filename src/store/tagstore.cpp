@@ -1,6 +1,7 @@
 #include "tagstore.h"
 
 #include "apppaths.h"
+#include "canonicaltext.h"
 #include "datacheck.h"
 #include "datafilelock.h"
 #include "derivedlists.h"
@@ -369,8 +370,10 @@ QList<QStringList> TagStore::editTagOfFiles(TagChange change, const QString& tag
 }
 
 void TagStore::prepareChangesAhead() const {
-    if (fastPathsOn())
-        layoutAhead().request(dataPath_);
+    if (!fastPathsOn())
+        return;
+    keepLayouts();
+    layoutAhead().request(dataPath_);
 }
 
 void TagStore::updateDerivedLists() {

@@ -526,6 +526,7 @@ void TestJsonData::changingSomeEntries_data() {
 void TestJsonData::aLayoutIsKeptForTheSameBytesOnly() {
     if (!fastPathsOn())
         QSKIP("no text is laid out with the fast paths off");
+    keepLayouts(); // as the program does from its start
     std::string text = R"({"mark_all": ["a"], "file_all": [], "mark": {"a": ["ab", "c"]}, "file": {)";
     for (int i = 0; text.size() < (2u << 20); ++i)
         text += "\"f" + std::to_string(i) + "\": [\"a\"], ";

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <boost/json/string.hpp>
 #include <boost/json/value.hpp>
 #include <cstdint>
@@ -421,7 +422,13 @@ RememberedLayout& rememberedLayout() {
     return remembered;
 }
 
+std::atomic<bool> layoutsKept{false};
+
 } // namespace
+
+void keepLayouts() {
+    layoutsKept = true;
+}
 
 void forgetKeptLayout() {
     rememberedLayout().forget();
@@ -432,7 +439,7 @@ std::optional<CanonicalLayout> scanCanonical(std::string_view text, std::string_
     // Every change in the text and every look in place starts here.
     if (!fastPathsOn())
         return std::nullopt;
-    if (text.size() < RememberedLayout::kWorthRemembering)
+    if (!layoutsKept || text.size() < RememberedLayout::kWorthRemembering)
         return Scanner(text, entriesOf, listsOf, deepest).run();
     const std::uint64_t hash = hashOfText(text);
     if (std::optional<CanonicalLayout> known =

@@ -54,8 +54,13 @@ struct CanonicalLayout {
 std::optional<CanonicalLayout> scanCanonical(std::string_view text, std::string_view entriesOf,
                                              std::size_t deepest, std::string_view listsOf = {});
 
-// Forgets the layout that scanCanonical keeps of the last large text: the
-// next scan of any text is then a scan (for timing the scan itself).
+// From now on, in this process, scanCanonical keeps the layout of the last
+// large text it laid out, by the text's hash and size, and gives it again
+// for the very same bytes instead of scanning them. For a process that lays
+// its data out ahead of its changes; any other would only pay for the hash.
+void keepLayouts();
+// Forgets the layout kept: the next scan of any text is then a scan (for
+// timing the scan itself).
 void forgetKeptLayout();
 
 // `name` as written between quotation marks.
