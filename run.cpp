@@ -47,8 +47,9 @@ int main(int argc, char* argv[]) {
 
     if (const auto exitCode = checkDataFileAtStartup(&window))
         return *exitCode;
-    // The first change need not wait for data.json to be laid out.
-    TagStore::ofProgram().prepareChangesAhead();
+    // The windows live on between changes: the first one need not wait for
+    // data.json to be laid out.
+    TagStore::ofProgram().keepBetweenCalls();
 
     for (QAction* action : {window.action1, window.action2, window.action3})
         QObject::connect(action, &QAction::triggered, &app, &Application::_slot_setStyle);

@@ -42,8 +42,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QTableWidget>
 #include <QProcess>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -601,11 +601,11 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
     const auto scenario = scenarios.find(name);
     if (scenario == scenarios.end())
         return 2;
-    // The windows' scenarios run as in the program, which lays data.json out
-    // ahead of changes from its start on.
+    // The windows' scenarios run as in the program, whose store keeps what it
+    // can between calls from its start on.
     for (const char* windows : {"tags-", "editor-", "folder-", "search", "idle-"})
         if (name.startsWith(QLatin1String(windows)))
-            TagStore::ofProgram().prepareChangesAhead();
+            TagStore::ofProgram().keepBetweenCalls();
     const double ms = scenario->second();
     const double peak = name == QLatin1String("python") || name.startsWith(QLatin1String("cli-"))
                             ? peakMegabytesOfChildren()

@@ -185,12 +185,7 @@ int listTags(Run& run) {
 }
 
 int listFiles(Run& run) {
-    const NameList names = run.store().recordedFiles();
-    QStringList texts;
-    texts.reserve(static_cast<int>(names.size()));
-    for (std::size_t i = 0; i < names.size(); ++i)
-        texts.append(names.text(i));
-    run.printNames(texts);
+    run.printNames(run.store().recordedFiles().texts());
     return Done;
 }
 

@@ -35,3 +35,11 @@ NameList NameList::of(const QStringList& names) {
         list.append(name);
     return list;
 }
+
+QStringList NameList::texts() const {
+    QStringList all;
+    all.reserve(static_cast<int>(size()));
+    for (std::size_t i = 0; i < size(); ++i)
+        all.append(text(i));
+    return all;
+}

@@ -40,4 +40,6 @@ struct NameList {
     void append(const QString& name);
 
     static NameList of(const QStringList& names);
+    // Every name as a QString, in order.
+    QStringList texts() const;
 };

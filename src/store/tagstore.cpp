@@ -17,7 +17,6 @@
 #include "startup.h"
 #include "storeerror.h"
 #include "tagchange.h"
-#include "utf8.h"
 #include "wholetext.h"
 
 #include <QFile>
@@ -73,13 +72,16 @@ private:
     QStringList tags_;
 };
 
+// Set once a process asks the store to keep what it can between calls.
+std::atomic<bool> keeping{false};
+
 KnownTags& knownTags() {
     static KnownTags known;
     return known;
 }
 
 QStringList rememberedTags(const QString& path, const std::function<QStringList()>& read) {
-    if (!fastPathsOn())
+    if (!keeping)
         return read();
     const std::optional<FileStamp> before = fileStampOf(path);
     if (before)
@@ -95,29 +97,20 @@ QStringList rememberedTags(const QString& path, const std::function<QStringList(
 // After a change of the tags, under its lock: a file that the change wrote
 // (it has another stamp) begins with the tags in the written form.
 void rememberWrittenTags(const QString& path, const std::optional<FileStamp>& before) {
-    if (!fastPathsOn())
+    if (!keeping)
         return;
     const std::optional<FileStamp> after = fileStampOf(path);
     if (!after || (before && *before == *after))
         return;
-    if (const std::optional<NameList> written = readLeadingList(path, "mark_all")) {
-        QStringList tags;
-        tags.reserve(static_cast<int>(written->size()));
-        for (std::size_t i = 0; i < written->size(); ++i) {
-            const std::string_view tag = written->at(i);
-            tags.append(textOfUtf8(tag.data(), static_cast<int>(tag.size())));
-        }
-        knownTags().remember(path, *after, std::move(tags));
-    }
+    if (const std::optional<NameList> written = readLeadingList(path, "mark_all"))
+        knownTags().remember(path, *after, written->texts());
 }
 
 // Lays out the data file in the background, once at a time: a request while
 // one runs makes it run once more when it ends, for the file as it is then.
 class LayoutAhead {
 public:
-    bool on() const { return on_; }
     void request(const QString& path) {
-        on_ = true;
         {
             const QMutexLocker hold(&mutex_);
             path_ = path;
@@ -152,7 +145,6 @@ private:
         }
     }
 
-    std::atomic<bool> on_{false};
     QMutex mutex_;
     QString path_;
     bool running_ = false;
@@ -168,7 +160,7 @@ LayoutAhead& layoutAhead() {
 
 // After a change: the next one finds the text laid out.
 void layOutAfterChange(const QString& path) {
-    if (layoutAhead().on())
+    if (keeping)
         layoutAhead().request(path);
 }
 
@@ -261,7 +253,8 @@ void TagStore::changeEntries(const QStringList& fileNames,
 void TagStore::changeTags(const std::function<bool(Database&)>& change,
                           const std::function<void(const std::function<void()>&)>& inText) {
     const DataFileLock lock(dataPath_);
-    const std::optional<FileStamp> before = fileStampOf(dataPath_);
+    const std::optional<FileStamp> before =
+        keeping ? fileStampOf(dataPath_) : std::optional<FileStamp>();
     if (!changeIfMissing(change))
         inText([&] { changeWholeDataFile(dataPath_, change); });
     rememberWrittenTags(dataPath_, before);
@@ -369,9 +362,10 @@ QList<QStringList> TagStore::editTagOfFiles(TagChange change, const QString& tag
     return stored;
 }
 
-void TagStore::prepareChangesAhead() const {
+void TagStore::keepBetweenCalls() const {
     if (!fastPathsOn())
         return;
+    keeping = true;
     keepLayouts();
     layoutAhead().request(dataPath_);
 }

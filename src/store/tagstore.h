@@ -18,10 +18,8 @@
 // windows and the command line ask it for data and changes and never touch
 // the files themselves.
 //
-// Every call reads the file as it is now, with one exception: the tags, which
-// the windows show again after each change, are kept with the file's stamp
-// (the file itself, its size and the time of its last write) and not read
-// again while the stamp stays. Every change holds the data file's lock from
+// Every call reads the file as it is now, but in a process that asks it to
+// keep what it can between calls (keepBetweenCalls). Every change holds the data file's lock from
 // its read to its one write, so that another window or program never loses a
 // change. Which way serves a call (the text changed in place, some members
 // read, the whole file parsed) is its own business; all give the same answers
@@ -88,12 +86,15 @@ public:
     // with `file`.
     void updateDerivedLists();
 
-    // ---- Ahead of changes
-    // From now on, in this process, data.json is laid out in the background
-    // now and after every change, so that the next change of the same bytes
-    // need not scan them first. For a process that lives on between changes,
-    // as the windows do; the command line makes one change and ends.
-    void prepareChangesAhead() const;
+    // ---- Between calls
+    // From now on, in this process, the store keeps what it can between
+    // calls: the tags, with the data file's stamp (the file itself, its size,
+    // the time of its last write), not read again while the stamp stays; and
+    // data.json's layout, made in the background now and after every change,
+    // so that the next change of the same bytes need not scan them first. For
+    // a process that lives on between calls, as the windows do; the command
+    // line makes one call and ends, and keeps nothing.
+    void keepBetweenCalls() const;
 
     // ---- Start-up
     // Reads data.json once; creates the empty database when it is missing.

@@ -323,6 +323,7 @@ void TestTagChange::tagsFollowTheFile() {
                R"("], "file_all": [], "mark": {}, "file": {}})";
     };
     TagStore store(path);
+    store.keepBetweenCalls(); // as the program does from its start
     write(tagsOf("a", "b"), true);
     QCOMPARE(store.tags(), (QStringList{"a", "b"}));
     // Replaced by another program, with as many bytes.
@@ -371,7 +372,7 @@ void TestTagChange::changesLaidOutAhead() {
     Database expected = JsonData::read_file(path);
 
     const TagStore store(path);
-    store.prepareChangesAhead();
+    store.keepBetweenCalls();
     TagStore changing(path);
     const auto pause = [] { QThreadPool::globalInstance()->waitForDone(); };
     for (int round = 0; round < 2; ++round) {

@@ -400,13 +400,8 @@ QStringList filesWithAllTags(const Database& database, const QStringList& chosen
 }
 
 QStringList filesWithAllTagsOfFile(const QString& dataPath, const QStringList& chosenTags) {
-    if (const std::optional<NameList> found = readFilesWithAllTags(dataPath, utf8Of(chosenTags))) {
-        QStringList names;
-        names.reserve(static_cast<int>(found->size()));
-        for (std::size_t i = 0; i < found->size(); ++i)
-            names.append(found->text(i));
-        return names;
-    }
+    if (const std::optional<NameList> found = readFilesWithAllTags(dataPath, utf8Of(chosenTags)))
+        return found->texts();
     return filesWithAllTags(readMembers(dataPath, {"file"}), chosenTags);
 }
 
