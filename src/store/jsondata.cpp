@@ -42,6 +42,15 @@ Database JsonData::read_file(const QString& path) {
 }
 
 Database JsonData::read_file(const QString& path, boost::json::storage_ptr storage) {
+    return readFile(path, std::move(storage), nullptr);
+}
+
+Database JsonData::read_file(const QString& path, QByteArray* text) {
+    return readFile(path, databaseStorage(static_cast<std::size_t>(QFileInfo(path).size())), text);
+}
+
+Database JsonData::readFile(const QString& path, boost::json::storage_ptr storage,
+                            QByteArray* text) {
     QFile file(path);
     const QFileInfo info(path);
     if (!info.exists())
@@ -62,6 +71,10 @@ Database JsonData::read_file(const QString& path, boost::json::storage_ptr stora
                          QStringLiteral("无法打开文件 %1：%2")
                              .arg(QDir::toNativeSeparators(path), file.errorString()));
     const QString shownPath = QDir::toNativeSeparators(path);
+    if (text) {
+        text->clear();
+        text->reserve(static_cast<int>(info.size()));
+    }
 
     // The whole database lives in one arena, which makes parsing and dropping
     // it cheaper.
@@ -72,6 +85,8 @@ Database JsonData::read_file(const QString& path, boost::json::storage_ptr stora
     const PieceParse read = parseInPieces(
         file,
         [&](const char* data, std::size_t size, boost::system::error_code& error) {
+            if (text)
+                text->append(data, static_cast<int>(size));
             return parser.write(data, size, error);
         },
         [&](boost::system::error_code& error) { parser.finish(error); });

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "jsontext.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <functional>
@@ -31,6 +32,9 @@ public:
     static Database read_file(const QString& path);
     // The same into `storage`, which must outlive the result.
     static Database read_file(const QString& path, boost::json::storage_ptr storage);
+    // The same, keeping in `text` the bytes it parsed: for a look at the text
+    // itself that must see the very version parsed.
+    static Database read_file(const QString& path, QByteArray* text);
     static void write_file(const QString& path, const std::string& text);
     // Writes `database` in the text form to `path`, as write_file does.
     static void write_database(const QString& path, const Database& database);
@@ -38,4 +42,8 @@ public:
     // hands it to the writer piece by piece (see replaceFileWith).
     static void write_pieces(const QString& path,
                              const std::function<bool(const PieceSink&)>& produce);
+
+private:
+    static Database readFile(const QString& path, boost::json::storage_ptr storage,
+                             QByteArray* text);
 };

@@ -19,7 +19,6 @@
 #include "tagchange.h"
 #include "wholetext.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
@@ -219,11 +218,11 @@ TagRefusals TagStore::undefinedTags(const QStringList& names) const {
 }
 
 std::vector<DataProblem> TagStore::problems() const {
-    const Database database = JsonData::read_file(dataPath_);
-    // Repeated member names are gone from the parsed database: the text tells.
-    QFile file(dataPath_);
-    std::vector<DataProblem> problems =
-        findDuplicateMembers(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    // Repeated member names are gone from the parsed database: the text
+    // tells, the very text parsed, read once.
+    QByteArray text;
+    const Database database = JsonData::read_file(dataPath_, &text);
+    std::vector<DataProblem> problems = findDuplicateMembers(text);
     for (DataProblem& problem : checkDatabase(database))
         problems.push_back(std::move(problem));
     return problems;
