@@ -10,6 +10,7 @@
 #include "operations.h"
 #include "storelimits.h"
 #include "wholetext.h"
+#include "writtenitems.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -35,13 +36,9 @@ template <typename NameAt>
 std::string gainedNames(bool listEmpty, const std::vector<std::uint32_t>& gained,
                         const NameAt& nameAt) {
     std::string names;
-    bool first = listEmpty;
-    for (const std::uint32_t file : gained) {
-        names += first ? "\"" : ", \"";
-        names += nameAt(file);
-        names += '"';
-        first = false;
-    }
+    WrittenItems items(&names, listEmpty);
+    for (const std::uint32_t file : gained)
+        items.text(nameAt(file));
     return names;
 }
 

@@ -11,6 +11,7 @@
 #include "storeerror.h"
 #include "storelimits.h"
 #include "wholetext.h"
+#include "writtenitems.h"
 
 #include <algorithm>
 #include <boost/json/parse.hpp>
@@ -173,14 +174,10 @@ void changeFileEntries(const QString& dataPath, const QStringList& fileNames,
         splices.push_back({value.begin, value.end, serialise(files.begin()[k].value())});
     }
     std::string added;
-    bool first = layout->entries.empty();
-    for (std::size_t k = part.entries.size(); k < files.size(); ++k) {
-        added += first ? "\"" : ", \"";
-        added += writtenName(dbaccess::view(files.begin()[k].key()));
-        added += "\": ";
-        added += serialise(files.begin()[k].value());
-        first = false;
-    }
+    WrittenItems addedItems(&added, layout->entries.empty());
+    for (std::size_t k = part.entries.size(); k < files.size(); ++k)
+        addedItems.member(writtenName(dbaccess::view(files.begin()[k].key())),
+                          serialise(files.begin()[k].value()));
     if (!added.empty())
         splices.push_back({layout->entriesClose, layout->entriesClose, std::move(added)});
     writeSpliced(whole, dataPath, std::move(splices), wholeChange);

@@ -6,6 +6,7 @@
 #include "operations.h"
 #include "storelimits.h"
 #include "wholetext.h"
+#include "writtenitems.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -131,13 +132,10 @@ void removeItems(std::size_t count, const Item& item, const std::vector<std::siz
 std::string listWithout(std::string_view text, const std::vector<Span>& elements,
                         const std::vector<bool>& gone) {
     std::string list = "[";
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        if (gone[i])
-            continue;
-        if (list.size() > 1)
-            list += ", ";
-        list += text.substr(elements[i].begin, elements[i].end - elements[i].begin);
-    }
+    WrittenItems items(&list);
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (!gone[i])
+            items.item(text.substr(elements[i].begin, elements[i].end - elements[i].begin));
     return list + "]";
 }
 
@@ -252,25 +250,19 @@ bool addTagsInText(const QString& dataPath, const QStringList& names,
     const Span tags = *tagText.list("mark_all");
     std::vector<Splice> splices;
     std::string gained;
-    for (const std::string& name : wanted) {
-        gained += gained.empty() && elements->empty() ? "\"" : ", \"";
-        gained += name;
-        gained += '"';
-    }
+    WrittenItems gainedItems(&gained, elements->empty());
+    for (const std::string& name : wanted)
+        gainedItems.text(name);
     splices.push_back({tags.end - 1, tags.end - 1, std::move(gained)});
 
     // `mark` as sort_data makes it: every tag with an empty list, a name
     // given twice at its first place.
     std::string mark = "{";
+    WrittenItems markItems(&mark);
     std::unordered_set<std::string_view> listed;
     const auto list = [&](std::string_view name) {
-        if (!listed.insert(name).second)
-            return;
-        if (mark.size() > 1)
-            mark += ", ";
-        mark += '"';
-        mark += name;
-        mark += "\": []";
+        if (listed.insert(name).second)
+            markItems.member(name, "[]");
     };
     for (const Span element : *elements)
         list(text.content(element));
@@ -279,9 +271,11 @@ bool addTagsInText(const QString& dataPath, const QStringList& names,
     mark += '}';
     if (const Member* old = tagText.member("mark"))
         splices.push_back({old->value.begin, old->value.end, std::move(mark)});
-    else // added last, after at least mark_all
-        splices.push_back(
-            {tagText.text.size() - 1, tagText.text.size() - 1, ", \"mark\": " + mark});
+    else { // added last, after at least mark_all
+        std::string member;
+        WrittenItems(&member, false).member("mark", mark);
+        splices.push_back({tagText.text.size() - 1, tagText.text.size() - 1, std::move(member)});
+    }
     return writeSpliced(*tagText.whole, dataPath, std::move(splices), whole);
 }
 
@@ -438,11 +432,12 @@ bool renameTagInText(const QString& dataPath, const QString& oldName, const QStr
                     if (text.isString(element))
                         names.insert(text.content(element));
                 std::string joining;
+                WrittenItems joiningItems(&joining, had.empty());
                 text.forEachElement(old.value, [&](Span element) {
                     if (text.isString(element) && !names.insert(text.content(element)).second)
                         return;
-                    joining += joining.empty() && had.empty() ? "" : ", ";
-                    joining += tagText.text.substr(element.begin, element.end - element.begin);
+                    joiningItems.item(
+                        tagText.text.substr(element.begin, element.end - element.begin));
                 });
                 if (!joining.empty())
                     splices.push_back({joined.end - 1, joined.end - 1, std::move(joining)});

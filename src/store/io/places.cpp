@@ -10,6 +10,7 @@
 #include "namelist.h"
 #include "storeerror.h"
 #include "wholetext.h"
+#include "writtenitems.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -113,11 +114,9 @@ bool forEachWrittenText(const WrittenText& written, CanonicalLayout::Span value,
 
 std::string writtenList(const std::vector<std::string_view>& texts) {
     std::string list = "[";
-    for (const std::string_view text : texts) {
-        if (list.size() > 1)
-            list += ", ";
-        list.append(1, '"').append(text).append(1, '"');
-    }
+    WrittenItems items(&list);
+    for (const std::string_view text : texts)
+        items.text(text);
     return list + "]";
 }
 
@@ -197,13 +196,12 @@ bool recordInText(const QString& path, std::vector<std::string_view>& names,
                 return false;
             // New names go out some thousands at a time, not one write each.
             constexpr std::size_t kBatch = std::size_t(64) << 10;
-            bool first = layout->members.empty();
-            const std::string newList = "[\"" + where + "\"]";
+            const std::string newList = writtenList({where});
             std::string batch;
+            bool empty = layout->members.empty();
             for (const std::size_t i : added) {
-                batch += first ? "\"" : ", \"";
-                batch.append(wanted.name(i)).append("\": ").append(newList);
-                first = false;
+                WrittenItems(&batch, empty).member(wanted.name(i), newList);
+                empty = false;
                 if (batch.size() >= kBatch) {
                     if (!putText(batch))
                         return false;

@@ -3,6 +3,7 @@
 #include "bigmemory.h"
 #include "storeerror.h"
 #include "storelimits.h"
+#include "writtenitems.h"
 
 #include <algorithm>
 #include <array>
@@ -279,7 +280,7 @@ void refuseUnwritable(double number) {
 // ", " before every member or element but the first.
 void separate(Output& out, bool& first) {
     if (!first)
-        out.append(", ", 2);
+        out.append(kItemSeparator.data(), kItemSeparator.size());
     first = false;
 }
 
@@ -304,7 +305,7 @@ void appendValue(Output& out, const boost::json::value& value, std::size_t depth
     case boost::json::kind::object:
         appendItems(out, '{', '}', value.get_object(), [&](const auto& member) {
             appendString(out, member.key());
-            out.append(": ", 2);
+            out.append(kNameSeparator.data(), kNameSeparator.size());
             appendValue(out, member.value(), depth + 1);
         });
         break;
