@@ -160,10 +160,12 @@ QStringList definedTags() {
 
 // One change of a file's tags as the editor and quorvel-cli make it: under
 // the lock, read, set, with what it adds to file_all and mark, write.
-// What passes between two actions of a user: the disk comes to rest, and
-// what the program does in the background meanwhile is done.
+// What passes between two actions of a user: the disk comes to rest, what
+// the program notices meanwhile (data.json changed by another program) is
+// delivered, and what it does in the background is done.
 void userPause() {
     settleDisk();
+    QCoreApplication::processEvents();
     QThreadPool::globalInstance()->waitForDone();
 }
 
@@ -261,8 +263,8 @@ double folderWindowOpening() {
 }
 
 // The folder window's save, which brings file_all and mark up to date: before
-// each, as after a user's tagging, a new file has tags that neither knows,
-// written and on the disk.
+// each, as after a user's tagging elsewhere (another program, an older
+// version), a new file has tags that neither knows, written and on the disk.
 double folderSave() {
     edit_window window;
     const QStringList tags = definedTags().mid(0, 2);
@@ -274,7 +276,7 @@ double folderSave() {
                            setFileTags(db, name, tags);
                            return true;
                        });
-                       settleDisk();
+                       userPause();
                    });
 }
 

@@ -19,10 +19,13 @@
 #include "tagchange.h"
 #include "wholetext.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
 #include <atomic>
 #include <boost/json/parse.hpp>
@@ -107,6 +110,8 @@ void rememberWrittenTags(const QString& path, const std::optional<FileStamp>& be
 
 // Lays out the data file in the background, once at a time: a request while
 // one runs makes it run once more when it ends, for the file as it is then.
+// A file with the stamp it had when last laid out is not laid out again: the
+// watch below also reports the program's own writes, laid out already.
 class LayoutAhead {
 public:
     void request(const QString& path) {
@@ -131,10 +136,17 @@ private:
                 path = path_;
                 again_ = false;
             }
-            try {
-                layOutAhead(path);
-            } catch (...) {
-                // Only a head start: the change itself reads and reports.
+            const std::optional<FileStamp> stamp = fileStampOf(path);
+            if (!stamp || path != laidOutPath_ || *stamp != laidOut_) {
+                try {
+                    layOutAhead(path);
+                    if (stamp) {
+                        laidOutPath_ = path;
+                        laidOut_ = *stamp;
+                    }
+                } catch (...) {
+                    // Only a head start: the change itself reads and reports.
+                }
             }
             const QMutexLocker hold(&mutex_);
             if (!again_) {
@@ -148,6 +160,9 @@ private:
     QString path_;
     bool running_ = false;
     bool again_ = false;
+    // Of the last layout; only the one task that runs uses them.
+    QString laidOutPath_;
+    FileStamp laidOut_;
 };
 
 LayoutAhead& layoutAhead() {
@@ -161,6 +176,35 @@ LayoutAhead& layoutAhead() {
 void layOutAfterChange(const QString& path) {
     if (keeping)
         layoutAhead().request(path);
+}
+
+// Lays out data.json again whenever it changes, whoever changed it: after
+// quorvel-cli or an edit by hand, the window's next change need not scan it
+// first either. The folder is watched too, as a file replaced whole (as
+// every writer here does) leaves a watch on the file that is gone.
+void watchForOutsideChanges(const QString& path) {
+    QCoreApplication* const app = QCoreApplication::instance();
+    static QSet<QString> watched; // on the thread of the application's events
+    if (!app || QThread::currentThread() != app->thread() || watched.contains(path))
+        return;
+    watched.insert(path);
+    auto* const watcher = new QFileSystemWatcher(app);
+    const auto watchFile = [watcher, path] {
+        // Renewed each time, so that it follows the file now at the path.
+        watcher->removePath(path);
+        if (QFileInfo::exists(path))
+            watcher->addPath(path);
+        layoutAhead().request(path);
+    };
+    watcher->addPath(QFileInfo(path).absolutePath());
+    QObject::connect(watcher, &QFileSystemWatcher::fileChanged, watcher, watchFile);
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher,
+                     [watcher, path, watchFile] {
+                         if (!watcher->files().contains(path) && QFileInfo::exists(path))
+                             watchFile();
+                     });
+    if (QFileInfo::exists(path))
+        watcher->addPath(path);
 }
 
 } // namespace
@@ -367,6 +411,7 @@ void TagStore::keepBetweenCalls() const {
     keeping = true;
     keepLayouts();
     layoutAhead().request(dataPath_);
+    watchForOutsideChanges(dataPath_);
 }
 
 void TagStore::updateDerivedLists() {

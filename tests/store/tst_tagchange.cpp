@@ -2,6 +2,7 @@
 // bytes, the answers and the failures of the same change of the whole
 // database; what is out of the ordinary is left to that change.
 
+#include "canonicaltext.h"
 #include "datafilelock.h"
 #include "fastpaths.h"
 #include "jsondata.h"
@@ -24,6 +25,7 @@ private slots:
     void sameAsTheWholeChange();
     void tagsFollowTheFile();
     void changesLaidOutAhead();
+    void outsideChangesLaidOutAhead();
 };
 
 namespace {
@@ -357,14 +359,24 @@ void TestTagChange::tagsFollowTheFile() {
 
 // With data.json laid out in the background after each change, a run of
 // changes to a large file gives the bytes of the same changes made whole.
-void TestTagChange::changesLaidOutAhead() {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("data.json"));
+namespace {
+
+// A database of 2 MB as written, large enough for its layout to be kept;
+// `last` is the name of its last file.
+QByteArray largeDatabase(const QByteArray& last = "last") {
     QByteArray text = R"({"mark_all": ["a", "b", "\u6807"], "file_all": [], "mark": {"a": [], )"
                       R"("b": [], "\u6807": []}, "file": {)";
     for (int i = 0; text.size() < (2 << 20); ++i)
         text += "\"f" + QByteArray::number(i) + (i % 3 ? R"(": ["a", "b"], )" : R"(": ["b"], )");
-    text += R"("last": ["\u6807"]}})";
+    return text + "\"" + last + R"(": ["\u6807"]}})";
+}
+
+} // namespace
+
+void TestTagChange::changesLaidOutAhead() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("data.json"));
+    const QByteArray text = largeDatabase();
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
@@ -397,6 +409,37 @@ void TestTagChange::changesLaidOutAhead() {
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray::fromStdString(serialise(expected)));
+}
+
+// What another program changes in data.json is laid out in the background
+// too, whether it replaced the file (as editors and this program do: the
+// watch must follow the new file, so twice) or wrote in it.
+void TestTagChange::outsideChangesLaidOutAhead() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("data.json"));
+    const auto write = [&](const QByteArray& text, bool inPlace) {
+        const QString target = inPlace ? path : folder.filePath(QStringLiteral("new.json"));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), qint64(text.size()));
+        file.close();
+        if (!inPlace) {
+            QFile::remove(path);
+            QVERIFY(QFile::rename(target, path));
+        }
+    };
+    const auto laidOut = [](const QByteArray& text) {
+        return hasKeptLayoutFor(std::string_view(text.constData(), std::size_t(text.size())));
+    };
+    write(largeDatabase("first"), true);
+    TagStore(path).keepBetweenCalls(); // as the program does from its start
+    QTRY_VERIFY(laidOut(largeDatabase("first")));
+    write(largeDatabase("second"), false);
+    QTRY_VERIFY(laidOut(largeDatabase("second")));
+    write(largeDatabase("third"), false);
+    QTRY_VERIFY(laidOut(largeDatabase("third")));
+    write(largeDatabase("fourth"), true);
+    QTRY_VERIFY(laidOut(largeDatabase("fourth")));
 }
 
 QTEST_GUILESS_MAIN(TestTagChange)

@@ -391,6 +391,10 @@ public:
         }
         return found;
     }
+    bool has(std::string_view text, std::uint64_t hash) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        return layout_ && hash == hash_ && text.size() == size_;
+    }
     void forget() {
         const std::lock_guard<std::mutex> hold(mutex_);
         layout_.reset();
@@ -432,6 +436,10 @@ void keepLayouts() {
 
 void forgetKeptLayout() {
     rememberedLayout().forget();
+}
+
+bool hasKeptLayoutFor(std::string_view text) {
+    return rememberedLayout().has(text, hashOfText(text));
 }
 
 std::optional<CanonicalLayout> scanCanonical(std::string_view text, std::string_view entriesOf,

@@ -62,6 +62,9 @@ void keepLayouts();
 // Forgets the layout kept: the next scan of any text is then a scan (for
 // timing the scan itself).
 void forgetKeptLayout();
+// Whether a layout is kept for these very bytes: for the tests and the
+// benchmark, which wait for one.
+bool hasKeptLayoutFor(std::string_view text);
 
 // `name` as written between quotation marks.
 std::string writtenName(std::string_view name);
