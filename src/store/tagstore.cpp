@@ -1,5 +1,6 @@
 #include "tagstore.h"
 
+#include "ahead.h"
 #include "apppaths.h"
 #include "canonicaltext.h"
 #include "datacheck.h"
@@ -108,11 +109,12 @@ void rememberWrittenTags(const QString& path, const std::optional<FileStamp>& be
         knownTags().remember(path, *after, written->texts());
 }
 
-// Lays out the data file in the background, once at a time: a request while
+// Prepares for the next change of the data file in the background (its
+// layout, what the folder save would add), once at a time: a request while
 // one runs makes it run once more when it ends, for the file as it is then.
-// A file with the stamp it had when last laid out is not laid out again: the
-// watch below also reports the program's own writes, laid out already.
-class LayoutAhead {
+// A file with the stamp it had when last prepared for is not prepared for
+// again: the watch below also reports the program's own writes.
+class WorkAhead {
 public:
     void request(const QString& path) {
         {
@@ -137,12 +139,12 @@ private:
                 again_ = false;
             }
             const std::optional<FileStamp> stamp = fileStampOf(path);
-            if (!stamp || path != laidOutPath_ || *stamp != laidOut_) {
+            if (!stamp || path != preparedPath_ || *stamp != prepared_) {
                 try {
-                    layOutAhead(path);
+                    prepareChangesAhead(path);
                     if (stamp) {
-                        laidOutPath_ = path;
-                        laidOut_ = *stamp;
+                        preparedPath_ = path;
+                        prepared_ = *stamp;
                     }
                 } catch (...) {
                     // Only a head start: the change itself reads and reports.
@@ -161,24 +163,24 @@ private:
     bool running_ = false;
     bool again_ = false;
     // Of the last layout; only the one task that runs uses them.
-    QString laidOutPath_;
-    FileStamp laidOut_;
+    QString preparedPath_;
+    FileStamp prepared_;
 };
 
-LayoutAhead& layoutAhead() {
+WorkAhead& workAhead() {
     // Never destroyed: a task of the thread pool may still use it as the
     // program ends.
-    static LayoutAhead* const ahead = new LayoutAhead;
+    static WorkAhead* const ahead = new WorkAhead;
     return *ahead;
 }
 
 // After a change: the next one finds the text laid out.
-void layOutAfterChange(const QString& path) {
+void prepareAfterChange(const QString& path) {
     if (keeping)
-        layoutAhead().request(path);
+        workAhead().request(path);
 }
 
-// Lays out data.json again whenever it changes, whoever changed it: after
+// Prepares again whenever data.json changes, whoever changed it: after
 // quorvel-cli or an edit by hand, the window's next change need not scan it
 // first either. The folder is watched too, as a file replaced whole (as
 // every writer here does) leaves a watch on the file that is gone.
@@ -194,7 +196,7 @@ void watchForOutsideChanges(const QString& path) {
         watcher->removePath(path);
         if (QFileInfo::exists(path))
             watcher->addPath(path);
-        layoutAhead().request(path);
+        workAhead().request(path);
     };
     watcher->addPath(QFileInfo(path).absolutePath());
     QObject::connect(watcher, &QFileSystemWatcher::fileChanged, watcher, watchFile);
@@ -290,7 +292,7 @@ void TagStore::changeEntries(const QStringList& fileNames,
             return changeWithDerivedLists(database, fileNames, change);
         }))
         changeFileEntries(dataPath_, fileNames, change, true, DerivedLists::Extended);
-    layOutAfterChange(dataPath_);
+    prepareAfterChange(dataPath_);
 }
 
 void TagStore::changeTags(const std::function<bool(Database&)>& change,
@@ -301,7 +303,7 @@ void TagStore::changeTags(const std::function<bool(Database&)>& change,
     if (!changeIfMissing(change))
         inText([&] { changeWholeDataFile(dataPath_, change); });
     rememberWrittenTags(dataPath_, before);
-    layOutAfterChange(dataPath_);
+    prepareAfterChange(dataPath_);
 }
 
 std::vector<AddTagResult> TagStore::addTags(const QStringList& names) {
@@ -410,7 +412,7 @@ void TagStore::keepBetweenCalls() const {
         return;
     keeping = true;
     keepLayouts();
-    layoutAhead().request(dataPath_);
+    workAhead().request(dataPath_);
     watchForOutsideChanges(dataPath_);
 }
 
@@ -425,7 +427,7 @@ void TagStore::updateDerivedLists() {
     }
     // It takes the lock itself.
     updateDerivedListsOfFile(dataPath_);
-    layOutAfterChange(dataPath_);
+    prepareAfterChange(dataPath_);
 }
 
 DataFileState TagStore::checkDataFile() const {

@@ -90,9 +90,10 @@ public:
     // From now on, in this process, the store keeps what it can between
     // calls: the tags, with the data file's stamp (the file itself, its size,
     // the time of its last write), not read again while the stamp stays; and
-    // data.json's layout, made in the background now, after every change and
-    // whenever the file changes (another program's change too), so that the
-    // next change of the same bytes need not scan them first. Called on the
+    // data.json's layout and what the folder save would add to it, worked out
+    // in the background now, after every change and whenever the file changes
+    // (another program's change too), so that the next change of the same
+    // bytes need not scan them first, nor the save walk them. Called on the
     // thread of the application's events, which then watch the file. For
     // a process that lives on between calls, as the windows do; the command
     // line makes one call and ends, and keeps nothing.

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QThreadPool>
 #include <QtTest>
+#include <boost/json/parse.hpp>
 
 class TestTagChange : public QObject {
     Q_OBJECT
@@ -26,6 +27,7 @@ private slots:
     void tagsFollowTheFile();
     void changesLaidOutAhead();
     void outsideChangesLaidOutAhead();
+    void saveWorkedOutAhead();
 };
 
 namespace {
@@ -415,6 +417,8 @@ void TestTagChange::changesLaidOutAhead() {
 // too, whether it replaced the file (as editors and this program do: the
 // watch must follow the new file, so twice) or wrote in it.
 void TestTagChange::outsideChangesLaidOutAhead() {
+    if (!fastPathsOn())
+        QSKIP("with the fast paths off nothing is laid out");
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("data.json"));
     const auto write = [&](const QByteArray& text, bool inPlace) {
@@ -440,6 +444,53 @@ void TestTagChange::outsideChangesLaidOutAhead() {
     QTRY_VERIFY(laidOut(largeDatabase("third")));
     write(largeDatabase("fourth"), true);
     QTRY_VERIFY(laidOut(largeDatabase("fourth")));
+}
+
+// The folder save, worked out ahead for the bytes laid out, writes what the
+// save worked out at the time writes; for other bytes of the same size it is
+// worked out again.
+void TestTagChange::saveWorkedOutAhead() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("data.json"));
+    const auto write = [&](const QByteArray& text) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), qint64(text.size()));
+    };
+    const auto saved = [](const QByteArray& text) {
+        Database database = boost::json::parse(
+            boost::json::string_view(text.constData(), std::size_t(text.size())));
+        updateDerivedLists(database);
+        return QByteArray::fromStdString(serialise(database));
+    };
+    const auto bytes = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto pause = [] { QThreadPool::globalInstance()->waitForDone(); };
+
+    // Every file is missing from file_all and from its tags' lists.
+    const QByteArray unsaved = largeDatabase();
+    write(unsaved);
+    TagStore store(path);
+    store.keepBetweenCalls();
+    pause();
+    store.updateDerivedLists();
+    const QByteArray first = bytes();
+    QCOMPARE(first, saved(unsaved));
+
+    // The same size, one file's name changed in `file` alone: file_all and
+    // the lists lack it. What was worked out for the text before (nothing to
+    // add) must not be taken.
+    pause();
+    QByteArray renamed = first;
+    const int file = renamed.indexOf(R"("file": {)");
+    const int entry = renamed.indexOf(R"("f1": [)", file);
+    QVERIFY(file > 0 && entry > file);
+    renamed[entry + 1] = 'g';
+    write(renamed);
+    store.updateDerivedLists();
+    QCOMPARE(bytes(), saved(renamed));
 }
 
 QTEST_GUILESS_MAIN(TestTagChange)

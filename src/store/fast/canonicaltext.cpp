@@ -350,9 +350,11 @@ std::uint64_t hashOfText(std::string_view text) {
     const char* at = text.data();
     std::size_t left = text.size();
     std::uint64_t lanes[4] = {k1 + k2, k2, 0, 0 - k1};
-    for (; left >= 32; at += 32, left -= 32)
+    for (; left >= 32; at += 32, left -= 32) {
+        prefetch(at + 1024);
         for (int i = 0; i < 4; ++i)
             lanes[i] = round(lanes[i], word(at + 8 * i));
+    }
     std::uint64_t hash =
         rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18);
     for (const std::uint64_t lane : lanes)
@@ -385,6 +387,7 @@ public:
             return std::nullopt;
         CanonicalLayout found = *layout_;
         found.text = text;
+        found.keptHash = hash;
         if (listsOf.empty()) { // the same scan, but for the lists it lays out
             found.hasLists = false;
             found.lists.clear();
@@ -455,8 +458,10 @@ std::optional<CanonicalLayout> scanCanonical(std::string_view text, std::string_
         return known;
     std::optional<CanonicalLayout> layout = Scanner(text, entriesOf, listsOf, deepest).run();
     // Kept only when the bytes stayed as they were hashed throughout the scan.
-    if (layout && hashOfText(text) == hash)
+    if (layout && hashOfText(text) == hash) {
+        layout->keptHash = hash;
         rememberedLayout().keep(*layout, hash, entriesOf, deepest, listsOf);
+    }
     return layout;
 }
 

@@ -41,6 +41,10 @@ struct CanonicalLayout {
     // object: its members, in order.
     bool hasLists = false;
     std::vector<Member> lists;
+    // The text's hash when its layout is kept (see keepLayouts), so that what
+    // else is worked out ahead for the same bytes can be known by it; 0 when
+    // it is not kept.
+    std::uint64_t keptHash = 0;
 
     // A member's name as written.
     std::string_view key(const Member& member) const {

@@ -125,14 +125,3 @@ bool writeSpliced(WholeText& whole, const QString& path, std::vector<Splice> spl
         });
     return !startedOver;
 }
-
-void layOutAhead(const QString& path) {
-    // Beside a change of a file this large, a second copy would double the
-    // memory; and there the scan is a small part of the change.
-    constexpr qint64 kLargestLaidOutAhead = qint64(32) << 20;
-    if (QFileInfo(path).size() > kLargestLaidOutAhead)
-        return;
-    const WholeText whole(path);
-    if (!whole.text().empty())
-        scanCanonical(whole.text(), "file", kDeepestScanned, "mark");
-}

@@ -62,9 +62,3 @@ struct Splice {
 // `startOver` runs instead and the answer is false.
 bool writeSpliced(WholeText& whole, const QString& path, std::vector<Splice> splices,
                   const std::function<void()>& startOver);
-
-// Lays out the text of data.json at `path` as the changes made in its text
-// do, so that the next change that finds the very same bytes takes the layout
-// instead of scanning them (see scanCanonical). A file too large to hold a
-// second time beside a change is left alone.
-void layOutAhead(const QString& path);
