@@ -330,10 +330,8 @@ private:
 
 } // namespace
 
-namespace {
-
-// A 64-bit hash of the whole text, four lanes of eight bytes at a time (the
-// rounds and constants of xxHash64): to know the same bytes again.
+// Four lanes of eight bytes at a time, with the rounds and constants of
+// xxHash64.
 std::uint64_t hashOfText(std::string_view text) {
     constexpr std::uint64_t k1 = 11400714785074694791ull, k2 = 14029467366897019727ull,
                             k3 = 1609587929392839161ull, k4 = 9650029242287828579ull,
@@ -370,6 +368,8 @@ std::uint64_t hashOfText(std::string_view text) {
     hash *= k3;
     return hash ^ (hash >> 32);
 }
+
+namespace {
 
 // The layout of the last large text laid out, known by its hash and size: a
 // change that finds the very same bytes again (the text it wrote, laid out

@@ -66,6 +66,9 @@ void keepLayouts();
 // Forgets the layout kept: the next scan of any text is then a scan (for
 // timing the scan itself).
 void forgetKeptLayout();
+// A 64-bit hash of the whole text, by which a kept layout, and what is worked
+// out ahead with it, know the same bytes again.
+std::uint64_t hashOfText(std::string_view text);
 // Whether a layout is kept for these very bytes: for the tests and the
 // benchmark, which wait for one.
 bool hasKeptLayoutFor(std::string_view text);

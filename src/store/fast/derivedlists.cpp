@@ -235,8 +235,10 @@ KeptAdditions& keptAdditions() {
 void workOutSaveAhead(std::string_view text, const CanonicalLayout& layout) {
     if (layout.keptHash == 0 || keptAdditions().find(layout.keptHash, text.size()))
         return;
-    // A text the fast path cannot save is saved whole, and nothing is kept.
-    if (std::optional<std::vector<Addition>> additions = derivedAdditions(text, layout))
+    // A text the fast path cannot save is saved whole, and nothing is kept;
+    // nor is what was worked out on bytes that changed meanwhile.
+    std::optional<std::vector<Addition>> additions = derivedAdditions(text, layout);
+    if (additions && hashOfText(text) == layout.keptHash)
         keptAdditions().keep(layout.keptHash, text.size(), std::move(*additions));
 }
 
