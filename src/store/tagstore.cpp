@@ -162,7 +162,7 @@ private:
     QString path_;
     bool running_ = false;
     bool again_ = false;
-    // Of the last layout; only the one task that runs uses them.
+    // Of the file last prepared for; only the one task that runs uses them.
     QString preparedPath_;
     FileStamp prepared_;
 };
