@@ -158,8 +158,6 @@ QStringList definedTags() {
     return tagNames(readMembers(appPaths().json_path, {"mark_all"}));
 }
 
-// One change of a file's tags as the editor and quorvel-cli make it: under
-// the lock, read, set, with what it adds to file_all and mark, write.
 // What passes between two actions of a user: the disk comes to rest, what
 // the program notices meanwhile (data.json changed by another program) is
 // delivered, and what it does in the background is done.
@@ -169,6 +167,8 @@ void userPause() {
     QThreadPool::globalInstance()->waitForDone();
 }
 
+// One change of a file's tags as the editor and quorvel-cli make it: under
+// the lock, read, set, with what it adds to file_all and mark, write.
 double storeCycle() {
     int n = 0;
     const QString name = taggedFileName();

@@ -112,9 +112,13 @@ Database JsonData::readFile(const QString& path, boost::json::storage_ptr storag
     const std::size_t consumed = read.consumed;
 
     // Only a text that fails is held whole, to say where and why.
-    QFile again(path);
-    again.open(QIODevice::ReadOnly);
-    const QByteArray bytes = again.read(read.total);
+    const QByteArray bytes = [&] {
+        if (text)
+            return *text; // held already
+        QFile again(path);
+        again.open(QIODevice::ReadOnly);
+        return again.read(read.total);
+    }();
     if (error == boost::json::error::too_deep)
         throw StoreError(StoreError::Kind::TooDeep,
                          QStringLiteral("文件 %1 嵌套太深（%2：超过 %3 层），无法处理。")

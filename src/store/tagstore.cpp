@@ -18,7 +18,6 @@
 #include "startup.h"
 #include "storeerror.h"
 #include "tagchange.h"
-#include "wholetext.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

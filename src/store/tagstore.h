@@ -19,9 +19,9 @@
 // the files themselves.
 //
 // Every call reads the file as it is now, but in a process that asks it to
-// keep what it can between calls (keepBetweenCalls). Every change holds the data file's lock from
-// its read to its one write, so that another window or program never loses a
-// change. Which way serves a call (the text changed in place, some members
+// keep what it can between calls (keepBetweenCalls). Every change holds the
+// data file's lock from its read to its one write, so that another window or
+// program never loses a change. Which way serves a call (the text changed in place, some members
 // read, the whole file parsed) is its own business; all give the same answers
 // and bytes. Failures are thrown as StoreError, with the file and the reason.
 class TagStore {

@@ -207,9 +207,13 @@ class KeptAdditions {
 public:
     std::optional<std::vector<Addition>> find(std::uint64_t hash, std::size_t size) {
         const std::lock_guard<std::mutex> hold(mutex_);
-        if (hash == 0 || !additions_ || hash != hash_ || size != size_)
+        if (!holds(hash, size))
             return std::nullopt;
         return additions_;
+    }
+    bool has(std::uint64_t hash, std::size_t size) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        return holds(hash, size);
     }
     void keep(std::uint64_t hash, std::size_t size, std::vector<Addition> additions) {
         const std::lock_guard<std::mutex> hold(mutex_);
@@ -219,6 +223,10 @@ public:
     }
 
 private:
+    bool holds(std::uint64_t hash, std::size_t size) const {
+        return hash != 0 && additions_ && hash == hash_ && size == size_;
+    }
+
     std::mutex mutex_;
     std::uint64_t hash_ = 0;
     std::size_t size_ = 0;
@@ -233,7 +241,7 @@ KeptAdditions& keptAdditions() {
 } // namespace
 
 void workOutSaveAhead(std::string_view text, const CanonicalLayout& layout) {
-    if (layout.keptHash == 0 || keptAdditions().find(layout.keptHash, text.size()))
+    if (layout.keptHash == 0 || keptAdditions().has(layout.keptHash, text.size()))
         return;
     // A text the fast path cannot save is saved whole, and nothing is kept;
     // nor is what was worked out on bytes that changed meanwhile.

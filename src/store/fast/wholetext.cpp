@@ -1,7 +1,6 @@
 #include "wholetext.h"
 
 #include "bigmemory.h"
-#include "canonicaltext.h"
 #include "jsondata.h"
 #include "storeerror.h"
 #include "storelimits.h"
