@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -122,6 +123,7 @@ private slots:
     void addingEmptiesEveryMarkList();
     void deleteWithNothingHighlightedSaysSo();
     void deleteActsOnClickedTagAfterListShifted();
+    void deleteAfterWheelActsOnTheClickedTag();
     void deleteTwiceSecondChangesNothing();
     void deleteAnsweredNoChangesNothing();
     void deleteDropsFilesLeftWithoutTags();
@@ -292,6 +294,27 @@ void TestTagWindow::deleteActsOnClickedTagAfterListShifted() {
                                                 R"("file": {"report.docx": ["work"]}})"));
     QCOMPARE(tags.window.label_5->text(), QStringLiteral("photo"));
     QVERIFY(tags.recorder.notices.isEmpty());
+}
+
+// Scrolled by the wheel, a click far down the list highlights the tag under
+// the pointer, and "删除" deletes that one.
+void TestTagWindow::deleteAfterWheelActsOnTheClickedTag() {
+    QStringList tags;
+    for (int i = 0; i < 80; ++i)
+        tags << QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
+    OpenTagWindow opened(databaseWith(tags));
+    QVERIFY(opened.showActive());
+    const QModelIndex t20 = cellWithText(opened.window.tableWidget, "t20");
+    QVERIFY(wheelIntoSight(opened.window.tableWidget, t20));
+    QVERIFY(opened.window.tableWidget->verticalScrollBar()->value() > 0);
+
+    QVERIFY(clickCell(opened.window.tableWidget, t20));
+    QCOMPARE(highlighted(opened.window), QStringLiteral("t20"));
+    pressDelete(opened.window);
+
+    QCOMPARE(opened.recorder.questions, QStringList{deleteQuestion("t20")});
+    tags.removeOne("t20");
+    QCOMPARE(opened.folder.readData(), databaseWith(tags));
 }
 
 void TestTagWindow::deleteTwiceSecondChangesNothing() {

@@ -8,10 +8,12 @@
 #include "operations.h"
 #include "recordinginteraction.h"
 #include "storeerror.h"
+#include "tablefill.h"
 #include "testdata.h"
 #include "views.h"
 
 #include <QDir>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QToolTip>
@@ -105,6 +107,9 @@ private slots:
     void doubleClickRun();
     void keyboardMovesWithoutChoosing_data();
     void keyboardMovesWithoutChoosing();
+    void doubleClickAfterWheelLandsOnItsRow_data();
+    void doubleClickAfterWheelLandsOnItsRow();
+    void keyboardFocusKeepsTheScroll();
     void choicesKeepTheStoredList_data();
     void choicesKeepTheStoredList();
     void namesKeptWhole_data();
@@ -529,6 +534,59 @@ void TestFileTagEditor::keyboardMovesWithoutChoosing() {
     QCOMPARE(storedTags(opened.folder), expected);
     QCOMPARE(opened.ui.everything(), QStringList());
     QVERIFY(opened.editor->isVisible());
+}
+
+void TestFileTagEditor::doubleClickAfterWheelLandsOnItsRow_data() {
+    QTest::addColumn<bool>("onTheRight");
+    QTest::newRow("left") << false;
+    QTest::newRow("right") << true;
+}
+
+// Scrolled down by the wheel, a double-click far down the list changes the
+// tag under the pointer, and the list stays where it was scrolled to.
+void TestFileTagEditor::doubleClickAfterWheelLandsOnItsRow() {
+    QFETCH(bool, onTheRight);
+    QStringList tags;
+    for (int i = 0; i < 80; ++i)
+        tags << QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
+    OpenEditor opened(dataWith(tags, {{kFile, onTheRight ? tags : QStringList()}}));
+    QTableWidget* table = onTheRight ? opened.editor->tableWidget_2 : opened.editor->tableWidget;
+    opened.editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(opened.editor.get()));
+    const QModelIndex t60 = cellWithText(table, "t60");
+    QVERIFY(wheelIntoSight(table, t60));
+    const int scrolled = table->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+
+    QVERIFY(doubleClickCell(table, t60));
+
+    QStringList expected = onTheRight ? tags : QStringList{"t60"};
+    expected.removeOne(onTheRight ? "t60" : "");
+    QCOMPARE(storedTags(opened.folder), expected);
+    QCOMPARE(opened.ui.everything(), QStringList());
+    if (!onTheRight) // the right table is refilled by the change
+        QCOMPARE(table->verticalScrollBar()->value(), scrolled);
+}
+
+// Tab into a list scrolled by the wheel: the first row in sight becomes
+// current, and the list does not jump back to its top.
+void TestFileTagEditor::keyboardFocusKeepsTheScroll() {
+    QStringList tags;
+    for (int i = 0; i < 80; ++i)
+        tags << QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
+    OpenEditor opened(dataWith(tags));
+    QTableWidget* table = opened.editor->tableWidget_2;
+    fillColumn(table, tags); // a right table with rows, none current
+    opened.editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(opened.editor.get()));
+    QVERIFY(wheelIntoSight(table, cellWithText(table, "t60")));
+    const int scrolled = table->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+
+    QVERIFY(focusView(table));
+
+    QCOMPARE(table->verticalScrollBar()->value(), scrolled);
+    QVERIFY(table->viewport()->rect().contains(table->visualRect(table->currentIndex()).center()));
 }
 
 void TestFileTagEditor::choicesKeepTheStoredList_data() {

@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -188,6 +189,8 @@ private slots:
     void sharedNameItemsActAsPlainItems();
     void longNamesShowInFullAsToolTips();
     void editOpensEditorForChosenEntry();
+    void editAfterWheelOpensTheClickedEntry_data();
+    void editAfterWheelOpensTheClickedEntry();
     void severalEntriesOpenOneEditor_data();
     void severalEntriesOpenOneEditor();
     void editActsOnHighlightedEntry_data();
@@ -836,6 +839,37 @@ void TestFolderWindow::severalEntriesOpenOneEditor() {
         if (!tagged.contains(name))
             tagged.append(name);
     QCOMPARE(texts(table, 0, Gaps::Skipped), tagged);
+}
+
+void TestFolderWindow::editAfterWheelOpensTheClickedEntry_data() {
+    QTest::addColumn<int>("column");
+    QTest::newRow("tagged") << 0;
+    QTest::newRow("untagged") << 1;
+}
+
+// Scrolled by the wheel, a click far down a column chooses the entry under
+// the pointer, and "编辑" opens the editor for that one.
+void TestFolderWindow::editAfterWheelOpensTheClickedEntry() {
+    QFETCH(int, column);
+    QStringList tagged, untagged;
+    for (int i = 0; i < 80; ++i) {
+        tagged << QStringLiteral("tagged%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        untagged << QStringLiteral("untagged%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    ListedFolder listed(tagged, tagged + untagged);
+    listed.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&listed.window));
+    const QString name = (column == 0 ? tagged : untagged).at(60);
+    const QModelIndex cell = cellWithText(listed.window.tableWidget, name);
+    QCOMPARE(cell.column(), column);
+    QVERIFY(wheelIntoSight(listed.window.tableWidget, cell));
+    QVERIFY(listed.window.tableWidget->verticalScrollBar()->value() > 0);
+
+    QVERIFY(clickCell(listed.window.tableWidget, cell));
+    QTest::mouseClick(listed.window.pushButton_2, Qt::LeftButton);
+
+    QVERIFY(listed.window.form);
+    QCOMPARE(listed.window.form->label->text(), name);
 }
 
 void TestFolderWindow::editOpensEditorForChosenEntry() {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QToolTip>
+#include <QScrollBar>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -313,6 +314,34 @@ private slots:
         QTest::mouseDClick(chosen, Qt::LeftButton, {}, chosenB.center());
         QTest::mouseRelease(chosen, Qt::LeftButton, {}, chosenB.center());
         QCOMPARE(window.listWidget_2->count(), 0);
+    }
+
+    // Scrolled by the wheel, a click far down either list acts on the row
+    // under the pointer: a tag chosen on the left, a chosen one taken back.
+    void clicksAfterWheelLandOnTheirRows() {
+        QStringList tags;
+        for (int i = 0; i < 80; ++i)
+            tags << QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
+        writeData(databaseWith(tags));
+        search_window window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        press(window.pushButton_2);
+        for (const char* tag : {"t70", "t60"}) {
+            const QModelIndex cell = cellWithText(window.listWidget, tag);
+            QVERIFY(wheelIntoSight(window.listWidget, cell));
+            QVERIFY(window.listWidget->verticalScrollBar()->value() > 0);
+            QVERIFY(clickCell(window.listWidget, cell));
+        }
+        QCOMPARE(texts(window.listWidget_2), (QStringList{"t70", "t60"}));
+
+        const QStringList chosen = tags.mid(0, 60);
+        for (const QString& tag : chosen)
+            QVERIFY(clickLeft(window, tag));
+        QVERIFY(doubleClickChosen(window, "t50"));
+        QStringList expected = QStringList{"t70", "t60"} + chosen;
+        expected.removeOne("t50");
+        QCOMPARE(texts(window.listWidget_2), expected);
     }
 
     void keyboardMovesWithoutChoosing_data() {

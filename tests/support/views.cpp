@@ -1,6 +1,8 @@
 #include "views.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QWheelEvent>
 #include <QtTest>
 #include <optional>
 
@@ -30,6 +32,39 @@ QModelIndex cellWithText(const QAbstractItemView* view, const QString& text) {
     return {};
 }
 
+bool wheelIntoSight(QAbstractItemView* view, const QModelIndex& index) {
+    if (!index.isValid() || index.model() != view->model())
+        return false;
+    QWidget* viewport = view->viewport();
+    // A view that takes the focus from the wheel takes it as from the mouse.
+    if ((view->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+        view->setFocus(Qt::MouseFocusReason);
+    const QPoint pointer = viewport->rect().center();
+    // A notch at a time, the way the wheel turns, until the cell's centre is
+    // in sight; a view that stops moving has reached its end.
+    for (int notch = 0; notch < 100000; ++notch) {
+        const QPoint centre = view->visualRect(index).center();
+        const QRect sight = viewport->rect();
+        QPoint turn;
+        if (centre.y() < sight.top())
+            turn.setY(120);
+        else if (centre.y() > sight.bottom())
+            turn.setY(-120);
+        else if (centre.x() < sight.left())
+            turn.setX(120);
+        else if (centre.x() > sight.right())
+            turn.setX(-120);
+        else
+            return true;
+        QWheelEvent wheel(pointer, viewport->mapToGlobal(pointer), QPoint(), turn, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        if (view->visualRect(index).center() == centre)
+            return false;
+    }
+    return false;
+}
+
 namespace {
 
 // Where the pointer goes for `index`, in the view's viewport; nothing when the
@@ -42,7 +77,8 @@ std::optional<QPoint> reach(QAbstractItemView* view, const QModelIndex& index) {
         window->show();
     if (!QTest::qWaitForWindowExposed(window) || !view->isVisible())
         return {};
-    view->scrollTo(index);
+    if (!wheelIntoSight(view, index))
+        return {};
     const QPoint centre = view->visualRect(index).center();
     if (!view->viewport()->rect().contains(centre))
         return {};

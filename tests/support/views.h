@@ -20,8 +20,14 @@ QStringList texts(const QAbstractItemView* view, int column = 0, Gaps gaps = Gap
 // The first cell, row by row, that shows `text`; invalid when none does.
 QModelIndex cellWithText(const QAbstractItemView* view, const QString& text);
 
+// Turns the mouse wheel over the view until `index` is in sight (the view
+// scrolled as a person scrolls it, its focus and current row left as the
+// wheel leaves them); false when the cell cannot be brought into sight.
+bool wheelIntoSight(QAbstractItemView* view, const QModelIndex& index);
+
 // A click, or a double-click, on a cell as a person gives it: the window shown
-// and exposed, the cell scrolled into view, the pointer at its centre. False
+// and exposed, the cell scrolled into view by the wheel, the pointer at its
+// centre. False
 // when that cannot be done, so that a test says so instead of clicking beside.
 bool clickCell(QAbstractItemView* view, const QModelIndex& index);
 bool doubleClickCell(QAbstractItemView* view, const QModelIndex& index);

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -29,7 +30,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == view_ && event->type() == QEvent::KeyPress)
             return keyPressed(static_cast<QKeyEvent*>(event));
-        if (watched == view_ && event->type() == QEvent::FocusIn)
+        // Focus from the mouse is followed by the press that makes its row
+        // current: a row made current before it would move the rows under the
+        // pointer.
+        if (watched == view_ && event->type() == QEvent::FocusIn &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
             showCurrentRow();
         // The viewport as it was when the view was made: while the view is
         // destroyed, its children still send events, and it is a view no more.
@@ -48,10 +53,11 @@ private:
         return true;
     }
 
-    // Return acts on the current row, so one must be seen wherever the focus
-    // comes from: the first row's first cell that shows something becomes
-    // current, without being chosen. Qt does so only once in a view's life
-    // and not after its rows were refilled.
+    // Return acts on the current row, so one must be seen when the keyboard
+    // brings the focus: the first row in sight, at its first cell that shows
+    // something, becomes current without being chosen, and the view stays
+    // where it was scrolled to. Qt does so only once in a view's life and not
+    // after its rows were refilled.
     void showCurrentRow() {
         QItemSelectionModel* selection = view_->selectionModel();
         const QAbstractItemModel* model = view_->model();
@@ -60,13 +66,28 @@ private:
         const QModelIndex root = view_->rootIndex();
         if (model->rowCount(root) == 0)
             return;
-        QModelIndex first = model->index(0, 0, root);
+        const int row = firstRowInSight();
+        QModelIndex first = model->index(row, 0, root);
         for (int column = 0; column < model->columnCount(root); ++column)
-            if (const QModelIndex cell = model->index(0, column, root); cell.data().isValid()) {
+            if (const QModelIndex cell = model->index(row, column, root); cell.data().isValid()) {
                 first = cell;
                 break;
             }
+        const bool scrolls = view_->hasAutoScroll();
+        view_->setAutoScroll(false);
         selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        view_->setAutoScroll(scrolls);
+    }
+
+    // The top row of the viewport; a list's spacing may leave its first
+    // pixels between rows.
+    int firstRowInSight() const {
+        const QWidget* viewport = view_->viewport();
+        for (int y = 0; y < viewport->height(); ++y)
+            for (const int x : {0, viewport->width() / 2})
+                if (const QModelIndex index = view_->indexAt(QPoint(x, y)); index.isValid())
+                    return index.row();
+        return 0;
     }
 
     bool toolTip(QHelpEvent* help) {

@@ -14,8 +14,10 @@ class QPushButton;
 // - Return or Enter on the current row does what `act` does, the view's click
 //   or double-click; the key goes no further, so it presses no button;
 // - Tab leaves the view instead of walking through its cells;
-// - when the view takes the focus with no current row, the first row's first
-//   cell with a text becomes current, without being chosen;
+// - when the keyboard gives the view the focus with no current row, the
+//   first row in sight, at its first cell with a text, becomes current, without
+//   being chosen and without scrolling; focus from a click leaves that to the
+//   click;
 // - a text that does not fit its cell shows in full as a tooltip.
 // `act` may be empty for a view that only shows. `moreToolTip` may add lines
 // of its own to a cell's tooltip (shown whenever it gives any).
