@@ -65,6 +65,14 @@ using TagRefusals = std::vector<TagRefusal>;
 // Whether a tag is given to files or taken from them.
 enum class TagChange { Add, Remove };
 
+// What a change of some files' tags found: the tags refused (nothing was
+// written then), the tags defined, and each file's list as stored after it.
+struct FilesTagEdit {
+    TagRefusals refused;
+    QStringList tags;
+    QList<QStringList> stored;
+};
+
 // How data.json was found by the start-up check.
 enum class DataFileState {
     Readable, // an object with the four members of their types (their contents are not examined)

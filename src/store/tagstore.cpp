@@ -27,6 +27,7 @@
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 #include <boost/json/parse.hpp>
 
@@ -383,27 +384,45 @@ int changeTag(TagChange change, Database& database, const QString& tag,
 
 } // namespace
 
-TagRefusals TagStore::tagFiles(TagChange change, const QString& tag, const QStringList& fileNames) {
-    TagRefusals refused;
-    changeEntries(fileNames, [&](Database& database) {
-        refused = refusedTags(database, {tag});
-        // Nothing to write when every file already was as asked.
-        return refused.empty() && changeTag(change, database, tag, fileNames) > 0;
-    });
+namespace {
+
+// The one rule of every change of files' tags, the windows' and the command
+// line's: a tag is given only when it is defined; one that is not (deleted
+// by another window or program meanwhile) can still be taken from the files
+// that carry it, and is refused when none does.
+TagRefusals refusedChange(TagChange change, const Database& database, const QString& tag,
+                          const QStringList& fileNames) {
+    TagRefusals refused = refusedTags(database, {tag});
+    if (change == TagChange::Remove && !refused.empty() &&
+        refused.front().reason == TagRefusal::Reason::Unknown &&
+        std::any_of(fileNames.begin(), fileNames.end(), [&](const QString& fileName) {
+            return fileTags(database, fileName).value_or(QStringList()).contains(tag);
+        }))
+        refused.clear();
     return refused;
 }
 
-QList<QStringList> TagStore::editTagOfFiles(TagChange change, const QString& tag,
-                                            const QStringList& fileNames) {
-    QList<QStringList> stored;
+} // namespace
+
+TagRefusals TagStore::tagFiles(TagChange change, const QString& tag, const QStringList& fileNames) {
+    return editTagOfFiles(change, tag, fileNames).refused;
+}
+
+FilesTagEdit TagStore::editTagOfFiles(TagChange change, const QString& tag,
+                                      const QStringList& fileNames) {
+    FilesTagEdit edit;
     changeEntries(fileNames, [&](Database& database) {
-        changeTag(change, database, tag, fileNames);
-        stored.clear();
+        edit.refused = refusedChange(change, database, tag, fileNames);
+        // Nothing to write when refused, or when every file already was as asked.
+        const bool changed =
+            edit.refused.empty() && changeTag(change, database, tag, fileNames) > 0;
+        edit.tags = tagNames(database);
+        edit.stored.clear();
         for (const QString& fileName : fileNames)
-            stored.append(fileTags(database, fileName).value_or(QStringList()));
-        return true;
+            edit.stored.append(fileTags(database, fileName).value_or(QStringList()));
+        return changed;
     });
-    return stored;
+    return edit;
 }
 
 void TagStore::keepBetweenCalls() const {

@@ -74,14 +74,16 @@ public:
     // repeated tags, and nothing changes then.
     TagRefusals setFileTags(const QString& fileName, const QStringList& tags);
     // Adds `tag` to each file that lacks it (a file new to `file` comes
-    // last), or removes it from each that has it; refused when `tag` is
-    // empty or no tag. Nothing is written when no file's list changes, and
-    // `file_all` and `mark` then wait for the folder window's save.
+    // last), or removes it from each that has it. Refused when `tag` is
+    // empty, or no tag; a tag no longer defined can still be removed from
+    // the files that carry it. Nothing is written when refused or when no
+    // file's list changes, and `file_all` and `mark` then wait for the folder
+    // window's save.
     TagRefusals tagFiles(TagChange change, const QString& tag, const QStringList& fileNames);
-    // The file tag editor's change: the same, whatever the tags are now.
-    // Returns the files' lists as stored, in the order of the names.
-    QList<QStringList> editTagOfFiles(TagChange change, const QString& tag,
-                                      const QStringList& fileNames);
+    // The same, with what a window shows afterwards: the tags, and the
+    // files' lists as stored, in the order of the names.
+    FilesTagEdit editTagOfFiles(TagChange change, const QString& tag,
+                                const QStringList& fileNames);
     // The folder window's save: `file_all` and `mark` brought up to date
     // with `file`.
     void updateDerivedLists();

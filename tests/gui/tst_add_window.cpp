@@ -125,6 +125,8 @@ private slots:
     void deleteActsOnClickedTagAfterListShifted();
     void deleteAfterWheelActsOnTheClickedTag();
     void deleteTwiceSecondChangesNothing();
+    void deleteOfATagDeletedElsewhereSaysSo();
+    void failedChangeShowsTheStoredList();
     void deleteAnsweredNoChangesNothing();
     void deleteDropsFilesLeftWithoutTags();
     void returnInLineEditSaves();
@@ -335,6 +337,38 @@ void TestTagWindow::deleteTwiceSecondChangesNothing() {
     QCOMPARE(tags.folder.readData(), spaced);
     QCOMPARE(texts(tags.window.tableWidget), (QStringList{"photo", "work"}));
     QCOMPARE(tags.window.label_5->text(), QStringLiteral("travel"));
+}
+
+// A tag deleted by another program after the list was shown: "删除" says it
+// is gone and shows the list as stored.
+void TestTagWindow::deleteOfATagDeletedElsewhereSaysSo() {
+    OpenTagWindow tags(kSample);
+    QVERIFY(clickRow(tags.window, 0)); // travel
+    const QByteArray elsewhere = databaseWith({"work", "photo", "new"});
+    tags.folder.writeData(elsewhere);
+
+    pressDelete(tags.window);
+
+    QCOMPARE(tags.recorder.notices, QStringList{QStringLiteral("标签不存在！")});
+    QCOMPARE(tags.folder.readData(), elsewhere);
+    QCOMPARE(texts(tags.window.tableWidget), (QStringList{"new", "photo", "work"}));
+}
+
+// A change that fails leaves the list as stored, with what other programs
+// changed meanwhile, and not as it was shown before.
+void TestTagWindow::failedChangeShowsTheStoredList() {
+    if (!fileSizeLimitUnavailable().isEmpty())
+        QSKIP(qPrintable(fileSizeLimitUnavailable()));
+    OpenTagWindow tags(kSample);
+    const QByteArray elsewhere = databaseWith({"work", "photo", "travel", "other"});
+    tags.folder.writeData(elsewhere);
+    {
+        FileSizeLimit full;
+        saveTyped(tags.window, QStringLiteral("typed"));
+    }
+    QCOMPARE(tags.recorder.notices.size(), 1);
+    QCOMPARE(tags.folder.readData(), elsewhere);
+    QCOMPARE(texts(tags.window.tableWidget), (QStringList{"other", "travel", "photo", "work"}));
 }
 
 void TestTagWindow::deleteAnsweredNoChangesNothing() {

@@ -6,6 +6,7 @@
 #include "jsondata.h"
 #include "jsontext.h"
 #include "operations.h"
+#include "processlimits.h"
 #include "recordinginteraction.h"
 #include "storeerror.h"
 #include "tablefill.h"
@@ -112,10 +113,13 @@ private slots:
     void keyboardFocusKeepsTheScroll();
     void choicesKeepTheStoredList_data();
     void choicesKeepTheStoredList();
+    void tagDeletedMeanwhileIsRefused();
+    void changeThatAltersNothingWritesNothing();
     void namesKeptWhole_data();
     void namesKeptWhole();
-    void failedWriteKeepsTheView_data();
-    void failedWriteKeepsTheView();
+    void failedWriteShowsWhatIsStored_data();
+    void failedWriteShowsWhatIsStored();
+    void failedChangeIsNotReportedAsSaved();
 
     void okSignalsBeforeItsNotice();
     void cancelKeepsWritesAndSignalsNothing();
@@ -607,11 +611,6 @@ void TestFileTagEditor::choicesKeepTheStoredList_data() {
         << dataWith(abc, {{"a.txt", {"A"}}}) << QByteArray() << QStringList() << false << "C"
         << QStringList{"C"}
         << recordedFor(dataWith(abc, {{"a.txt", {"A"}}, {kFile, {"C"}}}), {"C"});
-    // The left side is read once: a tag deleted meanwhile can still be chosen.
-    QTest::newRow("tag deleted while open")
-        << dataWith(abc) << dataWith({"A", "B"}, {{"a.txt", {"A"}}}) << QStringList() << false
-        << "C" << QStringList{"C"}
-        << recordedFor(dataWith({"A", "B"}, {{"a.txt", {"A"}}, {kFile, {"C"}}}), {"C"});
     // Another window or program tagged the file meanwhile: that tag stays.
     QTest::newRow("tag added elsewhere while open")
         << dataWith(abc, {{kFile, {"A"}}}) << dataWith(abc, {{kFile, {"A", "B"}}})
@@ -649,6 +648,41 @@ void TestFileTagEditor::choicesKeepTheStoredList() {
     QCOMPARE(opened.ui.notices, QStringList());
     QCOMPARE(texts(opened.editor->tableWidget_2), shownAfter);
     QCOMPARE(opened.folder.readData(), expected);
+}
+
+// A tag deleted by another window or program while the editor is open is
+// refused, as the command line refuses it: the notice names it, nothing is
+// written, and both tables show what is stored now.
+void TestFileTagEditor::tagDeletedMeanwhileIsRefused() {
+    OpenEditor opened(dataWith({"A", "B", "C"}, {{kFile, {"A"}}}));
+    const QByteArray deleted = dataWith({"A", "B"}, {{kFile, {"A", "B"}}});
+    opened.folder.writeData(deleted);
+
+    QVERIFY(doubleClick(opened.editor->tableWidget, "C"));
+
+    QCOMPARE(opened.ui.notices.size(), 1);
+    QVERIFY2(opened.ui.notices.first().contains(QStringLiteral("“C”")),
+             qPrintable(opened.ui.notices.first()));
+    QCOMPARE(opened.folder.readData(), deleted);
+    QCOMPARE(texts(opened.editor->tableWidget), QStringList({"A", "B"}));
+    QCOMPARE(texts(opened.editor->tableWidget_2), QStringList({"A", "B"}));
+    QCOMPARE(opened.editor->chosenTags(), QStringList({"A", "B"}));
+}
+
+// A double-click that finds the files as asked already (another program
+// made the same change) writes nothing.
+void TestFileTagEditor::changeThatAltersNothingWritesNothing() {
+    OpenEditor opened(dataWith({"A", "B"}));
+    const QByteArray tagged = recordedFor(dataWith({"A", "B"}, {{kFile, {"A"}}}), {"A"});
+    opened.folder.writeData(tagged);
+    DataWrites writes(opened.folder.path());
+
+    QVERIFY(doubleClick(opened.editor->tableWidget, "A"));
+
+    QCOMPARE(opened.ui.notices, QStringList());
+    QCOMPARE(writes.count(), 0);
+    QCOMPARE(opened.folder.readData(), tagged);
+    QCOMPARE(texts(opened.editor->tableWidget_2), QStringList({"A"}));
 }
 
 void TestFileTagEditor::namesKeptWhole_data() {
@@ -694,7 +728,7 @@ void TestFileTagEditor::namesKeptWhole() {
     QCOMPARE(opened.ui.notices.size(), 1);
 }
 
-void TestFileTagEditor::failedWriteKeepsTheView_data() {
+void TestFileTagEditor::failedWriteShowsWhatIsStored_data() {
     QTest::addColumn<QByteArray>("broken"); // empty: data.json removed
     QTest::addColumn<bool>("removing");
     QTest::newRow("missing, adding") << QByteArray() << false;
@@ -703,8 +737,9 @@ void TestFileTagEditor::failedWriteKeepsTheView_data() {
     QTest::newRow("malformed, removing") << QByteArray("{\"file\": {") << true;
 }
 
-// The view keeps the change, the notice gives the reason, nothing is written.
-void TestFileTagEditor::failedWriteKeepsTheView() {
+// The notice gives the reason, nothing is written, and the view shows what
+// was stored: the change is not shown as made.
+void TestFileTagEditor::failedWriteShowsWhatIsStored() {
     QFETCH(QByteArray, broken);
     QFETCH(bool, removing);
     OpenEditor opened(dataWith({"A", "B"}));
@@ -724,13 +759,43 @@ void TestFileTagEditor::failedWriteKeepsTheView() {
     const QString error = QStringLiteral("出错啦！\n");
     QVERIFY2(opened.ui.notices.first().startsWith(error), qPrintable(opened.ui.notices.first()));
     QVERIFY2(opened.ui.notices.first().size() > error.size(), "the notice gives no reason");
-    const QStringList expected = removing ? QStringList() : QStringList{"A"};
+    const QStringList expected = removing ? QStringList{"A"} : QStringList();
     QCOMPARE(texts(opened.editor->tableWidget_2), expected);
     QCOMPARE(opened.editor->chosenTags(), expected);
     if (broken.isEmpty())
         QVERIFY(!QFile::exists(opened.folder.jsonPath()));
     else
         QCOMPARE(opened.folder.readData(), broken);
+}
+
+// A change that could not be written, the disk full: the right table shows the stored lists, a second try is not refused as
+// chosen already, and "确定" names what was not stored instead of saying
+// all is saved; once the change is made, it says so again.
+void TestFileTagEditor::failedChangeIsNotReportedAsSaved() {
+    if (!fileSizeLimitUnavailable().isEmpty())
+        QSKIP(qPrintable(fileSizeLimitUnavailable()));
+    OpenEditor opened(dataWith({"A", "B"}));
+    opened.editor->show();
+    {
+        const FileSizeLimit full;
+        QVERIFY(doubleClick(opened.editor->tableWidget, "A"));
+    }
+    QCOMPARE(opened.ui.notices.size(), 1);
+    QCOMPARE(texts(opened.editor->tableWidget_2), QStringList());
+    QCOMPARE(opened.folder.readData(), dataWith({"A", "B"}));
+
+    opened.ui.notices.clear();
+    QTest::mouseClick(opened.editor->pushButton_2, Qt::LeftButton);
+    QCOMPARE(opened.ui.notices, QStringList{QStringLiteral("以下更改未能保存：\n添加标签“A”")});
+    QVERIFY(opened.editor->isVisible());
+
+    opened.ui.notices.clear();
+    QVERIFY(doubleClick(opened.editor->tableWidget, "A"));
+    QCOMPARE(opened.ui.notices, QStringList());
+    QCOMPARE(storedTags(opened.folder), QStringList{"A"});
+    QTest::mouseClick(opened.editor->pushButton_2, Qt::LeftButton);
+    QCOMPARE(opened.ui.notices, QStringList{QStringLiteral("保存完毕！")});
+    QVERIFY(!opened.editor->isVisible());
 }
 
 void TestFileTagEditor::okSignalsBeforeItsNotice() {

@@ -180,6 +180,7 @@ private slots:
     void saveFailureIsToldAndLeavesFileWhole_data();
     void saveFailureIsToldAndLeavesFileWhole();
     void saveFailsWhenFolderIsReadOnly();
+    void failedSaveListsWhatIsStored();
 
     void editWithoutEntryAsksForOne();
     void editWithoutTagListKeepsEditorBefore_data();
@@ -587,6 +588,25 @@ void TestFolderWindow::saveFailsWhenFolderIsReadOnly() {
              qPrintable(recorder.notices.first()));
     QVERIFY(window.isVisible());
     QCOMPARE(program.readData(), data);
+}
+
+// After a save that failed, the listing shows what is stored: an entry
+// another program tagged meanwhile stands among the tagged ones.
+void TestFolderWindow::failedSaveListsWhatIsStored() {
+    ListedFolder listed({"a.txt"}, {"a.txt", "b.txt"});
+    QCOMPARE(texts(listed.window.tableWidget, 1, Gaps::Skipped), QStringList{"b.txt"});
+    const QByteArray elsewhere = databaseWithFiles({"a.txt", "b.txt"});
+    listed.program.writeData(elsewhere);
+    const LockedFolder locked(listed.program.path());
+    if (!locked.isLocked())
+        QSKIP("cannot make a folder refuse new files here");
+
+    QTest::mouseClick(listed.window.pushButton_3, Qt::LeftButton);
+
+    QCOMPARE(listed.recorder.notices.size(), 1);
+    QCOMPARE(listed.program.readData(), elsewhere);
+    QCOMPARE(texts(listed.window.tableWidget, 0, Gaps::Skipped), (QStringList{"a.txt", "b.txt"}));
+    QCOMPARE(texts(listed.window.tableWidget, 1, Gaps::Skipped), QStringList());
 }
 
 void TestFolderWindow::editWithoutEntryAsksForOne() {

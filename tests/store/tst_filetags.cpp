@@ -150,6 +150,19 @@ void TestFileTags::listsFollowTheChange_data() {
     // lists of c wait for the save.
     row("nothing changes: nothing is written", kStart, Call::Tag, "photo", {"c"}, kStart, 0);
     row("a refused tag: nothing is written", kStart, Call::Tag, "nope", {"new.jpg"}, kStart, 0);
+    // The editor keeps the command line's rule.
+    row("the editor's change that alters nothing writes nothing", kStart, Call::EditAdd, "photo",
+        {"c"}, kStart, 0);
+    row("the editor refuses a tag that is not defined", kStart, Call::EditAdd, "gone", {"a"},
+        kStart, 0);
+    const QByteArray stale = R"({"mark_all": ["work"], "file_all": ["a"], "mark": {"work": []}, )"
+                             R"("file": {"a": ["gone", "work"]}})";
+    row("a tag no longer defined is taken from the files that carry it", stale, Call::Untag,
+        "gone", {"a", "b"},
+        R"({"mark_all": ["work"], "file_all": ["a"], "mark": {"work": ["a"]}, )"
+        R"("file": {"a": ["work"]}})",
+        1);
+    row("and refused when none carries it", stale, Call::EditRemove, "nope", {"a"}, stale, 0);
     fails("the tag's list in mark is no list",
           R"({"mark_all": ["work"], "file_all": [], "mark": {"work": 5}, "file": {}})", Call::Tag,
           "work", {"x"}, QStringLiteral("“mark”中，标签“work”对应的不是列表"));

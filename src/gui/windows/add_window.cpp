@@ -66,17 +66,31 @@ void add_window::highlight(const QString& name) {
 }
 
 void add_window::search() {
-    // The highlight stays on its tag, wherever the refreshed list puts it.
-    const QString highlighted = highlightedTag();
     try {
-        QStringList names = TagStore::ofProgram().tagsCreatingFile();
-        std::reverse(names.begin(), names.end());
-        fillColumn(tableWidget, names);
-        highlight(highlighted);
+        showStored(true);
     } catch (const std::exception& error) {
         // The file stays as it is; the user learns why the list is empty.
         tableWidget->setRowCount(0);
         noticeFailure(this, QStringLiteral("无法读取标签列表。"), error);
+    }
+}
+
+void add_window::showStored(bool creatingFile) {
+    // The highlight stays on its tag, wherever the refreshed list puts it.
+    const QString highlighted = highlightedTag();
+    const TagStore store = TagStore::ofProgram();
+    QStringList names = creatingFile ? store.tagsCreatingFile() : store.tags();
+    std::reverse(names.begin(), names.end());
+    fillColumn(tableWidget, names);
+    highlight(highlighted);
+}
+
+void add_window::showStoredAfterFailure() {
+    try {
+        // A file gone meanwhile is not made again by a change that failed.
+        showStored(false);
+    } catch (const std::exception&) {
+        // The failure's notice said why; the list stays as it was.
     }
 }
 
@@ -89,8 +103,10 @@ bool add_window::addTyped() {
     AddTagResult result;
     // The read comes first, whatever the text.
     if (!reportingFailures(this, QStringLiteral("无法保存标签。"),
-                           [&] { result = TagStore::ofProgram().addTags({name}).front(); }))
+                           [&] { result = TagStore::ofProgram().addTags({name}).front(); })) {
+        showStoredAfterFailure();
         return false;
+    }
     switch (result) {
     case AddTagResult::Added:
         search();
@@ -126,7 +142,6 @@ void add_window::delete_mark() {
         return;
     bool deleted = false;
     try {
-        // Nothing clicked, or deleted already, is refused: nothing to do.
         deleted = TagStore::ofProgram().deleteTags({name}).empty();
     } catch (const StoreError& error) {
         // A file that cannot be read leaves nothing to delete; a change that
@@ -136,16 +151,18 @@ void add_window::delete_mark() {
             kind == StoreError::Kind::UnwritableNumber || kind == StoreError::Kind::TooDeep ||
             kind == StoreError::Kind::NotDurable)
             noticeFailure(this, QStringLiteral("无法删除标签。"), error);
+        showStoredAfterFailure();
         return;
     } catch (const std::exception& error) {
         noticeFailure(this, QStringLiteral("无法删除标签。"), error);
+        showStoredAfterFailure();
         return;
     }
-    if (deleted) {
-        // Nothing is highlighted then: a second "删除" deletes no neighbour unasked.
-        tableWidget->setCurrentIndex(QModelIndex());
-        search();
-    }
+    if (!deleted) // by another window or program meanwhile
+        interaction().notice(this, QStringLiteral("标签不存在！"));
+    // Nothing is highlighted then: a second "删除" deletes no neighbour unasked.
+    tableWidget->setCurrentIndex(QModelIndex());
+    search();
 }
 
 void add_window::message() {
@@ -192,8 +209,10 @@ void add_window::rename_mark() {
         return;
     RenameTagResult result = RenameTagResult::Unchanged;
     if (!reportingFailures(this, QStringLiteral("无法重命名标签。"),
-                           [&] { result = TagStore::ofProgram().renameTag(oldName, *newName); }))
+                           [&] { result = TagStore::ofProgram().renameTag(oldName, *newName); })) {
+        showStoredAfterFailure();
         return;
+    }
     switch (result) {
     case RenameTagResult::Renamed:
     case RenameTagResult::Merged:

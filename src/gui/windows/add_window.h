@@ -44,6 +44,11 @@ private:
     bool addTyped();
     // The tag of the list's current row, which "删除" deletes; empty when none.
     QString highlightedTag() const;
+    // Fills the list with the tags as stored now (a missing data.json
+    // created first when `creatingFile`); throws when they can't be read.
+    void showStored(bool creatingFile);
+    // The same after a failed change, whose notice told why already.
+    void showStoredAfterFailure();
     // Makes the row of `name` current, or none when it is not listed.
     void highlight(const QString& name);
     // Asks before a rename merges two tags, naming both and the files that change.

@@ -46,7 +46,7 @@ edit_file_window::edit_file_window(const TagsWithFiles& tags) : QDialog(nullptr)
     label->setTextFormat(Qt::PlainText);
     label_4 = std::make_unique<QLabel>();
     label_5 = std::make_unique<QLabel>();
-    fillColumn(tableWidget, tags.tags);
+    showTags(tags.tags);
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(tableWidget, &QTableWidget::doubleClicked, this,
             &edit_file_window::tab1_double_clicked);
@@ -78,7 +78,7 @@ TagsWithFiles edit_file_window::readTags(QWidget* parent, const QStringList& fil
 }
 
 void edit_file_window::show_mark() {
-    fillColumn(tableWidget, readTags(this).tags);
+    showTags(readTags(this).tags);
 }
 
 void edit_file_window::show_chosen() {
@@ -110,7 +110,7 @@ void edit_file_window::setFiles(const QList<EditedFile>& files, const TagsWithFi
     const QStringList names = namesOf(files);
     if (names.isEmpty())
         return;
-    fillColumn(tableWidget, tags.tags);
+    showTags(tags.tags);
     label->setText(names.size() == 1 ? names.front()
                                      : QStringLiteral("%1 个文件").arg(names.size()));
     label->setToolTip(names.size() == 1 ? QString() : namesText(names));
@@ -195,36 +195,71 @@ void edit_file_window::tab1_double_clicked(const QModelIndex& index) {
         if (!tags.contains(tag))
             tags.append(tag);
     const QString selection = label_5->text();
-    setStored(chosen);
-    label_5->setText(selection + QLatin1Char(',') + tag);
-    writeChange(tag, true);
+    if (writeChange(tag, TagChange::Add) && stored_ == chosen)
+        label_5->setText(selection + QLatin1Char(',') + tag);
 }
 
 void edit_file_window::tab2_double_clicked(const QModelIndex& index) {
-    const QString tag = tagAt(index);
-    QList<QStringList> chosen = stored_;
-    for (QStringList& tags : chosen)
-        tags.removeOne(tag);
-    setStored(chosen);
-    writeChange(tag, false);
+    writeChange(tagAt(index), TagChange::Remove);
 }
 
 // The change is made on the lists as stored now, which another window or
-// program may have changed since the editor opened. The widgets keep the
-// change when this fails: the notice tells the user it was not stored.
-void edit_file_window::writeChange(const QString& tag, bool add) {
+// program may have changed since the editor opened; the tables then show
+// them as stored, whether the change was made, refused or failed.
+bool edit_file_window::writeChange(const QString& tag, TagChange change) {
     if (names_.isEmpty())
-        return;
-    QList<QStringList> stored;
-    if (!reportingFailures(this, QStringLiteral("出错啦！"), [&] {
-            stored = TagStore::ofProgram().editTagOfFiles(add ? TagChange::Add : TagChange::Remove,
-                                                          tag, names_);
-        }))
-        return;
-    if (stored != stored_) { // another program changed a list meanwhile
-        setStored(stored);
+        return false;
+    FilesTagEdit edit;
+    try {
+        edit = TagStore::ofProgram().editTagOfFiles(change, tag, names_);
+    } catch (const std::exception& error) {
+        noticeFailure(this, QStringLiteral("出错啦！"), error);
+        forgetUnsaved(tag);
+        unsaved_.append({tag, change});
+        showStored();
+        return false;
+    }
+    forgetUnsaved(tag);
+    if (edit.tags != tags_)
+        showTags(edit.tags);
+    setStored(edit.stored);
+    if (!edit.refused.empty()) {
+        interaction().notice(
+            this, QStringLiteral("标签“%1”不存在！它可能已在别处被删除，未写入。").arg(tag));
+        return false;
     }
     recordPlaces();
+    return true;
+}
+
+// After a change that failed: the tables show what is stored now. When even
+// that cannot be read, they keep what was last stored, which the change
+// left as it was.
+void edit_file_window::showStored() {
+    try {
+        const TagsWithFiles tags = TagStore::ofProgram().tagsWithFiles(names_);
+        if (tags.fileFailure)
+            return;
+        if (tags.tags != tags_)
+            showTags(tags.tags);
+        QList<QStringList> stored;
+        for (const auto& fileTags : tags.fileTags)
+            stored.append(fileTags.value_or(QStringList()));
+        setStored(stored);
+    } catch (const std::exception&) {
+        // The notice of the change said why already.
+    }
+}
+
+void edit_file_window::forgetUnsaved(const QString& tag) {
+    unsaved_.erase(std::remove_if(unsaved_.begin(), unsaved_.end(),
+                                  [&](const UnsavedChange& unsaved) { return unsaved.tag == tag; }),
+                   unsaved_.end());
+}
+
+void edit_file_window::showTags(const QStringList& tags) {
+    tags_ = tags;
+    fillColumn(tableWidget, tags);
 }
 
 // Once per file and folder: later writes would find it recorded already.
@@ -243,6 +278,16 @@ void edit_file_window::recordPlaces() {
 void edit_file_window::save() {
     // The folder window lists its folder again before our notice shows.
     emit Signal(QStringLiteral("1"));
+    if (!unsaved_.isEmpty()) {
+        // The editor stays open, for the user to try them again or cancel.
+        QStringList lines{QStringLiteral("以下更改未能保存：")};
+        for (const UnsavedChange& unsaved : unsaved_)
+            lines.append((unsaved.change == TagChange::Add ? QStringLiteral("添加标签“%1”")
+                                                           : QStringLiteral("移除标签“%1”"))
+                             .arg(unsaved.tag));
+        interaction().notice(this, lines.join(QLatin1Char('\n')));
+        return;
+    }
     interaction().notice(this, QStringLiteral("保存完毕！"));
     close();
 }

@@ -90,14 +90,27 @@ public slots:
 
 private:
     // Adds or removes one tag in the files' stored lists, under the data
-    // file's lock, and then shows the lists as stored.
-    void writeChange(const QString& tag, bool add);
+    // file's lock, and then shows the lists as stored; true when the change
+    // was made.
+    bool writeChange(const QString& tag, TagChange change);
+    void showStored();
+    void showTags(const QStringList& tags);
+    // A change of `tag` made or failed anew replaces what failed before.
+    void forgetUnsaved(const QString& tag);
     // Shows `stored`, each file's list in the order of names_.
     void setStored(const QList<QStringList>& stored);
     void recordPlaces();
 
+    // A change that failed and was not made since: "确定" names them.
+    struct UnsavedChange {
+        QString tag;
+        TagChange change;
+    };
+
     QList<EditedFile> files_;
     QStringList names_;
+    QStringList tags_; // the left table's tags
+    QList<UnsavedChange> unsaved_;
     QList<QStringList> stored_; // each name's tags, as last stored or chosen
     QStringList chosen_;
     QList<EditedFile> recorded_; // the files whose folder is recorded already

@@ -133,8 +133,11 @@ void edit_window::sign(const QString& text) {
 
 void edit_window::message() {
     if (!reportingFailures(this, QStringLiteral("保存失败，数据未更改。"),
-                           [] { TagStore::ofProgram().updateDerivedLists(); }))
+                           [] { TagStore::ofProgram().updateDerivedLists(); })) {
+        // The listing shows what is stored now, whoever changed it meanwhile.
+        set_tab();
         return;
+    }
     interaction().notice(this, QStringLiteral("数据已保存！"));
     close();
 }
