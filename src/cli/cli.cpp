@@ -442,9 +442,10 @@ constexpr const char* kStoreFailuresInEnglish[] = {
     "a number in the file cannot be written back as it stands; nothing was written",
     "the change is in place, but the folder could not be flushed to the disk: it may not "
     "survive a power cut", // NotDurable
+    "the file is a symbolic link that leads nowhere; it is not replaced", // BrokenLink
 };
 static_assert(std::size(kStoreFailuresInEnglish) ==
-                  static_cast<std::size_t>(StoreError::Kind::NotDurable) + 1,
+                  static_cast<std::size_t>(StoreError::Kind::BrokenLink) + 1,
               "one English line for each kind of store failure");
 
 QString storeFailureInEnglish(const StoreError& error) {

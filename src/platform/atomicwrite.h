@@ -11,6 +11,7 @@ struct ReplaceFailure {
     enum class Step {
         None,            // it worked
         NotRegular,      // the path is a folder, a pipe or a device
+        BrokenLink,      // the path is a symbolic link to nothing, or links in a loop
         ReadOnly,        // the file is marked read-only, or the user may not write it
         ReadOnlySystem,  // the file system is mounted read-only
         TooLarge,        // more bytes than the system writes at once
@@ -38,7 +39,8 @@ struct ReplaceFailure {
 // file's mode (and, where the process may set them, owner and group) are kept,
 // and then the temporary file takes the file's place in one step. On any
 // failure before that step the old file stays as it was and the temporary
-// file is removed. A path that is a symbolic link has its target replaced.
+// file is removed. A path that is a symbolic link has its target replaced;
+// a link that leads nowhere is refused, never replaced by a file.
 ReplaceFailure replaceFileContents(const QString& path, const char* data, std::size_t size);
 
 // The same replace, with the content made while it is written: `produce`

@@ -18,7 +18,15 @@
 #include <unistd.h>
 
 PosixFileCalls realPosixFileCalls() {
-    return {::mkostemp, ::write, ::fchmod, ::fchown, ::fdatasync, ::close, ::rename, ::fsync};
+    return {::mkostemp,
+            ::write,
+            ::fchmod,
+            ::fchown,
+            ::fdatasync,
+            ::close,
+            ::rename,
+            [](const char* path) { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); },
+            ::fsync};
 }
 
 PosixFileCalls& posixFileCalls() {
@@ -145,11 +153,16 @@ ReplaceFailure replaceFileContents(const QString& path, const char* data, std::s
 ReplaceFailure replaceFileWith(const QString& path,
                                const std::function<bool(const PieceSink&)>& produce) {
     using Step = ReplaceFailure::Step;
-    // A symbolic link stays a link: its target is what gets replaced.
+    // A symbolic link stays a link: its target is what gets replaced. One
+    // that leads nowhere is refused: a file in its place would hide the data.
     QByteArray target = QFile::encodeName(path);
+    struct stat link {};
     if (char* resolved = ::realpath(target.constData(), nullptr)) {
         target = resolved;
         std::free(resolved);
+    } else if (const int error = errno;
+               error == ELOOP || (::lstat(target.constData(), &link) == 0 && S_ISLNK(link.st_mode))) {
+        return failure(Step::BrokenLink, error);
     }
     struct stat old {};
     const bool existed = ::stat(target.constData(), &old) == 0;
@@ -206,14 +219,16 @@ ReplaceFailure replaceFileWith(const QString& path,
 
     // The new name must reach the disk too, or a crash could bring back the
     // old file, or none.
-    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        const int synced = posixFileCalls().fsync(folderFd);
-        const int error = errno;
-        ::close(folderFd);
-        // Some file systems cannot flush a folder at all: nothing to report.
-        if (synced != 0 && error != EINVAL && error != ENOTSUP)
-            return failure(Step::FlushFolder, error);
-    }
+    // A folder that cannot even be opened for it is told as one that cannot
+    // be flushed.
+    const int folderFd = posixFileCalls().openFolder(folder.constData());
+    if (folderFd < 0)
+        return failure(Step::FlushFolder, errno);
+    const int synced = posixFileCalls().fsync(folderFd);
+    const int error = errno;
+    ::close(folderFd);
+    // Some file systems cannot flush a folder at all: nothing to report.
+    if (synced != 0 && error != EINVAL && error != ENOTSUP)
+        return failure(Step::FlushFolder, error);
     return {};
 }

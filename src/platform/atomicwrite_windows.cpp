@@ -76,6 +76,8 @@ ReplaceFailure replaceFileWith(const QString& path,
                                const std::function<bool(const PieceSink&)>& produce) {
     using Step = ReplaceFailure::Step;
     const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists())
+        return failure(Step::BrokenLink, ERROR_PATH_NOT_FOUND);
     const QString targetPath = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
     const std::wstring target = native(targetPath);
     const DWORD attributes = GetFileAttributesW(target.c_str());

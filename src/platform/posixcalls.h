@@ -12,6 +12,7 @@ struct PosixFileCalls {
     int (*fdatasync)(int fd);
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
+    int (*openFolder)(const char* path); // for reading, as fsync needs it
     int (*fsync)(int fd);
 };
 

@@ -4,6 +4,7 @@
 #include "atomicwrite.h"
 #include "bigmemory.h"
 #include "dbaccess.h"
+#include "brokenlink.h"
 #include "exactparser.h"
 #include "jsontext.h"
 #include "pieceparse.h"
@@ -53,9 +54,11 @@ Database JsonData::readFile(const QString& path, boost::json::storage_ptr storag
                             QByteArray* text) {
     QFile file(path);
     const QFileInfo info(path);
-    if (!info.exists())
+    if (!info.exists()) {
+        refuseBrokenLink(path);
         throw StoreError(StoreError::Kind::Missing,
                          QStringLiteral("文件 %1 不存在。").arg(QDir::toNativeSeparators(path)));
+    }
     // A pipe or a device would block the program or never end.
     if (!info.isFile())
         throw StoreError(
@@ -150,6 +153,10 @@ void throwIfFailed(const QString& path, const ReplaceFailure& failure, std::size
         return;
     case Step::NotRegular:
         message = QStringLiteral("无法写入 %1：它不是普通文件。").arg(shown);
+        break;
+    case Step::BrokenLink:
+        refuseBrokenLink(path); // names the link's target
+        message = QStringLiteral("无法写入 %1：它是找不到目标的符号链接（%2）。").arg(shown, reason);
         break;
     case Step::ReadOnly:
         throw StoreError(StoreError::Kind::WriteFailed,

@@ -19,6 +19,7 @@ public:
         TooDeep,     // nested deeper than the program handles
         UnwritableNumber, // holds a number that cannot be written back as it was read
         NotDurable,       // the change is in place, but its folder could not be flushed to the disk
+        BrokenLink,       // a symbolic link whose target is missing, or links in a loop
     };
 
     // `english`, when given, says in English what the Chinese message says,

@@ -2,6 +2,7 @@
 
 #include "ahead.h"
 #include "apppaths.h"
+#include "brokenlink.h"
 #include "canonicaltext.h"
 #include "datacheck.h"
 #include "datafilelock.h"
@@ -275,7 +276,7 @@ std::vector<DataProblem> TagStore::problems() const {
 }
 
 bool TagStore::changeIfMissing(const std::function<bool(Database&)>& change) {
-    if (whenMissing_ != WhenMissing::CreateEmpty || QFileInfo::exists(dataPath_))
+    if (whenMissing_ != WhenMissing::CreateEmpty || !nothingAt(dataPath_))
         return false;
     Database database = boost::json::parse(kEmptyDatabaseText);
     if (change(database))

@@ -109,6 +109,29 @@ private slots:
 #endif
     }
 
+    // A data.json that is a link to nothing (a drive not plugged in) is
+    // refused by every command, naming the link and its target; it stays a
+    // link, and no empty database is made in its place.
+    void linkToNothingIsRefused() {
+#ifdef Q_OS_WIN
+        QSKIP("links are made otherwise on Windows");
+#else
+        const QString target = folder->filePath(QStringLiteral("unplugged/data.json"));
+        QVERIFY(QFile::link(target, dataPath()));
+        for (const QStringList& command :
+             {QStringList{"add-tag", "b"}, QStringList{"tag", "a", "x"}, QStringList{"sync"},
+              QStringList{"tags"}, QStringList{"find", "a"}, QStringList{"check"}}) {
+            const Outcome run = cli(command);
+            QVERIFY2(run.exitCode == 3, qPrintable(command.join(' ')));
+            const QString err = QString::fromUtf8(run.err);
+            QVERIFY2(err.contains(dataPath()) && err.contains(target) &&
+                         err.contains(QStringLiteral("符号链接")),
+                     qPrintable(err));
+            QCOMPARE(QFileInfo(dataPath()).symLinkTarget(), target);
+        }
+#endif
+    }
+
     void invisibleCharactersAtTheEnds_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("leading U+FEFF") << QStringLiteral("\ufeffx");

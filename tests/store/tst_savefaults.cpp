@@ -53,6 +53,7 @@ private slots:
     void injectedIntoTheCommandLine_data();
     void injectedIntoTheCommandLine();
     void fullDiskNamesItsReason();
+    void folderNotFlushedSaysTheChangeIsInPlace_data();
     void folderNotFlushedSaysTheChangeIsInPlace();
     void folderNotFlushedInTheCommandLine();
     void readOnlyFileSystemIsNamed();
@@ -256,13 +257,23 @@ void TestSaveFaults::fullDiskNamesItsReason() {
     QCOMPARE(left, QStringList());
 }
 
+void TestSaveFaults::folderNotFlushedSaysTheChangeIsInPlace_data() {
+    QTest::addColumn<bool>("opening"); // the folder cannot even be opened for the flush
+    QTest::newRow("the flush fails") << false;
+    QTest::newRow("the folder cannot be opened") << true;
+}
+
 // The folder cannot be flushed after the rename: the change is in place, and
 // the message says so, and that a power cut may lose it.
 void TestSaveFaults::folderNotFlushedSaysTheChangeIsInPlace() {
+    QFETCH(bool, opening);
     TestProgramFolder folder;
     folder.writeData(kSample);
     RealCallsAfterwards restore;
-    posixFileCalls().fsync = [](int) { return failWith(EIO); };
+    if (opening)
+        posixFileCalls().openFolder = [](const char*) { return failWith(EIO); };
+    else
+        posixFileCalls().fsync = [](int) { return failWith(EIO); };
     try {
         JsonData::write_data(kChanged.toStdString());
         QFAIL("the failure was not reported");

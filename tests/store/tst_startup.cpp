@@ -5,6 +5,8 @@
 #include "jsontext.h"
 #include "recordinginteraction.h"
 #include "startupcheck.h"
+#include "storeerror.h"
+#include "tagstore.h"
 #include "testdata.h"
 
 #include <QProcess>
@@ -99,6 +101,8 @@ private slots:
     void jsonThatIsNoDatabaseIsOfferedToMoveAside_data();
     void jsonThatIsNoDatabaseIsOfferedToMoveAside();
     void unwritableFolderEndsWithAnError();
+    void linkLeadingNowhereIsRefused_data();
+    void linkLeadingNowhereIsRefused();
 };
 
 void TestStartup::pathsUseTheSystemSeparator_data() {
@@ -274,6 +278,67 @@ void TestStartup::unwritableFolderEndsWithAnError() {
     QCOMPARE(boxes.notices.size(), 1);
     QVERIFY(boxes.notices[0].contains(QStringLiteral("无法创建数据文件")));
     QVERIFY(boxes.notices[0].contains(QDir::toNativeSeparators(appPaths().json_path)));
+}
+
+void TestStartup::linkLeadingNowhereIsRefused_data() {
+    QTest::addColumn<QString>("target"); // relative to the program folder
+    QTest::addColumn<QString>("also");   // a link made beside it, to `target` itself: a loop
+    QTest::newRow("target missing") << "unplugged/data.json" << QString();
+    QTest::newRow("link to itself") << "data.json" << QString();
+    QTest::newRow("loop of two") << "other.json" << "data.json";
+}
+
+// data.json a link to a drive not plugged in, or links in a loop: the start
+// says so, naming the link and its target, and quits; the store refuses
+// every change, the command line's too; nothing takes the link's place.
+void TestStartup::linkLeadingNowhereIsRefused() {
+#ifdef Q_OS_WIN
+    QSKIP("links are made otherwise on Windows");
+#endif
+    QFETCH(QString, target);
+    QFETCH(QString, also);
+    TestProgramFolder folder;
+    folder.removeData();
+    QVERIFY(QFile::link(folder.filePath(target), folder.jsonPath()));
+    if (!also.isEmpty())
+        QVERIFY(QFile::link(folder.filePath(also), folder.filePath(target)));
+    const auto linkStands = [&] {
+        return QFileInfo(folder.jsonPath()).isSymLink() &&
+               QFileInfo(folder.jsonPath()).symLinkTarget() == folder.filePath(target);
+    };
+    const QStringList entries = QDir(folder.path()).entryList(QDir::AllEntries | QDir::System |
+                                                              QDir::NoDotAndDotDot);
+
+    RecordingInteraction boxes;
+    QCOMPARE(checkDataFileAtStartup(nullptr), std::optional<int>(1));
+    QCOMPARE(boxes.questions, QStringList());
+    QCOMPARE(boxes.notices.size(), 1);
+    QVERIFY2(boxes.notices[0].contains(folder.jsonPath()) &&
+                 boxes.notices[0].contains(folder.filePath(target)),
+             qPrintable(boxes.notices[0]));
+    QVERIFY(linkStands());
+
+    TagStore store(folder.jsonPath(), TagStore::WhenMissing::CreateEmpty);
+    const std::vector<std::function<void()>> calls{
+        [&] { store.addTags({"work"}); },
+        [&] { store.tagFiles(TagChange::Add, "work", {"a"}); },
+        [&] { store.updateDerivedLists(); },
+        [&] { store.tagsCreatingFile(); },
+        [&] { store.tags(); },
+    };
+    for (const auto& call : calls) {
+        try {
+            call();
+            QFAIL("a link leading nowhere was taken");
+        } catch (const StoreError& error) {
+            QCOMPARE(error.kind(), StoreError::Kind::BrokenLink);
+        }
+        QVERIFY(linkStands());
+    }
+    QStringList now = QDir(folder.path()).entryList(QDir::AllEntries | QDir::System |
+                                                    QDir::NoDotAndDotDot);
+    now.removeAll(QStringLiteral("data.json.lock"));
+    QCOMPARE(now, entries);
 }
 
 QTEST_MAIN(TestStartup)

@@ -24,6 +24,12 @@ std::optional<int> checkDataFileAtStartup(QWidget* parent) {
             noticeFailure(parent, QString(), error);
             return std::nullopt;
         }
+        // A link to a drive not plugged in holds the data where it is: a
+        // new file in its place would hide them.
+        if (error.kind() == StoreError::Kind::BrokenLink) {
+            noticeFailure(parent, QStringLiteral("无法使用数据文件，程序将退出。"), error);
+            return kExitDataUnusable;
+        }
         if (error.kind() == StoreError::Kind::WriteFailed ||
             error.kind() == StoreError::Kind::Busy) {
             noticeFailure(parent,

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "brokenlink.h"
 #include "datacheck.h"
 #include "datafilelock.h"
 #include "jsondata.h"
@@ -39,7 +40,7 @@ namespace {
 // Writes the empty database unless another program created the file first.
 void createIfStillMissing(const QString& jsonPath) {
     DataFileLock lock(jsonPath);
-    if (!QFileInfo::exists(jsonPath))
+    if (nothingAt(jsonPath))
         JsonData::write_file(jsonPath, kEmptyDatabaseText);
 }
 
