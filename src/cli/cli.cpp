@@ -150,14 +150,16 @@ public:
         return invocation_.paths;
     }
 
-    // Records where the FILE operands given as paths were seen. Bare names
-    // tell no folder.
+    // Records where the FILE operands were seen: the folder of a path, or the
+    // working folder for a bare name of an entry there. A record that cannot
+    // be kept is a warning: the change of tags is made.
     void recordPlacesOf(const QStringList& operandList) {
         QHash<QString, QStringList> namesByFolder;
         QStringList folders;
         for (const QString& operand : operandList) {
             const QString path = slashed(operand);
-            if (!path.contains(QLatin1Char('/')))
+            const QFileInfo entry(path);
+            if (!path.contains(QLatin1Char('/')) && !entry.exists() && !entry.isSymLink())
                 continue;
             const auto name = fileName(operand);
             if (!name)
@@ -168,7 +170,16 @@ public:
             namesByFolder[folder] << *name;
         }
         for (const QString& folder : folders)
-            store_.recordPlaces(namesByFolder.value(folder), folder);
+            try {
+                store_.recordPlaces(namesByFolder.value(folder), folder);
+            } catch (const StoreError& error) {
+                result_.err += QStringLiteral("%1: 警告：无法记录文件所在的文件夹，标签已经保存：%2\n"
+                                              "%1: warning: the tags were saved, but the folder "
+                                              "where the files are could not be recorded: %3\n")
+                                   .arg(QLatin1String(kProgram), error.message(),
+                                        QDir::toNativeSeparators(folder))
+                                   .toStdString();
+            }
     }
 
 private:

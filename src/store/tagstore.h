@@ -111,7 +111,9 @@ public:
     QString replaceWithEmptyDatabase(const QDateTime& when) const;
 
     // ---- Places: where tagged files were seen. A help, never a
-    // requirement: recording never fails, and a look-up that fails is empty.
+    // requirement: a look-up that fails is empty, and a record that cannot
+    // be kept throws StoreError, for the caller to tell, while the change of
+    // tags it follows stands.
     void recordPlaces(const QStringList& names, const QString& folder) const;
     // The same for names as UTF-8, as a folder listing holds them.
     void recordPlaces(std::vector<std::string_view> names, const QString& folder) const;

@@ -248,6 +248,48 @@ private slots:
                  QDir::toNativeSeparators(docs + "/beach.jpg").toUtf8() + '\n');
     }
 
+    // A bare name of an entry in the working folder records that folder, as
+    // a path records its own; a name of nothing there records none.
+    void bareNameRecordsTheWorkingFolder() {
+        writeBytes(dataPath(), kStep7);
+        const QString docs = folder->filePath(QStringLiteral("docs"));
+        QVERIFY(QDir().mkpath(docs));
+        QVERIFY(QFile(QDir(docs).filePath(QStringLiteral("发票_1.pdf"))).open(QIODevice::WriteOnly));
+        const QStringList data{QStringLiteral("--data"), dataPath()};
+        QCOMPARE(runProgram(kCli, data + QStringList{"tag", "work", QStringLiteral("发票_1.pdf"),
+                                                     "absent.pdf"},
+                            docs)
+                     .exitCode,
+                 0);
+        QCOMPARE(cli({"where", QStringLiteral("发票_1.pdf")}).out,
+                 QDir::toNativeSeparators(docs).toUtf8() + '\n');
+        QCOMPARE(cli({"where", "absent.pdf"}).out, QByteArray());
+        QCOMPARE(cli({"find", "--paths", "work"}).out,
+                 QDir::toNativeSeparators(docs + QStringLiteral("/发票_1.pdf")).toUtf8() + '\n');
+    }
+
+    // A record of places that cannot be kept is a warning: the tags are
+    // saved, the exit code says done, the link stays.
+    void placesThatCannotBeKeptAreAWarning() {
+#ifdef Q_OS_WIN
+        QSKIP("links are made otherwise on Windows");
+#else
+        writeBytes(dataPath(), kStep7);
+        const QString target = folder->filePath(QStringLiteral("unplugged/places.json"));
+        QVERIFY(QFile::link(target, folder->filePath(QStringLiteral("places.json"))));
+        const QString docs = folder->filePath(QStringLiteral("docs"));
+        QVERIFY(QDir().mkpath(docs));
+        const Outcome run = cli({"tag", "travel", docs + "/report.docx"});
+        QCOMPARE(run.exitCode, 0);
+        const QString err = QString::fromUtf8(run.err);
+        QVERIFY2(err.contains(QStringLiteral("警告")) && err.contains("warning") &&
+                     err.contains(target),
+                 qPrintable(err));
+        QCOMPARE(cli({"show", "report.docx"}).out, QByteArray("work\ntravel\n"));
+        QCOMPARE(QFileInfo(folder->filePath(QStringLiteral("places.json"))).symLinkTarget(), target);
+#endif
+    }
+
     // rename-tag renames in place, or merges into an existing tag, in one write.
     void renameAndMergeTags() {
         writeBytes(dataPath(), kStep7);

@@ -10,6 +10,7 @@
 #include "places.h"
 #include "recordinginteraction.h"
 #include "search_window.h"
+#include "tagstore.h"
 #include "testdata.h"
 #include "views.h"
 
@@ -97,6 +98,8 @@ private slots:
     void recordingGivesTheWrittenRecord();
     void foldersWhereTheFileIsGoneAreDropped();
     void unusableRecordIsMovedAside();
+    void recordThatCannotBeWrittenBackIsMovedAside();
+    void recordThatCannotBeKeptIsTold();
     void folderListingRecordsTaggedEntries();
     void editorRecordsTheFolderItWritesFor();
     void searchWindowOpensTheFolder_data();
@@ -216,6 +219,61 @@ void TestPlaces::unusableRecordIsMovedAside() {
     QCOMPARE(aside.size(), 1);
     QCOMPARE(program.readFile(aside.first()), QByteArray("{\"a.jpg\": ["));
     QCOMPARE(program.readData(), kTagged);
+}
+
+// A record that reads but cannot be written back as it stands (a number of
+// 400 digits) is as broken as one that does not read: moved aside, and the
+// record starts again, instead of every later record failing.
+void TestPlaces::recordThatCannotBeWrittenBackIsMovedAside() {
+    TestProgramFolder program;
+    program.writeData(kTagged);
+    const QByteArray huge = "{\"n\": 1" + QByteArray(400, '0') + "}";
+    QFile record(program.filePath("places.json"));
+    QVERIFY(record.open(QIODevice::WriteOnly));
+    record.write(huge);
+    record.close();
+    QTemporaryDir parent;
+    const QString folder = makeFolder(parent, "docs", {"a.jpg"});
+
+    recordPlaces(program.jsonPath(), {"a.jpg"}, folder);
+
+    QCOMPARE(knownFolders(program.jsonPath(), "a.jpg"), QStringList{folder});
+    const QStringList aside =
+        QDir(program.path()).entryList({QStringLiteral("places-broken-*.json")});
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(program.readFile(aside.first()), huge);
+}
+
+// A record that cannot be kept is told, to the editor's user and the folder
+// window's, and the tags stand: places.json a link to a drive not plugged in.
+void TestPlaces::recordThatCannotBeKeptIsTold() {
+#ifdef Q_OS_WIN
+    QSKIP("links are made otherwise on Windows");
+#endif
+    TestProgramFolder program;
+    program.writeData(kTagged);
+    const QString target = program.filePath("unplugged/places.json");
+    QVERIFY(QFile::link(target, program.filePath("places.json")));
+    QTemporaryDir parent;
+    const QString folder = makeFolder(parent, "docs", {"a.jpg", "b.jpg"});
+    RecordingInteraction ui;
+
+    edit_file_window editor;
+    editor.setFiles({{"b.jpg", folder}});
+    QVERIFY(doubleClickCell(editor.tableWidget, cellWithText(editor.tableWidget, "work")));
+    QCOMPARE(TagStore(program.jsonPath()).tagsOfFile("b.jpg"), QStringList{"work"});
+    QCOMPARE(ui.notices.size(), 1);
+    QVERIFY2(ui.notices[0].contains(QStringLiteral("无法记录")) && ui.notices[0].contains(target),
+             qPrintable(ui.notices[0]));
+
+    ui.notices.clear();
+    ui.folderAnswers << folder;
+    edit_window window;
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTRY_COMPARE(ui.notices.size(), 1);
+    QVERIFY2(ui.notices[0].contains(QStringLiteral("无法记录")) && ui.notices[0].contains(target),
+             qPrintable(ui.notices[0]));
+    QCOMPARE(QFileInfo(program.filePath("places.json")).symLinkTarget(), target);
 }
 
 // Listing a folder records where its tagged entries are, not the others.

@@ -10,12 +10,14 @@
 #include "recordinginteraction.h"
 #include "startupcheck.h"
 #include "storeerror.h"
+#include "tagstore.h"
 #include "testdata.h"
 
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QtTest>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -126,6 +128,7 @@ private slots:
     void busyLockEndsWithAClearMessage();
     void deadWriterHasReleasedTheLock();
     void waiterIsWokenWhenTheHolderDies();
+    void placesRecordWaitsForTheLock();
     void anyLockFileContentServes_data();
     void anyLockFileContentServes();
     void unusableLockFileIsRefusedAtOnce_data();
@@ -258,6 +261,36 @@ void TestSaving::waiterIsWokenWhenTheHolderDies() {
     QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
     QVERIFY2(timer.elapsed() < 9000, "waited until the end of its wait");
     QCOMPARE(storedTags(folder.jsonPath()), (QStringList{"work", "woken"}));
+}
+
+// Where files are is recorded under the same lock, waiting for its holder
+// as a change does: a writer that holds it for a while loses no record.
+void TestSaving::placesRecordWaitsForTheLock() {
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    QTemporaryDir docs;
+    QVERIFY(QFile(QDir(docs.path()).filePath("a.jpg")).open(QIODevice::WriteOnly));
+    QProcess holder;
+    QVERIFY(startLockHolder(holder, folder.jsonPath()));
+    const TagStore store(folder.jsonPath());
+    std::atomic<bool> finished{false};
+    QString failure;
+    std::thread recording([&] {
+        try {
+            store.recordPlaces(QStringList{"a.jpg"}, docs.path());
+        } catch (const StoreError& error) {
+            failure = error.message();
+        }
+        finished = true;
+    });
+    QTest::qWait(2000);
+    const bool waited = !finished; // it waits for the holder
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
+    recording.join();
+    QVERIFY(waited);
+    QCOMPARE(failure, QString());
+    QCOMPARE(store.knownFolders("a.jpg"), QStringList{docs.path()});
 }
 
 void TestSaving::anyLockFileContentServes_data() {

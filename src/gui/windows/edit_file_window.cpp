@@ -264,15 +264,24 @@ void edit_file_window::showTags(const QStringList& tags) {
 
 // Once per file and folder: later writes would find it recorded already.
 void edit_file_window::recordPlaces() {
-    QMap<QString, QStringList> namesByFolder;
+    QMap<QString, QList<EditedFile>> byFolder;
     for (const EditedFile& file : files_)
-        if (!recorded_.contains(file)) {
-            namesByFolder[file.folder].append(file.name);
-            recorded_.append(file);
-        }
+        if (!recorded_.contains(file))
+            byFolder[file.folder].append(file);
     const TagStore store = TagStore::ofProgram();
-    for (auto folder = namesByFolder.cbegin(); folder != namesByFolder.cend(); ++folder)
-        store.recordPlaces(folder.value(), folder.key());
+    for (auto folder = byFolder.cbegin(); folder != byFolder.cend(); ++folder) {
+        QStringList names;
+        for (const EditedFile& file : folder.value())
+            names.append(file.name);
+        try {
+            store.recordPlaces(names, folder.key());
+        } catch (const std::exception& error) {
+            // Tried again at the next change.
+            noticeFailure(this, QStringLiteral("无法记录文件所在的文件夹，标签本身已保存。"), error);
+            return;
+        }
+        recorded_.append(folder.value());
+    }
 }
 
 void edit_file_window::save() {

@@ -52,6 +52,7 @@ edit_window::edit_window() : QDialog(nullptr) {
     keepReturnForDefault(this);
     tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     label_8 = std::make_unique<QLabel>();
+    connect(&recording_, &QFutureWatcherBase::finished, this, &edit_window::tellRecordingFailure);
 }
 
 // Out of line, where the editor's type is complete.
@@ -60,6 +61,16 @@ edit_window::~edit_window() = default;
 void edit_window::waitForRecording() {
     // The task lets go of the names it was given as it ends.
     recording_.waitForFinished();
+    tellRecordingFailure();
+}
+
+void edit_window::tellRecordingFailure() {
+    if (recordingTold_ || !recording_.isFinished())
+        return;
+    recordingTold_ = true;
+    if (const QString failure = recording_.result(); !failure.isEmpty())
+        interaction().notice(
+            this, QStringLiteral("无法记录这些文件所在的文件夹，标签本身不受影响。\n%1").arg(failure));
 }
 
 void edit_window::get_path() {
@@ -114,9 +125,16 @@ void edit_window::set_tab() {
         }
     // Where these tagged files are, for the search window to lead back to.
     // The views point into the listed names, which `entries` keeps.
-    recording_.setFuture(
-        QtConcurrent::run([store, tagged = split.views(split.tagged), entries = split.entries,
-                           path]() mutable { store.recordPlaces(std::move(tagged), path); }));
+    recordingTold_ = false;
+    recording_.setFuture(QtConcurrent::run(
+        [store, tagged = split.views(split.tagged), entries = split.entries, path]() mutable {
+            try {
+                store.recordPlaces(std::move(tagged), path);
+            } catch (const std::exception& error) {
+                return QString::fromUtf8(error.what());
+            }
+            return QString();
+        }));
 }
 
 void edit_window::click(const QModelIndex& index) {

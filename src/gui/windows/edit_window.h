@@ -67,5 +67,8 @@ private:
     // Recording where the listed tagged entries are, off the window's thread:
     // the user sees the table without waiting for it. A new listing waits for
     // the one before, so that a million names are never held twice.
-    QFutureWatcher<void> recording_;
+    // It gives why the record could not be kept, or nothing.
+    QFutureWatcher<QString> recording_;
+    bool recordingTold_ = true; // its outcome is told, or there is none
+    void tellRecordingFailure();
 };

@@ -1,6 +1,7 @@
 #include "places.h"
 
 #include "bigmemory.h"
+#include "brokenlink.h"
 #include "canonicaltext.h"
 #include "datafilelock.h"
 #include "dbaccess.h"
@@ -27,9 +28,24 @@ namespace {
 using dbaccess::jsonView;
 using dbaccess::toQString;
 
-// How long keeping the record waits for another writer: it only helps, so it
-// never holds up the action that sees the files.
-constexpr int kHelperLockWaitMs = 1000;
+// How long pruning the record of folders where names are gone waits for
+// another writer: a look-up only tidies up on the way, and tries again at
+// the next one.
+constexpr int kPruneLockWaitMs = 1000;
+
+void moveAside(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return;
+    const QString aside = QFileInfo(path).dir().filePath(
+        QStringLiteral("places-broken-%1.json")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
+    QFile file(path);
+    if (!file.rename(aside))
+        throw StoreError(StoreError::Kind::WriteFailed,
+                         QStringLiteral("无法把无法使用的 %1 改名为 %2：%3")
+                             .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside),
+                                  file.errorString()));
+}
 
 // The record, or an empty one; either lives in an arena, as a parsed data.json
 // does, since a first listing adds tens of thousands of names. An unusable file
@@ -43,12 +59,16 @@ boost::json::value readRecord(const QString& path, bool locked) {
     } catch (const StoreError& error) {
         if (error.kind() == StoreError::Kind::Missing)
             return boost::json::object(databaseStorage(0));
+        // The record is behind the link, not broken: it is kept, and a
+        // record to be made there is refused.
+        if (error.kind() == StoreError::Kind::BrokenLink) {
+            if (locked)
+                throw;
+            return boost::json::object(databaseStorage(0));
+        }
     }
-    if (locked && QFileInfo::exists(path))
-        QFile::rename(
-            path, QFileInfo(path).dir().filePath(QStringLiteral("places-broken-%1.json")
-                                                     .arg(QDateTime::currentDateTime().toString(
-                                                         QStringLiteral("yyyyMMdd-HHmmss-zzz")))));
+    if (locked)
+        moveAside(path);
     return boost::json::object(databaseStorage(0));
 }
 
@@ -83,8 +103,23 @@ void recordInRecord(const QString& path, const std::vector<std::string_view>& na
     bool changed = false;
     for (const std::string_view name : names)
         changed = putFirst(record, name, folder) || changed;
-    if (changed)
+    if (!changed)
+        return;
+    try {
         JsonData::write_database(path, recordValue);
+    } catch (const StoreError& error) {
+        // A record that cannot be written back as it was read (a number out
+        // of range, nesting too deep) is as unusable as one that cannot be
+        // read: it is moved aside, and the record starts again.
+        if (error.kind() != StoreError::Kind::UnwritableNumber &&
+            error.kind() != StoreError::Kind::TooDeep)
+            throw;
+        moveAside(path);
+        boost::json::value fresh = boost::json::object(databaseStorage(0));
+        for (const std::string_view name : names)
+            putFirst(fresh.get_object(), name, folder);
+        JsonData::write_database(path, fresh);
+    }
 }
 
 // Whether `name` is written as it stands: printable ASCII, nothing escaped.
@@ -230,18 +265,15 @@ void recordPlacesUtf8(const QString& dataPath, std::vector<std::string_view> nam
                       const QString& folder, bool locked) {
     if (names.empty() || folder.isEmpty())
         return;
-    try {
-        std::optional<DataFileLock> lock;
-        // A help, not the action itself: it waits only briefly for a writer.
-        if (!locked)
-            lock.emplace(dataPath, kHelperLockWaitMs);
-        const QString path = placesPathFor(dataPath);
-        const std::string where = QDir::cleanPath(folder).toStdString();
-        if (!recordInText(path, names, where))
-            recordInRecord(path, names, where);
-    } catch (const StoreError&) {
-        // A record that cannot be kept leaves the action as it was.
-    }
+    // It waits for another writer as a change of data.json does.
+    std::optional<DataFileLock> lock;
+    if (!locked)
+        lock.emplace(dataPath);
+    const QString path = placesPathFor(dataPath);
+    refuseBrokenLink(path);
+    const std::string where = QDir::cleanPath(folder).toStdString();
+    if (!recordInText(path, names, where))
+        recordInRecord(path, names, where);
 }
 
 namespace {
@@ -270,7 +302,7 @@ void prune(const QString& dataPath, const QString& path, const QStringList& stal
     if (stale.isEmpty())
         return;
     try {
-        DataFileLock lock(dataPath, kHelperLockWaitMs);
+        DataFileLock lock(dataPath, kPruneLockWaitMs);
         boost::json::value latestValue = readRecord(path, true);
         boost::json::object& latest = latestValue.get_object();
         for (const QString& name : stale) {

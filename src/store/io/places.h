@@ -14,14 +14,17 @@
 // data.json's one-line text form and is written through the same atomic
 // writer under data.json's lock. It is a help, never a requirement: a missing
 // or unusable places.json stops nothing; an unusable one is moved aside and
-// the record starts again from what is seen next.
+// the record starts again from what is seen next. A record that cannot be
+// kept is told (StoreError), never dropped silently.
 constexpr int kFoldersPerName = 8;
 
 QString placesPathFor(const QString& dataPath);
 
 // Records that the entries `names` were seen, tagged, in `folder`. Holds the
-// data file's lock unless the caller does (`locked`). Failures are swallowed:
-// recording never stops the action that sees the files.
+// data file's lock unless the caller does (`locked`), waiting for it as a
+// change does. Throws StoreError when the record cannot be kept (the lock
+// held too long, a write that fails, places.json a link to nothing); the
+// action that saw the files stands all the same.
 void recordPlaces(const QString& dataPath, const QStringList& names, const QString& folder,
                   bool locked = false);
 // The same for names as UTF-8, as a folder listing holds them.
