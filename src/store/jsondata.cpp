@@ -267,9 +267,7 @@ Database& JsonData::del_mark(const QString& name, Database& database) {
 
     boost::json::object& files = dbaccess::map(database, "file");
     for (auto& member : files) {
-        if (!member.value().is_array())
-            continue;
-        auto& fileTags = member.value().get_array();
+        auto& fileTags = dbaccess::fileTagList(member.value(), dbaccess::view(member.key()));
         const auto found =
             std::find_if(fileTags.begin(), fileTags.end(), [&](const boost::json::value& v) {
                 return v.is_string() && v.get_string() == tag;

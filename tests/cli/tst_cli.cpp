@@ -132,6 +132,66 @@ private slots:
 #endif
     }
 
+    void oddFileEntryIsRefusedAlike_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("command");
+        const QByteArray notAList = R"({"mark_all": ["t"], "file_all": [], "mark": {"t": []}, )"
+                                    R"("file": {"a": "t", "b": ["t"]}})";
+        const QByteArray notTexts = R"({"mark_all": ["t"], "file_all": [], "mark": {"t": []}, )"
+                                    R"("file": {"a": ["t", 5], "b": ["t"]}})";
+        // Every command that reads the odd entry: all of them, or that one.
+        // `set` reads no list; it replaces it, and so mends it.
+        const QList<QStringList> commands{
+            {"sync"},        {"find", "t"},     {"delete-tag", "t"}, {"rename-tag", "t", "u"},
+            {"show", "a"},   {"tag", "t", "a"}, {"untag", "t", "a"}, {"find", "--json"}};
+        for (const QStringList& command : commands) {
+            QTest::addRow("not a list: %s", qPrintable(command.join(' ')))
+                << notAList << command;
+            QTest::addRow("not only texts: %s", qPrintable(command.join(' ')))
+                << notTexts << command;
+        }
+        QTest::newRow("sync, mark_all no list")
+            << QByteArray(R"({"mark_all": {"t": 1}, "file_all": [], "mark": {"t": []}, )"
+                          R"("file": {"b": ["t"]}})")
+            << QStringList{"sync"};
+    }
+
+    // A file's tags that are no list of texts get one answer from every
+    // command that reads them, with the fast paths and without: refused
+    // (exit 3) naming the entry, nothing written; check reports it.
+    void oddFileEntryIsRefusedAlike() {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, command);
+        writeBytes(dataPath(), content);
+        const Outcome run = cli(command);
+        QCOMPARE(run.exitCode, 3);
+        const QString err = QString::fromUtf8(run.err);
+        QVERIFY2(content.contains(R"("mark_all": {)") ? err.contains("mark_all")
+                                                      : err.contains(QStringLiteral("文件“a”")),
+                 qPrintable(err));
+        QCOMPARE(data(), content);
+        QCOMPARE(cli({"check"}).exitCode, 1);
+    }
+
+    // A save with nothing to add writes nothing, whichever way serves it: a
+    // read-only data.json is no failure then.
+    void syncWithNothingToAddWritesNothing() {
+#ifdef Q_OS_WIN
+        QSKIP("read-only is an attribute on Windows, set otherwise");
+#else
+        const QByteArray upToDate = R"({"mark_all": ["t"], "file_all": ["b"], )"
+                                    R"("mark": {"t": ["b"]}, "file": {"b": ["t"]}})";
+        for (const QByteArray& content : {upToDate, QByteArray(upToDate).replace(", ", ",")}) {
+            writeBytes(dataPath(), content);
+            QVERIFY(QFile::setPermissions(dataPath(), QFile::ReadOwner | QFile::ReadUser));
+            const Outcome run = cli({"sync"});
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            QCOMPARE(data(), content);
+            QVERIFY(QFile::setPermissions(dataPath(), QFile::ReadOwner | QFile::WriteOwner));
+        }
+#endif
+    }
+
     void invisibleCharactersAtTheEnds_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("leading U+FEFF") << QStringLiteral("\ufeffx");

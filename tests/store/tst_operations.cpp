@@ -130,7 +130,8 @@ void TestOperations::renameLeavesTheNewNameOnce_data() {
     row("the old name first, the new one twice", true, R"(["a", "x", "b", "b"])", R"(["x", "b"])");
     row("the new name twice without the old", true, R"(["b", "x", "b"])", R"(["b", "x"])");
     row("neither name", true, R"(["x", "x"])", R"(["x", "x"])");
-    row("other elements kept", true, R"(["a", 1, "b", null, "a"])", R"([1, "b", null])");
+    // A list that holds more than texts is refused, as by every change.
+    row("other elements: refused", true, R"(["a", 1, "b", null, "a"])", "");
     row("rename onto a name that is no tag", false, R"(["a", "x", "b", "a"])", R"(["x", "b"])");
     row("rename, the old name twice", false, R"(["y", "a", "a"])", R"(["y", "b"])");
 }
@@ -146,6 +147,11 @@ void TestOperations::renameLeavesTheNewNameOnce() {
     Database db = parse(("{\"mark_all\": " + tags + ", \"file_all\": [], \"mark\": " + marks +
                          ", \"file\": {\"k\": " + list + ", \"other\": [\"x\"]}}")
                             .constData());
+    if (expected.isEmpty()) {
+        QVERIFY_EXCEPTION_THROWN(::renameTag(db, QStringLiteral("a"), QStringLiteral("b")),
+                                 StoreError);
+        return;
+    }
     QCOMPARE(::renameTag(db, QStringLiteral("a"), QStringLiteral("b")),
              merge ? RenameTagResult::Merged : RenameTagResult::Renamed);
     QCOMPARE(textOf(db.at("file")), "{\"k\": " + expected + ", \"other\": [\"x\"]}");
@@ -377,9 +383,11 @@ void TestOperations::updateDerivedListsInAnyOrder_data() {
 void TestOperations::updateDerivedListsInAnyOrder() {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
-    Database db = parse(before.constData());
+    // The save is of a whole database, tags included.
+    const QByteArray tags = R"({"mark_all": [], )";
+    Database db = parse((tags + before.mid(1)).constData());
     updateDerivedLists(db);
-    QCOMPARE(textOf(db), after);
+    QCOMPARE(textOf(db), tags + after.mid(1));
 }
 
 void TestOperations::updateDerivedListsOnOddShapes_data() {
@@ -401,8 +409,7 @@ void TestOperations::updateDerivedListsOnOddShapes_data() {
         << QByteArray(R"(["f"])")
         << QByteArray(R"("mark": {"a": ["f"], "z": 5}, "file": {"f": ["a"]})");
     QTest::newRow("a file whose tags are no list")
-        << QByteArray(R"("mark": {"a": []}, "file": {"f": "a"})") << QByteArray(R"(["f"])")
-        << QByteArray(R"("mark": {"a": []}, "file": {"f": "a"})");
+        << QByteArray(R"("mark": {"a": []}, "file": {"f": "a"})") << QByteArray() << QByteArray();
     QTest::newRow("a used tag that is no list")
         << QByteArray(R"("mark": {"z": 5}, "file": {"f": ["z"]})") << QByteArray() << QByteArray();
     QTest::newRow("a tag that is no text")

@@ -38,7 +38,7 @@ const QByteArray kUsual =
     R"({"mark_all": ["a", "b", "ab", "\u6807", "q\"\\"], "file_all": ["x", "y"], )"
     R"("mark": {"a": ["x", "y"], "b": [], "ab": ["y"], "\u6807": ["z"], "q\"\\": ["z"]}, )"
     R"("file": {"x": ["a"], "y": ["b", "a", "ab"], "z": ["\u6807", "ab", "q\"\\"], "e": [], )"
-    R"("w": "a", "a": ["ab"]}})";
+    R"("a": ["ab"]}})";
 
 enum class Kind { Add, Delete, Rename };
 
@@ -217,13 +217,25 @@ void TestTagChange::sameAsTheWholeChange_data() {
     row("delete, the last files leave",
         R"({"mark_all": ["a"], "mark": {"a": []}, "file": {"x": ["b"], "y": [], "z": ["a"]}})",
         Kind::Delete, {"a"}, true);
-    row("delete, its name inside others' names and in lists within lists",
+    row("delete, its name inside others' names",
+        R"({"mark_all": ["a\\", "b"], "mark": {"a\\": [], "b": []}, )"
+        R"("file": {"a\\": ["b"], "x": ["q\"a\\", "a\\\\"], "y": ["a\\"]}})",
+        Kind::Delete, {"a\\"}, true);
+    // A file's tags that are no list of texts are refused, by the whole
+    // change, whichever file holds them.
+    row("delete, a list holds lists within it: refused",
         R"({"mark_all": ["a\\", "b"], "mark": {"a\\": [], "b": []}, )"
         R"("file": {"a\\": ["b"], "x": ["q\"a\\", ["a\\"], {"a\\": "a\\"}], "y": ["a\\"]}})",
-        Kind::Delete, {"a\\"}, true);
-    row("delete, a list holds what is not a text but reads like the name",
+        Kind::Delete, {"a\\"}, false);
+    row("delete, a list holds what is not a text but reads like the name: refused",
         R"({"mark_all": ["1"], "mark": {"1": []}, "file": {"x": [[1], 1, "1"], "y": [[1]]}})",
-        Kind::Delete, {"1"}, true);
+        Kind::Delete, {"1"}, false);
+    row("delete, a file's tags are no list: refused",
+        R"({"mark_all": ["a"], "mark": {"a": []}, "file": {"x": ["a"], "w": "a"}})", Kind::Delete,
+        {"a"}, false);
+    row("rename, a file's tags are no list: refused",
+        R"({"mark_all": ["a"], "mark": {"a": []}, "file": {"x": ["a"], "w": "a"}})", Kind::Rename,
+        {"a", "b"}, false);
     row("delete among many files", many, Kind::Delete, {"t"}, true);
     row("delete unknown and empty names", kUsual, Kind::Delete, {"c", "", "a"}, true);
     row("delete, a tag that mark lacks", R"({"mark_all": ["a"], "mark": {}, "file": {}})",
@@ -264,9 +276,9 @@ void TestTagChange::sameAsTheWholeChange_data() {
     row("rename, a file already holds the new name, no tag",
         R"({"mark_all": ["a"], "mark": {"a": []}, "file": {"x": ["b", "a"], "y": ["a"]}})",
         Kind::Rename, {"a", "b"}, true);
-    row("rename, a list holds what is not a text but reads like the name",
+    row("rename, a list holds what is not a text but reads like the name: refused",
         R"({"mark_all": ["1"], "mark": {"1": []}, "file": {"x": [[1], 1, "1"], "y": [[1]]}})",
-        Kind::Rename, {"1", "2"}, true);
+        Kind::Rename, {"1", "2"}, false);
     row("rename among many files", many, Kind::Rename, {"t", "u"}, true);
     row("merge among many files", many, Kind::Rename, {"t", "a"}, true);
     row("rename to itself", kUsual, Kind::Rename, {"a", "a"}, true);

@@ -139,8 +139,17 @@ private:
                 if (entries)
                     entryHashes_.push_back(NameIndex::hashOf(key));
                 const std::size_t begin = at_;
-                if (!value(depth + 1))
-                    return false;
+                if (entries && peek('[')) {
+                    bool texts = true;
+                    if (!array(depth + 1, &texts))
+                        return false;
+                    layout_.entriesAreTextLists = layout_.entriesAreTextLists && texts;
+                } else {
+                    if (entries)
+                        layout_.entriesAreTextLists = false;
+                    if (!value(depth + 1))
+                        return false;
+                }
                 if (entries)
                     layout_.entries.push_back({placeOf(key), {offset(begin), offset(at_)}});
                 else
@@ -159,12 +168,15 @@ private:
         return entries ? distinctEntries() : distinct(keys);
     }
 
-    bool array(std::size_t depth) {
+    // `texts`, when given, is made false when an element is not a text.
+    bool array(std::size_t depth, bool* texts = nullptr) {
         if (depth >= deepest_ || !take('['))
             return false;
         if (take(']'))
             return true;
         do {
+            if (texts && !peek('"'))
+                *texts = false;
             if (!value(depth + 1))
                 return false;
         } while (takePair(','));

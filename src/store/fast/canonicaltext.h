@@ -37,6 +37,9 @@ struct CanonicalLayout {
     bool hasEntries = false;
     std::vector<Member> entries;
     std::size_t entriesClose = 0;
+    // Whether every entry's value is a list of texts only: a change or a
+    // search over all of them meets no entry that the full read refuses.
+    bool entriesAreTextLists = true;
     // Of the member named by scanCanonical's `listsOf`, when it is an
     // object: its members, in order.
     bool hasLists = false;

@@ -49,15 +49,18 @@ std::string gainedNames(bool listEmpty, const std::vector<std::uint32_t>& gained
 std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
                                                       const CanonicalLayout& layout) {
     const WrittenText written(text);
-    std::optional<Span> recordedSpan, markSpan;
+    std::optional<Span> tagsSpan, recordedSpan, markSpan;
     for (const auto& member : layout.members) {
-        if (layout.key(member) == "file_all")
+        if (layout.key(member) == "mark_all")
+            tagsSpan = member.value;
+        else if (layout.key(member) == "file_all")
             recordedSpan = member.value;
         else if (layout.key(member) == "mark")
             markSpan = member.value;
     }
-    if (!layout.hasEntries || !recordedSpan || !written.isList(*recordedSpan) || !markSpan ||
-        !written.isObject(*markSpan))
+    if (!layout.hasEntries || !layout.entriesAreTextLists || !tagsSpan ||
+        !written.isList(*tagsSpan) || !recordedSpan || !written.isList(*recordedSpan) ||
+        !markSpan || !written.isObject(*markSpan))
         return std::nullopt;
 
     const std::vector<CanonicalLayout::Member>& files = layout.entries;
@@ -252,11 +255,10 @@ void workOutSaveAhead(std::string_view text, const CanonicalLayout& layout) {
 
 void updateDerivedListsOfFile(const QString& dataPath) {
     const DataFileLock lock(dataPath);
+    // Nothing is written when nothing is added, whichever way serves.
     const auto wholeChange = [&] {
-        changeWholeDataFile(dataPath, [](Database& database) {
-            updateDerivedLists(database);
-            return true;
-        });
+        changeWholeDataFile(dataPath,
+                            [](Database& database) { return updateDerivedLists(database); });
     };
 
     WholeText whole(dataPath);

@@ -475,11 +475,12 @@ public:
     explicit TagMatcher(const std::vector<std::string>& chosen)
         : EntryNameCollector("file"), chosen_(chosen), held_(chosen.size()) {}
 
-    // Nothing when `file` is missing or no object, or holds a matching name
-    // twice.
+    // Nothing when `file` is missing or no object, holds a matching name
+    // twice, or a file whose tags are no list of texts (the full read
+    // refuses it).
     std::optional<NameList> release() {
         const std::optional<NameList> all = EntryNameCollector::release();
-        if (!all)
+        if (!all || odd_)
             return std::nullopt;
         NameList matching;
         for (const std::size_t entry : matching_)
@@ -490,12 +491,16 @@ public:
     }
 
     bool on_object_begin(error_code& error) {
-        if (atMemberValue())
+        if (atMemberValue()) {
             matching_.clear(); // the last `file` counts
+            odd_ = false;
+        }
+        odd_ = odd_ || atListElement();
         entryValueIsNoList();
         return EntryNameCollector::on_object_begin(error);
     }
     bool on_array_begin(error_code& error) {
+        odd_ = odd_ || atListElement();
         if (atEntryValue()) {
             std::fill(held_.begin(), held_.end(), false);
             heldCount_ = 0;
@@ -556,20 +561,24 @@ private:
 
     // A file whose tags are no list qualifies only when no tag is chosen.
     void entryValueIsNoList() {
-        if (atEntryValue())
+        if (atEntryValue()) {
+            odd_ = true;
             entryEnds(false);
+        }
     }
     void entryEnds(bool holdsAll) {
         if (holdsAll || chosen_.empty())
             matching_.push_back(names_.size() - 1);
     }
     bool scalar() override {
+        odd_ = odd_ || atListElement();
         const bool handled = notAnObject();
         entryValueIsNoList();
         return handled;
     }
 
     const std::vector<std::string>& chosen_; // sorted, each once
+    bool odd_ = false; // a file's tags are no list of texts
     std::vector<bool> held_;
     std::size_t heldCount_ = 0;
     bool inList_ = false;
@@ -723,7 +732,8 @@ std::optional<NameList> filesWithAllTagsInWrittenText(const QString& path,
     if (text.empty())
         return std::nullopt;
     const std::optional<CanonicalLayout> layout = scanCanonical(text, "file", kDeepestScanned);
-    if (!layout || !layout->hasEntries)
+    // An entry that is no list of texts is the full read's to refuse.
+    if (!layout || !layout->hasEntries || !layout->entriesAreTextLists)
         return std::nullopt;
 
     std::vector<std::string> written;

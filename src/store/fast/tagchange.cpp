@@ -308,7 +308,7 @@ bool deleteTagsInText(const QString& dataPath, const QStringList& names, TagRefu
     if (!refusals.empty())
         return true; // nothing changes
     // del_mark fails on a tag that `mark` lacks, and without `mark` or `file`.
-    if (!layout.hasLists || !layout.hasEntries)
+    if (!layout.hasLists || !layout.hasEntries || !layout.entriesAreTextLists)
         return fellBack(whole);
 
     std::vector<Splice> splices;
@@ -389,7 +389,7 @@ bool renameTagInText(const QString& dataPath, const QString& oldName, const QStr
         return true;
     }
     const std::optional<Span> tagList = tagText.list("mark_all");
-    if (!tagList || !layout.hasLists || !layout.hasEntries)
+    if (!tagList || !layout.hasLists || !layout.hasEntries || !layout.entriesAreTextLists)
         return fellBack(whole); // which says what is missing
     const std::vector<Span> tags = elementsOf(text, *tagList);
     const std::string from = written(oldName);

@@ -1,5 +1,7 @@
 #include "dbaccess.h"
 
+#include <algorithm>
+
 #include "storeerror.h"
 
 namespace dbaccess {
@@ -56,6 +58,26 @@ boost::json::string_view text(const boost::json::value& value, const char* where
             StoreError::Kind::BadShape,
             QStringLiteral("data.json 的“%1”中有不是文本的元素。").arg(QString::fromLatin1(where)));
     return value.get_string();
+}
+
+const boost::json::array& fileTagList(const boost::json::value& tags, std::string_view fileName) {
+    const boost::json::array* list = tags.if_array();
+    const bool texts = list && std::all_of(list->begin(), list->end(), [](const auto& element) {
+                           return element.is_string();
+                       });
+    if (!texts)
+        throw StoreError(StoreError::Kind::BadShape,
+                         QStringLiteral("data.json 的“file”中，文件“%1”对应的不是由文本组成的列表。")
+                             .arg(textOfUtf8(fileName.data(), int(fileName.size()))),
+                         QStringLiteral("in \"file\", the tags of \"%1\" are not a list of texts "
+                                        "(see quorvel-cli check)")
+                             .arg(textOfUtf8(fileName.data(), int(fileName.size()))));
+    return *list;
+}
+
+boost::json::array& fileTagList(boost::json::value& tags, std::string_view fileName) {
+    fileTagList(static_cast<const boost::json::value&>(tags), fileName);
+    return tags.get_array();
 }
 
 QStringList toStringList(const boost::json::array& array, const char* where) {

@@ -37,6 +37,12 @@ inline QString toQString(boost::json::string_view text) {
     return textOfUtf8(text.data(), static_cast<int>(text.size()));
 }
 
+// A file's list of tags in `file`: a list of texts, or else a StoreError
+// (BadShape) naming the file. Every reader and change of a file's tags holds
+// it to that, so that one odd entry gets one answer everywhere.
+const boost::json::array& fileTagList(const boost::json::value& tags, std::string_view fileName);
+boost::json::array& fileTagList(boost::json::value& tags, std::string_view fileName);
+
 // The strings of a list of texts, in order.
 QStringList toStringList(const boost::json::array& array, const char* where);
 boost::json::array toArray(const QStringList& texts, boost::json::storage_ptr storage);

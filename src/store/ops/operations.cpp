@@ -113,9 +113,7 @@ std::optional<QStringList> fileTags(const Database& database, const QString& fil
     const auto* tags = dbaccess::map(database, "file").if_contains(jsonView(key));
     if (!tags)
         return std::nullopt;
-    if (!tags->is_array())
-        return dbaccess::toStringList({}, "file");
-    return dbaccess::toStringList(tags->get_array(), "file");
+    return dbaccess::toStringList(dbaccess::fileTagList(*tags, key), "file");
 }
 
 void setFileTags(Database& database, const QString& fileName, const QStringList& tags) {
@@ -132,11 +130,7 @@ void setFileTags(Database& database, const QString& fileName, const QStringList&
 
 namespace {
 boost::json::array& tagListOf(boost::json::value& tags, const std::string& fileName) {
-    if (!tags.is_array())
-        throw StoreError(StoreError::Kind::BadShape,
-                         QStringLiteral("data.json 的“file”中，文件“%1”对应的不是列表。")
-                             .arg(textOfUtf8(fileName.data(), int(fileName.size()))));
-    return tags.get_array();
+    return dbaccess::fileTagList(tags, fileName);
 }
 
 // Runs `change` on each named file's tags (null when the file has no entry)
@@ -195,7 +189,7 @@ namespace {
 
 // The folder window's save over the places of `file` that `only` holds, or
 // over all of them without it: a file left out is neither appended nor read.
-void updateDerivedListsAt(Database& database, const std::vector<bool>* only) {
+bool updateDerivedListsAt(Database& database, const std::vector<bool>* only) {
     const boost::json::object& files = dbaccess::map(database, "file");
     boost::json::array& recorded = dbaccess::list(database, "file_all");
     boost::json::object& mark = dbaccess::map(database, "mark");
@@ -210,7 +204,8 @@ void updateDerivedListsAt(Database& database, const std::vector<bool>* only) {
     std::uint32_t file = 0;
     for (const auto& member : files) {
         const bool included = !only || (*only)[file];
-        if (const boost::json::array* tags = included ? member.value().if_array() : nullptr)
+        if (const boost::json::array* tags =
+                included ? &dbaccess::fileTagList(member.value(), view(member.key())) : nullptr)
             for (const auto& tagValue : *tags) {
                 const boost::json::string_view tag = dbaccess::text(tagValue, "file");
                 const auto list = mark.find(tag);
@@ -265,20 +260,25 @@ void updateDerivedListsAt(Database& database, const std::vector<bool>* only) {
     for (std::size_t i = 0; i < fileCount; ++i)
         if (recordedLacks(i))
             recorded.emplace_back(files.begin()[i].key());
+    bool gained = lacking > 0;
     for (std::size_t place = 0; place < gains.size(); ++place) {
         if (gains[place].empty())
             continue;
+        gained = true;
         boost::json::array& list = mark.begin()[place].value().get_array();
         list.reserve(list.size() + gains[place].size());
-        for (const std::uint32_t gained : gains[place])
-            list.emplace_back(files.begin()[gained].key());
+        for (const std::uint32_t file : gains[place])
+            list.emplace_back(files.begin()[file].key());
     }
+    return gained;
 }
 
 } // namespace
 
-void updateDerivedLists(Database& database) {
-    updateDerivedListsAt(database, nullptr);
+bool updateDerivedLists(Database& database) {
+    // The save is of the whole database: its tags are a list too.
+    dbaccess::list(database, "mark_all");
+    return updateDerivedListsAt(database, nullptr);
 }
 
 void updateDerivedListsOf(Database& database, const QStringList& fileNames) {
@@ -389,9 +389,9 @@ QStringList filesWithAllTags(const Database& database, const QStringList& chosen
 
     QStringList results;
     for (const auto& member : files) {
-        const boost::json::array* tags = member.value().if_array();
+        const boost::json::array& tags = dbaccess::fileTagList(member.value(), view(member.key()));
         const bool all = std::all_of(chosen.begin(), chosen.end(), [&](const std::string& wanted) {
-            return tags && holds(*tags, wanted);
+            return holds(tags, wanted);
         });
         if (all)
             results.append(dbaccess::toQString(member.key()));
@@ -469,9 +469,7 @@ RenameTagResult renameTag(Database& database, const QString& oldName, const QStr
     // The rule of operations.h: in a list that holds either name, the new one
     // stands once, at its own first place or else at the old one's first.
     for (auto& member : files) {
-        if (!member.value().is_array())
-            continue;
-        boost::json::array& list = member.value().get_array();
+        boost::json::array& list = dbaccess::fileTagList(member.value(), view(member.key()));
         const auto firstNew = findText(list, to);
         const auto first = firstNew != list.end() ? firstNew : findText(list, from);
         if (first == list.end())

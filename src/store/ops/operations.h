@@ -70,7 +70,8 @@ int removeTagFromFiles(Database& database, const QString& tag, const QStringList
 // Brings `file_all` and the lists of `mark` up to date with `file`: every key
 // of `file` missing from `file_all` is appended, and every file is appended to
 // the list of each of its tags that is a key of `mark`, where it is missing.
-void updateDerivedLists(Database& database);
+// True when anything was added.
+bool updateDerivedLists(Database& database);
 // The same for the keys of `file` among `fileNames` alone, as after a change
 // of their tags: what the other files hold is neither added nor read.
 void updateDerivedListsOf(Database& database, const QStringList& fileNames);
