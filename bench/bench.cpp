@@ -89,7 +89,9 @@ public:
                                    std::function<QString(const QString&)>) override {
         return typedText;
     }
-    bool startDetached(const QString&, const QStringList&, QString*) override { return true; }
+    bool startDetached(const QString&, const QStringList&, QString*, const QString&) override {
+        return true;
+    }
     bool showItem(const QString&) override { return true; }
 };
 

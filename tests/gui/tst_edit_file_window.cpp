@@ -134,6 +134,8 @@ private slots:
     void fileManagerStartedForReal();
     void fileManagerCommandIsOneArgument_data();
     void fileManagerCommandIsOneArgument();
+    void explorerReceivesThePathWhole();
+    void severalFoldersOfferAChoice();
     void fileShownSelectedWhenItIsThere_data();
     void fileShownSelectedWhenItIsThere();
     void fileSelectedForReal();
@@ -939,6 +941,9 @@ void TestFileTagEditor::fileManagerCommandIsOneArgument_data() {
     // argument of its own; elsewhere the desktop is asked over D-Bus instead.
     QTest::newRow("windows select") << "C:/My Docs/a, b.txt" << true << true << "explorer.exe"
                                     << QStringList{"/select,", "C:\\My Docs\\a, b.txt"};
+    QTest::newRow("windows select, commas without spaces")
+        << "C:/a,b/c,d.txt" << true << true << "explorer.exe"
+        << QStringList{"/select,", "C:\\a,b\\c,d.txt"};
     QTest::newRow("windows select nothing") << "" << true << true << "" << QStringList();
     QTest::newRow("other select") << "/home/u/report.docx" << false << true << "" << QStringList();
 }
@@ -956,6 +961,12 @@ void TestFileTagEditor::fileManagerCommandIsOneArgument() {
         selects ? selectingCommand(path, desktop) : fileManagerCommand(path, desktop);
 
     QCOMPARE(command.program, program);
+    // Explorer splits its command line at commas outside quotation marks:
+    // the path to select stands quoted there, whatever it holds.
+    QCOMPARE(command.windowsCommandLine,
+             windows && selects && !path.isEmpty()
+                 ? QStringLiteral("/select,\"%1\"").arg(arguments.value(1))
+                 : QString());
     if (windows || path.isEmpty() || selects) {
         QCOMPARE(command.arguments, arguments);
         return;
@@ -964,6 +975,71 @@ void TestFileTagEditor::fileManagerCommandIsOneArgument() {
     const QString url = command.arguments.first();
     QVERIFY2(url.startsWith("file:"), qPrintable(url));
     QCOMPARE(QUrl(url).toLocalFile(), path);
+}
+
+// On Windows, Explorer itself receives the path to select whole, in
+// quotation marks, commas and spaces and all.
+void TestFileTagEditor::explorerReceivesThePathWhole() {
+#ifndef Q_OS_WIN
+    QSKIP("Explorer is started on Windows only");
+#else
+    QTemporaryDir parent;
+    const QString docs = parent.filePath(QStringLiteral("a,b c, d"));
+    QVERIFY(QDir().mkpath(docs));
+    const QString name = QStringLiteral("x,y z.txt");
+    QVERIFY(QFile(QDir(docs).filePath(name)).open(QIODevice::WriteOnly));
+    TestProgramFolder folder;
+    folder.writeData(dataWith({"A"}));
+    const QString record = folder.filePath(QStringLiteral("arguments.txt"));
+    qputenv("QUORVEL_RECORD_ARGUMENTS", record.toLocal8Bit());
+    auto editor = openEditor(name, docs);
+
+    QTest::mouseClick(editor->pushButton, Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!folder.readFile(QStringLiteral("arguments.txt")).isEmpty(), 20000);
+    const QString commandLine =
+        QString::fromUtf8(folder.readFile(QStringLiteral("arguments.txt.commandline")));
+    const QString expected =
+        QStringLiteral("/select,\"%1\"").arg(QDir::toNativeSeparators(QDir(docs).filePath(name)));
+    QVERIFY2(commandLine.endsWith(expected), qPrintable(commandLine));
+#endif
+}
+
+// With files from several folders, "打开文件位置" asks which folder, as the
+// search window does, and opens the one chosen with its file selected.
+void TestFileTagEditor::severalFoldersOfferAChoice() {
+    QTemporaryDir parent;
+    const QString first = parent.filePath(QStringLiteral("first"));
+    const QString second = parent.filePath(QStringLiteral("second"));
+    for (const QString& folder : {first, second})
+        QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile(QDir(first).filePath("a.txt")).open(QIODevice::WriteOnly));
+    QVERIFY(QFile(QDir(second).filePath("b.txt")).open(QIODevice::WriteOnly));
+    TestProgramFolder folder(dataWith({"A"}));
+    RecordingInteraction ui;
+    ui.fileManagerShowsItems = true;
+    ui.choice = 1;
+    edit_file_window editor;
+    editor.setFiles({{"a.txt", first}, {"b.txt", second}, {"c.txt", first}});
+
+    QTest::mouseClick(editor.pushButton, Qt::LeftButton);
+
+    QCOMPARE(ui.pathChoices, (QList<QStringList>{{QDir::toNativeSeparators(first),
+                                                  QDir::toNativeSeparators(second)}}));
+    const QString chosen = QDir(second).filePath("b.txt");
+    if (kThisDesktop == Desktop::Windows) {
+        QCOMPARE(ui.started.size(), 1);
+        QCOMPARE(ui.started.first().arguments.value(1), QDir::toNativeSeparators(chosen));
+    } else {
+        QCOMPARE(ui.shownItems, QStringList{chosen});
+    }
+
+    ui.choice = -1; // cancelled: nothing opens
+    ui.shownItems.clear();
+    ui.started.clear();
+    QTest::mouseClick(editor.pushButton, Qt::LeftButton);
+    QCOMPARE(ui.shownItems, QStringList());
+    QCOMPARE(ui.started.size(), 0);
 }
 
 void TestFileTagEditor::fileShownSelectedWhenItIsThere_data() {

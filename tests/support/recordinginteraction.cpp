@@ -64,8 +64,8 @@ bool RecordingInteraction::showItem(const QString& filePath) {
 }
 
 bool RecordingInteraction::startDetached(const QString& program, const QStringList& arguments,
-                                         QString* whyNot) {
-    started.append({program, arguments});
+                                         QString* whyNot, const QString& windowsCommandLine) {
+    started.append({program, arguments, windowsCommandLine});
     if (!startsSucceed)
         *whyNot = QStringLiteral("No such file or directory");
     return startsSucceed;

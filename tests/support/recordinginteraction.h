@@ -13,6 +13,7 @@ public:
     struct Started {
         QString program;
         QStringList arguments;
+        QString windowsCommandLine;
     };
 
     RecordingInteraction();           // installs itself
@@ -29,8 +30,8 @@ public:
     std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& text,
                                    std::function<QString(const QString&)> hint = {}) override;
-    bool startDetached(const QString& program, const QStringList& arguments,
-                       QString* whyNot) override;
+    bool startDetached(const QString& program, const QStringList& arguments, QString* whyNot,
+                       const QString& windowsCommandLine) override;
     bool showItem(const QString& filePath) override;
 
     QStringList notices;        // texts of notice boxes, in order

@@ -8,22 +8,25 @@
 
 FileManagerCommand fileManagerCommand(const QString& folder, Desktop desktop) {
     if (desktop == Desktop::Windows) {
-        FileManagerCommand command{QStringLiteral("explorer.exe"), {}};
+        FileManagerCommand command{QStringLiteral("explorer.exe"), {}, {}};
         if (!folder.isEmpty())
             command.arguments << QString(folder).replace(QLatin1Char('/'), QLatin1Char('\\'));
         return command;
     }
     if (folder.isEmpty())
         return {};
-    return {QStringLiteral("xdg-open"), {QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)}};
+    return {QStringLiteral("xdg-open"),
+            {QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)},
+            {}};
 }
 
 FileManagerCommand selectingCommand(const QString& filePath, Desktop desktop) {
     if (desktop != Desktop::Windows || filePath.isEmpty())
         return {};
+    const QString path = QString(filePath).replace(QLatin1Char('/'), QLatin1Char('\\'));
     return {QStringLiteral("explorer.exe"),
-            {QStringLiteral("/select,"),
-             QString(filePath).replace(QLatin1Char('/'), QLatin1Char('\\'))}};
+            {QStringLiteral("/select,"), path},
+            QStringLiteral("/select,\"%1\"").arg(path)};
 }
 
 namespace {
@@ -32,7 +35,8 @@ namespace {
 // folder was not opened and why, instead of waiting for a window that never comes.
 void start(QWidget* parent, const FileManagerCommand& command, const QString& folder) {
     QString whyNot;
-    if (interaction().startDetached(command.program, command.arguments, &whyNot))
+    if (interaction().startDetached(command.program, command.arguments, &whyNot,
+                                    command.windowsCommandLine))
         return;
     interaction().notice(parent,
                          QStringLiteral("无法打开文件夹 %1：\n无法启动文件管理器 %2（%3）。")
@@ -61,4 +65,20 @@ void showInFileManager(QWidget* parent, const QString& folder, const QString& na
             return;
     }
     openInFileManager(parent, folder);
+}
+
+void showInOneOf(QWidget* parent, const QStringList& folders, const QStringList& names,
+                 const QString& question) {
+    if (folders.isEmpty())
+        return;
+    int chosen = 0;
+    if (folders.size() > 1) {
+        QStringList shown;
+        for (const QString& folder : folders)
+            shown << QDir::toNativeSeparators(folder);
+        chosen = interaction().choosePath(parent, QStringLiteral("打开文件位置"), question, shown);
+        if (chosen < 0)
+            return;
+    }
+    showInFileManager(parent, folders.at(chosen), names.at(chosen));
 }

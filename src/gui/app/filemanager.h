@@ -10,6 +10,10 @@ class QWidget;
 struct FileManagerCommand {
     QString program; // empty: nothing to start
     QStringList arguments;
+    // On Windows, when not empty, the command line after the program as it
+    // is to stand, in place of `arguments` joined by Qt: Explorer reads its
+    // own command line and splits it at every comma outside quotation marks.
+    QString windowsCommandLine;
 };
 
 enum class Desktop { Windows, Other };
@@ -26,8 +30,10 @@ inline constexpr Desktop kThisDesktop = Desktop::Other;
 FileManagerCommand fileManagerCommand(const QString& folder, Desktop desktop = kThisDesktop);
 
 // Windows: explorer.exe with "/select," and then the file's path in backslash
-// form as an argument of its own, Explorer's way to open a folder with one
-// entry selected. Elsewhere nothing: the desktop is asked over D-Bus instead.
+// form, Explorer's way to open a folder with one entry selected; on its
+// command line the path stands in quotation marks, so that a comma in it
+// stays (a Windows path holds no quotation mark). Elsewhere nothing: the
+// desktop is asked over D-Bus instead.
 FileManagerCommand selectingCommand(const QString& filePath, Desktop desktop = kThisDesktop);
 
 // Starts the file manager on the folder through the interaction seam; the
@@ -38,3 +44,10 @@ void openInFileManager(QWidget* parent, const QString& folder);
 // Opens the folder with its entry `name` selected when the entry is there,
 // and the folder alone otherwise (or when the desktop cannot select entries).
 void showInFileManager(QWidget* parent, const QString& folder, const QString& name);
+
+// The same for several folders, each with the name of its entry to select:
+// the user chooses one first in the list of paths, which `question` heads
+// (nothing is opened when the choice is cancelled); a single folder is
+// opened at once.
+void showInOneOf(QWidget* parent, const QStringList& folders, const QStringList& names,
+                 const QString& question);

@@ -82,11 +82,19 @@ public:
         return dialog.textValue();
     }
 
-    bool startDetached(const QString& program, const QStringList& arguments,
-                       QString* whyNot) override {
+    bool startDetached(const QString& program, const QStringList& arguments, QString* whyNot,
+                       const QString& windowsCommandLine) override {
         QProcess process;
         process.setProgram(program);
         process.setArguments(arguments);
+#ifdef Q_OS_WIN
+        if (!windowsCommandLine.isEmpty()) {
+            process.setArguments({});
+            process.setNativeArguments(windowsCommandLine);
+        }
+#else
+        Q_UNUSED(windowsCommandLine);
+#endif
         if (process.startDetached())
             return true;
         *whyNot = process.errorString();

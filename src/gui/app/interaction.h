@@ -38,9 +38,11 @@ public:
                                            const QString& label, const QString& text,
                                            std::function<QString(const QString&)> hint = {}) = 0;
     // Starts a program detached, never through a shell; false when it could
-    // not be started, with the system's reason in `whyNot`.
+    // not be started, with the system's reason in `whyNot`. On Windows a
+    // `windowsCommandLine` that is not empty stands for the arguments, as
+    // written (see FileManagerCommand).
     virtual bool startDetached(const QString& program, const QStringList& arguments,
-                               QString* whyNot) = 0;
+                               QString* whyNot, const QString& windowsCommandLine) = 0;
     // Asks the desktop's file manager to show the file selected in its folder,
     // not awaited; false when none takes such requests (never on Windows,
     // where Explorer is started instead).

@@ -302,8 +302,19 @@ void edit_file_window::save() {
 }
 
 void edit_file_window::open() {
-    if (!files_.isEmpty())
-        showInFileManager(this, files_.front().folder, files_.front().name);
-    else
+    if (files_.isEmpty()) {
         showInFileManager(this, label_4->text(), label->text());
+        return;
+    }
+    // The files' folders, each once, in the order of the files; each opens
+    // with its first file selected.
+    QStringList folders;
+    QStringList firstNames;
+    for (const EditedFile& file : files_)
+        if (!folders.contains(file.folder)) {
+            folders << file.folder;
+            firstNames << file.name;
+        }
+    showInOneOf(this, folders, firstNames,
+                QStringLiteral("这些文件在 %1 个文件夹中，要打开哪一个？").arg(folders.size()));
 }

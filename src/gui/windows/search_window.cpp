@@ -188,20 +188,12 @@ void search_window::open_location(const QString& fileName) {
                                        .arg(fileName));
         return;
     }
-    int chosen = 0;
-    if (folders.size() > 1) {
-        QStringList shown;
-        for (const QString& folder : folders)
-            shown << QDir::toNativeSeparators(folder);
-        chosen = interaction().choosePath(
-            this, QStringLiteral("打开文件位置"),
-            QStringLiteral("“%1”出现在以下文件夹中（最近见到的在前），要打开哪一个？")
-                .arg(fileName),
-            shown);
-        if (chosen < 0)
-            return;
-    }
-    showInFileManager(this, folders.at(chosen), fileName);
+    QStringList names;
+    for (int i = 0; i < folders.size(); ++i)
+        names << fileName;
+    showInOneOf(this, folders, names,
+                QStringLiteral("“%1”出现在以下文件夹中（最近见到的在前），要打开哪一个？")
+                    .arg(fileName));
 }
 
 void search_window::clear_search() {
