@@ -11,6 +11,7 @@
 #include "arrivingfiles.h"
 #include "commonhelper.h"
 #include "failure.h"
+#include "interaction.h"
 #include "qtchinese.h"
 #include "select_window.h"
 #include "singleinstance.h"
@@ -34,6 +35,13 @@ int main(int argc, char* argv[]) {
     SingleInstance instance(appPaths().json_path);
     if (instance.role() == SingleInstance::Role::Second && instance.handOver(paths))
         return 0;
+    // Told once the window is there: this start runs by itself.
+    QString alone;
+    if (instance.role() == SingleInstance::Role::Alone)
+        alone = QStringLiteral("这次启动无法与其他 Quorvel 共用窗口，将单独运行：%1")
+                    .arg(instance.problem());
+    else if (instance.role() == SingleInstance::Role::Second)
+        alone = QStringLiteral("无法把这次启动交给正在运行的 Quorvel，将单独运行。");
 
     select_window window;
     ArrivingFiles arrivals(&window);
@@ -58,6 +66,8 @@ int main(int argc, char* argv[]) {
         window.show();
     else
         arrivals.arrive(paths);
+    if (!alone.isEmpty())
+        interaction().notice(&window, alone);
     arrivals.start();
     return app.exec();
 }

@@ -10,12 +10,21 @@
 // is a block of bytes; the server answers each with one byte once it has it,
 // so that the sender may end at once.
 
-// Where the lock of the running program and its channel are, for `key`.
+// Where the lock of the running program and its channel are, for `key`:
+// in a folder that only the user may enter. `problem`, when not empty, says
+// in the system's words why no such place could be had (the program then
+// runs alone).
 struct InstancePlaces {
     QString lockPath;
     QString channel;
+    QString problem;
 };
 InstancePlaces instancePlaces(const QString& key);
+
+// Why the lock or the channel at `path` may not be used, when it is there
+// as something planted (a symbolic link, or another user's); empty when it
+// is the user's own or not there.
+QString refusalOfPlace(const QString& path);
 
 class InstanceServer {
 public:

@@ -1,15 +1,24 @@
-// The channel as a Unix domain socket in the user's runtime folder, which
-// only the user may enter.
+// The channel as a Unix domain socket in a folder that only the user may
+// enter: the runtime folder, or else one of the user's own under the cache
+// or home folder. A folder another user made or may enter is never used:
+// whoever could put a socket there would receive the paths of every start.
 #include "instancechannel.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,7 +33,10 @@ public:
     LocalServer(const QString& channel, std::function<void(QByteArray)> received)
         : received_(std::move(received)) {
         // Whoever calls this holds the lock, so a socket already there was
-        // left by a run that ended without closing it.
+        // left by a run that ended without closing it; one planted there is
+        // refused.
+        if (const QString refusal = refusalOfPlace(channel); !refusal.isEmpty())
+            throw std::runtime_error(refusal.toStdString());
         QLocalServer::removeServer(channel);
         server_.setSocketOptions(QLocalServer::UserAccessOption);
         if (!server_.listen(channel))
@@ -66,14 +78,83 @@ private:
     std::function<void(QByteArray)> received_;
 };
 
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why `folder` is no place of the user's own, or empty when it is: a folder
+// (not a link to one) that the user owns and that no one else may enter.
+// One the program makes (`ours`) is made when missing, and kept private.
+QString refusalOfFolder(const QString& folder, bool ours) {
+    const QByteArray path = QFile::encodeName(folder);
+    if (ours) {
+        QDir().mkpath(QFileInfo(folder).path());
+        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+            return QStringLiteral("%1: %2").arg(folder, systemReason(errno));
+    }
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0)
+        return QStringLiteral("%1: %2").arg(folder, systemReason(errno));
+    if (!S_ISDIR(status.st_mode))
+        return QStringLiteral("%1 不是文件夹（可能是符号链接）").arg(folder);
+    if (status.st_uid != ::geteuid())
+        return QStringLiteral("%1 属于另一个用户").arg(folder);
+    if ((status.st_mode & 077) != 0) {
+        if (!ours || ::chmod(path.constData(), 0700) != 0)
+            return QStringLiteral("%1 其他用户也可以进入").arg(folder);
+    }
+    return {};
+}
+
+// The folders to try, best first.
+QStringList candidateFolders() {
+    QStringList folders;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime))
+        folders << runtime;
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    const QString home = QDir::homePath();
+    if (!QDir::isAbsolutePath(cache))
+        cache = QDir(home).filePath(QStringLiteral(".cache"));
+    folders << QDir(cache).filePath(QStringLiteral("quorvel-runtime"))
+            << QDir(home).filePath(QStringLiteral(".quorvel-runtime"));
+    return folders;
+}
+
 } // namespace
 
 InstancePlaces instancePlaces(const QString& key) {
-    // Made when missing, private to the user (Qt falls back to a folder of
-    // the user's own under the temporary folder).
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const QString base = QDir(folder).filePath(QStringLiteral("quorvel-") + key);
-    return {base + QStringLiteral(".lock"), base + QStringLiteral(".socket")};
+    const QString name = QStringLiteral("quorvel-") + key;
+    QStringList refusals;
+    const QStringList folders = candidateFolders();
+    for (const QString& folder : folders) {
+        // The runtime folder is the system's: it is used as it is, or not.
+        const bool ours = folder != qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString base = QDir(folder).filePath(name);
+        const QString channel = base + QStringLiteral(".socket");
+        // A socket's path has room for so many bytes.
+        if (QFile::encodeName(channel).size() >= int(sizeof(sockaddr_un{}.sun_path))) {
+            refusals << QStringLiteral("%1 的路径太长").arg(folder);
+            continue;
+        }
+        if (const QString refusal = refusalOfFolder(folder, ours); !refusal.isEmpty()) {
+            refusals << refusal;
+            continue;
+        }
+        return {base + QStringLiteral(".lock"), channel, {}};
+    }
+    return {{}, {}, refusals.join(QStringLiteral("；"))};
+}
+
+QString refusalOfPlace(const QString& path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("%1 是符号链接").arg(path);
+    if (status.st_uid != ::geteuid())
+        return QStringLiteral("%1 属于另一个用户").arg(path);
+    return {};
 }
 
 std::unique_ptr<InstanceServer> InstanceServer::listen(const QString& channel,
@@ -82,6 +163,9 @@ std::unique_ptr<InstanceServer> InstanceServer::listen(const QString& channel,
 }
 
 bool sendToInstance(const QString& channel, const QByteArray& message, int waitMs) {
+    // The paths go to no socket that another user put there.
+    if (!refusalOfPlace(channel).isEmpty())
+        return false;
     const QDeadlineTimer deadline(waitMs);
     QByteArray frame(kHeader, '\0');
     qToBigEndian<quint32>(static_cast<quint32>(message.size()), frame.data());

@@ -115,7 +115,14 @@ InstancePlaces instancePlaces(const QString& key) {
     const QString base = QStringLiteral("quorvel-") + key;
     return {QDir(QDir::tempPath()).filePath(base + QStringLiteral(".lock")),
             QStringLiteral("\\\\.\\pipe\\") + base + QLatin1Char('-') +
-                QString::fromLatin1(user.toUtf8().toHex())};
+                QString::fromLatin1(user.toUtf8().toHex()),
+            {}};
+}
+
+QString refusalOfPlace(const QString&) {
+    // The temporary folder is the user's own, and the pipe refuses remote
+    // clients; its name is the user's.
+    return {};
 }
 
 std::unique_ptr<InstanceServer> InstanceServer::listen(const QString& channel,

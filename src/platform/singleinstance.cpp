@@ -44,6 +44,14 @@ QString keyOf(const QString& dataPath) {
 
 SingleInstance::SingleInstance(const QString& dataPath, QObject* parent) : QObject(parent) {
     const InstancePlaces places = instancePlaces(keyOf(dataPath));
+    if (!places.problem.isEmpty()) {
+        problem_ = places.problem;
+        return;
+    }
+    if (const QString refusal = refusalOfPlace(places.lockPath); !refusal.isEmpty()) {
+        problem_ = refusal;
+        return;
+    }
     channel_ = places.channel;
     lock_ = std::make_unique<FileLock>(places.lockPath, 0);
     switch (lock_->state()) {
