@@ -15,6 +15,7 @@
 
 #include "add_window.h"
 #include "apppaths.h"
+#include "arrivingfiles.h"
 #include "atomicwrite.h"
 #include "canonicaltext.h"
 #include "datafilelock.h"
@@ -356,6 +357,29 @@ double editorOpening() {
     });
 }
 
+// Every entry of `folder` handed over at once, as a start with that many
+// paths hands them, to the editor shown and painted.
+double manyPathsArriving(const QString& folder) {
+    QStringList paths;
+    const QDir entries(folder);
+    for (const QString& name : entries.entryList(QDir::Files))
+        paths << entries.filePath(name);
+    ArrivingFiles arrivals(nullptr);
+    arrivals.start();
+    return measure(
+        [&] {
+            arrivals.arrive(paths);
+            if (!arrivals.editors().isEmpty())
+                showAndPaint(*arrivals.editors().back());
+        },
+        [&] {
+            // Each run opens an editor of its own, not the one gathering.
+            for (edit_file_window* editor : arrivals.editors())
+                editor->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+}
+
 double editorDoubleClick() {
     edit_file_window window;
     window.label->setText(taggedFileName());
@@ -567,6 +591,7 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
         {"tags-open", tagWindowOpening},
         {"editor-open", editorOpening},
         {"editor-click", editorDoubleClick},
+        {"arrivals", [&] { return manyPathsArriving(extra); }},
         {"cli-tag", cliTagTenThousand},
         {"cli-set", cliSet},
         {"tags-add", [] { return tagWindowChange(QStringLiteral("add")); }},
@@ -1164,6 +1189,23 @@ int drive(bool million) {
     makeDatabase(manyTags + QStringLiteral("/data.json"), 10000, 10000);
     row(QStringLiteral("tag definitions window: opening, 10,000 tags"), QStringLiteral("10000"),
         inChild(QStringLiteral("tags-open"), manyTags), QStringLiteral("< 300 ms"));
+
+    // Opening the editor for many paths grows with their number, no faster.
+    const QString small = work.filePath(QStringLiteral("paths"));
+    QDir().mkpath(small);
+    makeDatabase(small + QStringLiteral("/data.json"), 1000, 100);
+    std::map<int, Figure> arriving;
+    for (const int count : {500, 50000}) {
+        const QString entries = work.filePath(QStringLiteral("paths%1").arg(count));
+        QDir().mkpath(entries);
+        for (int i = 0; i < count; ++i)
+            QFile(entries + QStringLiteral("/file_%1.txt").arg(i)).open(QIODevice::WriteOnly);
+        arriving[count] = inChild(QStringLiteral("arrivals"), small, entries);
+        row(QStringLiteral("file tag editor: opening for %1 paths at once").arg(count),
+            QStringLiteral("1000"), arriving[count], QString());
+    }
+    ratioRow("  50,000 paths against 500", QStringLiteral("1000"), arriving[50000].ms,
+             arriving[500].ms, "<= 8");
 
     const QString empty = work.filePath(QStringLiteral("empty"));
     QDir().mkpath(empty);

@@ -113,6 +113,7 @@ private slots:
     void startsTogetherOpenOneEditor();
     void plainStartBringsTheMainWindowForward();
     void badPathsAreToldAndLeftOut();
+    void manyRefusalsShareOneShortNotice();
     void laterStartsOpenAnotherEditor();
     void oneNameInTwoFoldersIsOneFile();
     void crashedRunDoesNotBlockTheNext();
@@ -191,9 +192,9 @@ void TestArrivals::badPathsAreToldAndLeftOut() {
     QTRY_VERIFY_WITH_TIMEOUT(starts.allEnded(), 30000);
     QVERIFY(starts.allEndedWell());
 
-    QCOMPARE(ui.notices,
-             QStringList{QStringLiteral("以下路径无法编辑标签，已略过：\n（空的路径）\n") +
-                         QDir::toNativeSeparators(missing) + QStringLiteral("（不存在）")});
+    QTRY_COMPARE(ui.notices,
+                 QStringList{QStringLiteral("以下路径无法编辑标签，已略过：\n（空的路径）\n") +
+                             QDir::toNativeSeparators(missing) + QStringLiteral("（不存在）")});
     QCOMPARE(running.arrivals.editors().size(), 1);
     edit_file_window* editor = running.arrivals.editors().front();
     QCOMPARE(editor->fileNames(), QStringList{"a.txt"});
@@ -205,6 +206,33 @@ void TestArrivals::badPathsAreToldAndLeftOut() {
 }
 
 // Files that arrive apart, well after the gathering time, open an editor each.
+// Twenty starts with bad paths, arriving together: one notice, which names
+// ten of the sixty paths and counts the rest; all are in its details.
+void TestArrivals::manyRefusalsShareOneShortNotice() {
+    ProgramCopy copy(databaseWith({"work"}));
+    Documents documents({});
+    RecordingInteraction ui;
+    Running running(copy.folder.jsonPath());
+    QStringList all;
+    for (int start = 0; start < 20; ++start) {
+        QStringList paths;
+        for (int i = 0; i < 3; ++i)
+            paths << documents.path(QStringLiteral("gone-%1-%2.txt").arg(start).arg(i));
+        running.arrivals.arrive(paths);
+        for (const QString& path : paths)
+            all << QDir::toNativeSeparators(path) + QStringLiteral("（不存在）");
+    }
+
+    QTRY_COMPARE(ui.notices.size(), 1);
+    QTest::qWait(2 * ArrivingFiles::kGatherMs);
+    QCOMPARE(ui.notices.size(), 1);
+    const QStringList lines = ui.notices.first().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 1 + ArrivingFiles::kRefusalsNamed + 1);
+    QCOMPARE(lines.mid(1, ArrivingFiles::kRefusalsNamed), all.mid(0, ArrivingFiles::kRefusalsNamed));
+    QCOMPARE(lines.last(), QStringLiteral("以及其他 50 个"));
+    QCOMPARE(ui.noticeDetails.first().split(QLatin1Char('\n')), all);
+}
+
 void TestArrivals::laterStartsOpenAnotherEditor() {
     ProgramCopy copy(databaseWith({"work"}));
     Documents documents({"a.txt", "b.txt"});

@@ -124,6 +124,7 @@ private slots:
     void okSignalsBeforeItsNotice();
     void cancelKeepsWritesAndSignalsNothing();
 
+    void distinctFilesAndNames();
     void severalFilesStepByStep();
     void severalFilesShowWhoCarriesATag();
 
@@ -387,6 +388,31 @@ std::unique_ptr<edit_file_window> openEditorFor(const QStringList& names) {
     auto editor = std::make_unique<edit_file_window>();
     editor->setFiles(files);
     return editor;
+}
+
+// A start's files, each once in the order given, and their names each once:
+// a file given twice, and a name in two folders, as a whole folder of them
+// arrives.
+void TestFileTagEditor::distinctFilesAndNames() {
+    QList<EditedFile> given;
+    QList<EditedFile> files;
+    QStringList names;
+    for (int i = 0; i < 3000; ++i) {
+        const QString name = QStringLiteral("f%1").arg(i);
+        given << EditedFile{name, "/a"};
+        files << EditedFile{name, "/a"};
+        names << name;
+        if (i % 3 == 0)
+            given << EditedFile{name, "/a"}; // again
+        if (i % 5 == 0) {
+            given << EditedFile{name, "/b"}; // the same name elsewhere
+            files << EditedFile{name, "/b"};
+        }
+    }
+    const EditedFiles distinct = EditedFiles::of(given);
+    QCOMPARE(distinct.names, names);
+    QCOMPARE(distinct.files.size(), files.size());
+    QVERIFY(distinct.files == files);
 }
 
 // Each double-click or Return adds a tag to every file that lacks it, or

@@ -10,6 +10,14 @@ RecordingInteraction::~RecordingInteraction() {
 
 void RecordingInteraction::notice(QWidget*, const QString& text) {
     notices.append(text);
+    noticeDetails.append(QString());
+    if (onNotice)
+        onNotice(text);
+}
+
+void RecordingInteraction::detailedNotice(QWidget*, const QString& text, const QString& details) {
+    notices.append(text);
+    noticeDetails.append(details);
     if (onNotice)
         onNotice(text);
 }

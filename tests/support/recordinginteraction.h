@@ -20,6 +20,7 @@ public:
     ~RecordingInteraction() override; // puts the real boxes back
 
     void notice(QWidget* parent, const QString& text) override;
+    void detailedNotice(QWidget* parent, const QString& text, const QString& details) override;
     bool question(QWidget* parent, const QString& title, const QString& text) override;
     int choose(QWidget* parent, const QString& title, const QString& text,
                const QStringList& buttons) override;
@@ -35,6 +36,7 @@ public:
     bool showItem(const QString& filePath) override;
 
     QStringList notices;        // texts of notice boxes, in order
+    QStringList noticeDetails;  // the details of each, empty for a plain one
     QStringList questions;      // texts of question boxes
     QStringList folderStarts;   // start folders the chooser was opened at
     QStringList folderCaptions; // captions of the chooser

@@ -20,6 +20,8 @@ class ArrivingFiles : public QObject {
 
 public:
     static constexpr int kGatherMs = 500;
+    // How many refused paths a notice names; the rest are in its details.
+    static constexpr int kRefusalsNamed = 10;
 
     // `mainWindow` is what a plain start shows; arrivals wait until start().
     explicit ArrivingFiles(QWidget* mainWindow, QObject* parent = nullptr);
@@ -43,6 +45,10 @@ public slots:
 private:
     void open(const QList<EditedFile>& files);
     void bringMainWindowForward();
+    // Refusals of starts that arrive together share one notice, shown once
+    // they have stopped arriving.
+    void refuse(const QStringList& refused);
+    void tellRefused();
 
     QWidget* mainWindow_;
     bool started_ = false;
@@ -50,4 +56,7 @@ private:
     QList<QPointer<edit_file_window>> editors_;
     QPointer<edit_file_window> gathering_; // the editor that takes files arriving now
     QElapsedTimer sinceLastArrival_;
+    QStringList refused_;   // paths refused and not told yet, one line each
+    bool telling_ = false;  // a notice of refusals is shown now
+    bool tellSoon_ = false; // one is due
 };

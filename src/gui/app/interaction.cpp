@@ -33,6 +33,14 @@ public:
         box.exec();
     }
 
+    void detailedNotice(QWidget* parent, const QString& text, const QString& details) override {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("通知"), text, QMessageBox::Yes,
+                        shownParent(parent));
+        showAsText(box);
+        box.setDetailedText(details);
+        box.exec();
+    }
+
     bool question(QWidget* parent, const QString& title, const QString& text) override {
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                         shownParent(parent));

@@ -17,6 +17,11 @@ public:
 
     // Information box titled "通知" with the single button Yes.
     virtual void notice(QWidget* parent, const QString& text) = 0;
+    // The same with `details` behind the box's "显示详细信息…" button, in a
+    // text that scrolls: for a list too long for the screen.
+    virtual void detailedNotice(QWidget* parent, const QString& text, const QString& details) {
+        notice(parent, text + QLatin1Char('\n') + details);
+    }
     // Question box with the buttons Yes and No; true only for Yes.
     virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
     // Warning box with one button per text; the index pressed, or -1 when closed.

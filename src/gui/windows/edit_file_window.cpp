@@ -3,13 +3,16 @@
 #include "buttons.h"
 #include "failurenotice.h"
 #include "filemanager.h"
+#include "flatset.h"
 #include "interaction.h"
 #include "itemviews.h"
 #include "storeerror.h"
 #include "tablefill.h"
 #include "tagstore.h"
 
+#include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QModelIndex>
 #include <QTableWidgetItem>
 
@@ -94,20 +97,34 @@ void edit_file_window::show_chosen(const TagsWithFiles& tags) {
     setFiles({{label->text(), label_4->text()}}, tags);
 }
 
+// In one walk, with sets beside: a whole folder of files arrives at once.
+EditedFiles EditedFiles::of(const QList<EditedFile>& files) {
+    EditedFiles distinct;
+    FlatSet<EditedFile> seenFiles(files.size());
+    FlatSet<QString> seenNames(files.size());
+    distinct.files.reserve(files.size());
+    distinct.names.reserve(files.size());
+    for (const EditedFile& file : files) {
+        if (!seenFiles.insert(file))
+            continue;
+        distinct.files.append(file);
+        if (seenNames.insert(file.name))
+            distinct.names.append(file.name);
+    }
+    return distinct;
+}
+
 QStringList edit_file_window::namesOf(const QList<EditedFile>& files) {
-    QStringList names;
-    for (const EditedFile& file : files)
-        if (!names.contains(file.name))
-            names.append(file.name);
-    return names;
+    return EditedFiles::of(files).names;
 }
 
 void edit_file_window::setFiles(const QList<EditedFile>& files, const TagsWithFiles& tags) {
-    QList<EditedFile> distinct;
-    for (const EditedFile& file : files)
-        if (!distinct.contains(file))
-            distinct.append(file);
-    const QStringList names = namesOf(files);
+    setFiles(EditedFiles::of(files), tags);
+}
+
+void edit_file_window::setFiles(const EditedFiles& files, const TagsWithFiles& tags) {
+    const QList<EditedFile>& distinct = files.files;
+    const QStringList& names = files.names;
     if (names.isEmpty())
         return;
     showTags(tags.tags);
@@ -147,27 +164,41 @@ void edit_file_window::setStored(const QList<QStringList>& stored) {
     while (stored_.size() < names_.size())
         stored_.append(QStringList());
     // One file's list is shown as it stands, a tag stored twice included.
-    chosen_ = stored_.size() == 1 ? stored_.front() : QStringList();
-    if (stored_.size() > 1)
-        for (const QStringList& tags : stored_)
-            for (const QString& tag : tags)
-                if (!chosen_.contains(tag))
+    // With several, each tag once, and the files that carry it, found in one
+    // walk over the lists.
+    const int fileCount = names_.size();
+    QList<QStringList> carriers;
+    if (stored_.size() == 1) {
+        chosen_ = stored_.front();
+        for (int i = 0; i < chosen_.size(); ++i)
+            carriers.append(names_);
+    } else {
+        chosen_.clear();
+        QHash<QString, int> placeOf;
+        for (int file = 0; file < fileCount; ++file)
+            for (const QString& tag : stored_[file]) {
+                auto place = placeOf.find(tag);
+                if (place == placeOf.end()) {
+                    place = placeOf.insert(tag, chosen_.size());
                     chosen_.append(tag);
+                    carriers.append(QStringList());
+                }
+                QStringList& carrying = carriers[place.value()];
+                // A tag stored twice in one list counts once for its file.
+                if (carrying.isEmpty() || carrying.back() != names_[file])
+                    carrying.append(names_[file]);
+            }
+    }
     label_5->setText(chosen_.join(QLatin1Char(',')));
 
-    const int fileCount = names_.size();
     QStringList texts;
-    QList<QStringList> carriers;
-    for (const QString& tag : chosen_) {
-        QStringList carrying;
-        for (int i = 0; i < fileCount; ++i)
-            if (stored_[i].contains(tag))
-                carrying.append(names_[i]);
-        texts.append(
-            carrying.size() == fileCount
-                ? tag
-                : QStringLiteral("%1（%2/%3）").arg(tag).arg(carrying.size()).arg(fileCount));
-        carriers.append(carrying);
+    for (int row = 0; row < chosen_.size(); ++row) {
+        const int carrying = carriers[row].size();
+        texts.append(carrying == fileCount ? chosen_[row]
+                                           : QStringLiteral("%1（%2/%3）")
+                                                 .arg(chosen_[row])
+                                                 .arg(carrying)
+                                                 .arg(fileCount));
     }
     fillColumn(tableWidget_2, texts);
     if (fileCount < 2)
@@ -280,7 +311,8 @@ void edit_file_window::recordPlaces() {
             noticeFailure(this, QStringLiteral("无法记录文件所在的文件夹，标签本身已保存。"), error);
             return;
         }
-        recorded_.append(folder.value());
+        for (const EditedFile& file : folder.value())
+            recorded_.insert(file);
     }
 }
 
@@ -310,8 +342,10 @@ void edit_file_window::open() {
     // with its first file selected.
     QStringList folders;
     QStringList firstNames;
+    QSet<QString> seen;
     for (const EditedFile& file : files_)
-        if (!folders.contains(file.folder)) {
+        if (!seen.contains(file.folder)) {
+            seen.insert(file.folder);
             folders << file.folder;
             firstNames << file.name;
         }

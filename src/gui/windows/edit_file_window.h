@@ -22,6 +22,17 @@ struct EditedFile {
         return name == other.name && folder == other.folder;
     }
 };
+inline uint qHash(const EditedFile& file, uint seed = 0) {
+    return qHash(file.name, seed) ^ qHash(file.folder, seed + 1);
+}
+
+// Files to edit, each once in the order given, and their names, each once:
+// a name found in two folders is one file of the database.
+struct EditedFiles {
+    QList<EditedFile> files;
+    QStringList names;
+    static EditedFiles of(const QList<EditedFile>& files);
+};
 
 // Sets the tags of one file name, or of several at once. For one file the
 // folder window fills `label` (the file name) and `label_4` (its folder), then
@@ -62,6 +73,8 @@ public:
     // The names of `files`, each once, in their order: what readTags() is
     // given, so that its lists stand in the order of the files edited.
     static QStringList namesOf(const QList<EditedFile>& files);
+    // Edits `files`, with their tags as readTags() read them for their names.
+    void setFiles(const EditedFiles& files, const TagsWithFiles& tags);
 
     // Fills the left table from mark_all.
     void show_mark();
@@ -113,5 +126,5 @@ private:
     QList<UnsavedChange> unsaved_;
     QList<QStringList> stored_; // each name's tags, as last stored or chosen
     QStringList chosen_;
-    QList<EditedFile> recorded_; // the files whose folder is recorded already
+    QSet<EditedFile> recorded_; // the files whose folder is recorded already
 };

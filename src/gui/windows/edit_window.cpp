@@ -193,8 +193,9 @@ void edit_window::editEntries(const QList<EditedFile>& entries) {
     // data.json is read once for both of the editor's tables.
     std::unique_ptr<edit_file_window> editor;
     TagsWithFiles tags;
+    const EditedFiles distinct = EditedFiles::of(entries);
     try {
-        tags = edit_file_window::readTags(this, edit_file_window::namesOf(entries));
+        tags = edit_file_window::readTags(this, distinct.names);
         editor = std::make_unique<edit_file_window>(tags);
     } catch (const std::exception&) {
         interaction().notice(this, failed);
@@ -207,7 +208,7 @@ void edit_window::editEntries(const QList<EditedFile>& entries) {
         return;
     }
     try {
-        form->setFiles(entries, tags);
+        form->setFiles(distinct, tags);
         connect(form.get(), &edit_file_window::Signal, this, &edit_window::sign);
         showOnScreen(form.get());
     } catch (const std::exception&) {
