@@ -32,23 +32,16 @@ void refuseBrokenLink(const QString& path) {
     }
     const QString shownLink = QDir::toNativeSeparators(path);
     const QString shownTarget = QDir::toNativeSeparators(target);
-    if (loop)
-        throw StoreError(
-            StoreError::Kind::BrokenLink,
-            QStringLiteral("文件 %1 是指向 %2 的符号链接，但这些链接绕成了一个圈，找不到真正的文件。"
-                           "程序不会用新文件替换这个链接；请改正或删除它。")
-                .arg(shownLink, shownTarget),
-            QStringLiteral("%1 is a symbolic link to %2, and the links go round in a loop; the "
-                           "link is not replaced")
-                .arg(shownLink, shownTarget));
-    throw StoreError(
-        StoreError::Kind::BrokenLink,
-        QStringLiteral("文件 %1 是指向 %2 的符号链接，但链接的目标不存在（例如它所在的磁盘没有接上）。"
-                       "程序不会用新文件替换这个链接；请接上目标，或删除这个链接。")
-            .arg(shownLink, shownTarget),
-        QStringLiteral("%1 is a symbolic link to %2, which does not exist; the link is not "
-                       "replaced")
-            .arg(shownLink, shownTarget));
+    const QString why = loop ? QStringLiteral("这些链接绕成了一个圈，找不到真正的文件")
+                             : QStringLiteral("链接的目标不存在（例如它所在的磁盘没有接上）");
+    const QString whyInEnglish = loop ? QStringLiteral("and the links go round in a loop")
+                                      : QStringLiteral("which does not exist");
+    throw StoreError(StoreError::Kind::BrokenLink,
+                     QStringLiteral("文件 %1 是指向 %2 的符号链接，但%3。程序不会用新文件替换"
+                                    "这个链接；请接上目标，或改正、删除这个链接。")
+                         .arg(shownLink, shownTarget, why),
+                     QStringLiteral("%1 is a symbolic link to %2, %3; the link is not replaced")
+                         .arg(shownLink, shownTarget, whyInEnglish));
 }
 
 bool nothingAt(const QString& path) {
