@@ -13,6 +13,7 @@
 #include "failure.h"
 #include "interaction.h"
 #include "qtchinese.h"
+#include "remembered.h"
 #include "select_window.h"
 #include "singleinstance.h"
 #include "startupcheck.h"
@@ -46,11 +47,13 @@ int main(int argc, char* argv[]) {
     select_window window;
     ArrivingFiles arrivals(&window);
     QObject::connect(&instance, &SingleInstance::received, &arrivals, &ArrivingFiles::arrive);
+    QObject::connect(&window, &select_window::filesDropped, &arrivals, &ArrivingFiles::arrive);
     try {
         app.setStyleSheet(CommonHelper::readQss(appPaths().cfgpath));
     } catch (const StyleSheetError&) {
         // Without its default style sheet the program still works, in Qt's own look.
     }
+    app.applyRememberedSkin();
     app.setWindowIcon(QIcon(appPaths().icon_path));
 
     if (const auto exitCode = checkDataFileAtStartup(&window))
@@ -63,7 +66,7 @@ int main(int argc, char* argv[]) {
         QObject::connect(action, &QAction::triggered, &app, &Application::_slot_setStyle);
 
     if (paths.isEmpty())
-        window.show();
+        remembered::showWhereItWas(&window);
     else
         arrivals.arrive(paths);
     if (!alone.isEmpty())

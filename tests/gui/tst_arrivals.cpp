@@ -9,8 +9,10 @@
 #include "jsondata.h"
 #include "jsontext.h"
 #include "operations.h"
+#include "pathsort.h"
 #include "recordinginteraction.h"
 #include "search_window.h"
+#include "select_window.h"
 #include "singleinstance.h"
 #include "tagstore.h"
 #include "testdata.h"
@@ -18,7 +20,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QProcess>
+#include <QUrl>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 #include <vector>
@@ -114,6 +119,7 @@ private slots:
     void plainStartBringsTheMainWindowForward();
     void badPathsAreToldAndLeftOut();
     void manyRefusalsShareOneShortNotice();
+    void droppedFilesOpenOneEditor();
     void laterStartsOpenAnotherEditor();
     void oneNameInTwoFoldersIsOneFile();
     void crashedRunDoesNotBlockTheNext();
@@ -227,10 +233,78 @@ void TestArrivals::manyRefusalsShareOneShortNotice() {
     QTest::qWait(2 * ArrivingFiles::kGatherMs);
     QCOMPARE(ui.notices.size(), 1);
     const QStringList lines = ui.notices.first().split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), 1 + ArrivingFiles::kRefusalsNamed + 1);
-    QCOMPARE(lines.mid(1, ArrivingFiles::kRefusalsNamed), all.mid(0, ArrivingFiles::kRefusalsNamed));
+    QCOMPARE(lines.size(), 1 + kRefusalsNamed + 1);
+    QCOMPARE(lines.mid(1, kRefusalsNamed), all.mid(0, kRefusalsNamed));
     QCOMPARE(lines.last(), QStringLiteral("以及其他 50 个"));
     QCOMPARE(ui.noticeDetails.first().split(QLatin1Char('\n')), all);
+}
+
+namespace {
+
+// A drag of `paths` from the file manager, let go over the middle of
+// `window`, as Qt's drag and drop delivers it: to the window, which hands it
+// to the widget under the pointer that takes drops. Whether it was taken.
+bool dropOn(QWidget* window, const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    QWindow* handle = window->windowHandle();
+    if (!handle)
+        return false;
+    const QPoint at = window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+// Three files dropped on the main window open one editor for them, as a
+// start with their paths does; two more dropped on the editor join them, a
+// path that is gone told; a drop of no local file is not taken.
+void TestArrivals::droppedFilesOpenOneEditor() {
+    ProgramCopy copy(databaseWith({"work"}));
+    Documents documents({"a.txt", "b.txt", "c.txt", "d.txt"});
+    RecordingInteraction ui;
+    select_window window;
+    ArrivingFiles arrivals(&window);
+    QObject::connect(&window, &select_window::filesDropped, &arrivals, &ArrivingFiles::arrive);
+    arrivals.start();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QVERIFY(dropOn(&window, {documents.path("a.txt"), documents.path("b.txt"),
+                             documents.path("c.txt")}));
+
+    QCOMPARE(arrivals.editors().size(), 1);
+    edit_file_window* editor = arrivals.editors().front();
+    QCOMPARE(editor->fileNames(), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+
+    QVERIFY(dropOn(editor, {documents.path("d.txt"), documents.path("gone.txt")}));
+    QCOMPARE(arrivals.editors().size(), 1);
+    QCOMPARE(editor->fileNames(), (QStringList{"a.txt", "b.txt", "c.txt", "d.txt"}));
+    QCOMPARE(ui.notices.size(), 1);
+    QVERIFY2(ui.notices[0].contains(QDir::toNativeSeparators(documents.path("gone.txt"))),
+             qPrintable(ui.notices[0]));
+    QVERIFY(doubleClickCell(editor->tableWidget, cellWithText(editor->tableWidget, "work")));
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        QCOMPARE(storedTags(copy.folder.jsonPath(), name), QStringList{"work"});
+
+    QMimeData text;
+    text.setText(QStringLiteral("not a file"));
+    QDragEnterEvent enter(window.rect().center(), Qt::CopyAction, &text, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(window.windowHandle(), &enter);
+    QVERIFY(!enter.isAccepted());
 }
 
 void TestArrivals::laterStartsOpenAnotherEditor() {

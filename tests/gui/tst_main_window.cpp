@@ -9,6 +9,7 @@
 #include "pathchoice.h"
 #include "qtchinese.h"
 #include "recordinginteraction.h"
+#include "remembered.h"
 #include "search_window.h"
 #include "select_window.h"
 #include "skins.h"
@@ -128,6 +129,9 @@ private slots:
     void newBoxesInEverySkin();
     void explorerItemsOnlyOnWindows();
     void explorerItemsAddAndRemove();
+    void skinAndPlacesAreRemembered();
+    void unusableSettingsChangeNothing_data();
+    void unusableSettingsChangeNothing();
 
 private:
     static void choose(QAction* action) {
@@ -575,6 +579,75 @@ void TestMainWindow::explorerItemsAddAndRemove() {
     QCOMPARE(userRegistryString(folderCommand), QString());
     QCOMPARE(boxes.notices.size(), 4);
 #endif
+}
+
+// The skin chosen, a window moved and the folder chosen come back at the
+// next start, which begins as run.cpp begins: the default sheet, then the
+// remembered skin, then the windows where they were.
+void TestMainWindow::skinAndPlacesAreRemembered() {
+    TestProgramFolder folder(databaseWith({"a"}));
+    writeFile(folder.filePath(QStringLiteral("Qss/qss.css")), skinSheet("white").toUtf8());
+    RecordingInteraction boxes;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint moved = area.topLeft() + QPoint(37, 41);
+    {
+        select_window window;
+        remembered::showWhereItWas(&window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        choose(window.action2); // Dark
+        window.move(moved);
+        QTest::mouseClick(window.pushButton_2, Qt::LeftButton); // the folder window
+        boxes.folderAnswers << folder.path();
+        QTest::mouseClick(qobject_cast<edit_window*>(window.form.get())->pushButton,
+                          Qt::LeftButton);
+        QTest::qWait(400); // the place is kept a moment after the last move
+    } // the program ends
+    QVERIFY(QFile::exists(folder.filePath("quorvel.ini")));
+
+    useSkin("white"); // a new start applies the default sheet first
+    static_cast<Application*>(qApp)->applyRememberedSkin();
+    QCOMPARE(qApp->styleSheet(), darkStyleSheet());
+    select_window window;
+    remembered::showWhereItWas(&window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.pos(), moved);
+    QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<edit_window*>(window.form.get())->pushButton, Qt::LeftButton);
+    QCOMPARE(boxes.folderStarts, (QStringList{folder.path(), folder.path()}));
+    useSkin("white");
+}
+
+void TestMainWindow::unusableSettingsChangeNothing_data() {
+    QTest::addColumn<QByteArray>("content"); // empty: quorvel.ini is a folder
+    QTest::newRow("broken") << QByteArray("\xff\xfe[look\nskin=\x01\x02\n[[[windows/select_window]=@Rect(");
+    QTest::newRow("a place on no screen")
+        << QByteArray("[look]\nskin=action9\n[windows]\nselect_window=@Rect(90000 90000 400 300)\n");
+    QTest::newRow("not a file") << QByteArray();
+}
+
+// A quorvel.ini that is broken, says what cannot be, or cannot be written
+// changes nothing: the default skin, the window on the screen, no notice.
+void TestMainWindow::unusableSettingsChangeNothing() {
+    QFETCH(QByteArray, content);
+    TestProgramFolder folder(databaseWith({"a"}));
+    writeFile(folder.filePath(QStringLiteral("Qss/qss.css")), skinSheet("white").toUtf8());
+    if (content.isEmpty())
+        QVERIFY(QDir(folder.path()).mkdir("quorvel.ini"));
+    else
+        writeFile(folder.filePath("quorvel.ini"), content);
+    RecordingInteraction boxes;
+    useSkin("white");
+    static_cast<Application*>(qApp)->applyRememberedSkin();
+    QCOMPARE(qApp->styleSheet(), skinSheet("white"));
+    select_window window;
+    remembered::showWhereItWas(&window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(window.geometry()));
+    choose(window.action3);
+    window.move(window.pos() + QPoint(5, 5));
+    QTest::qWait(400);
+    QVERIFY2(boxes.everything().isEmpty(), qPrintable(boxes.everything().join('|')));
+    useSkin("white");
 }
 
 int main(int argc, char* argv[]) {

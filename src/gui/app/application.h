@@ -15,8 +15,17 @@ public:
 
     Application(int& argc, char** argv);
 
+    // Applies the skin of the action named `action` ("action1" the default
+    // style sheet from Qss/qss.css, "action2" dark, "action3" dark gray);
+    // false, with the look as it was, when the default sheet cannot be read.
+    bool applySkin(const QString& action);
+
+    // The skin chosen at an earlier start, over the default sheet applied
+    // already.
+    void applyRememberedSkin();
+
 public slots:
-    // Applies the skin of the action that sent the signal: "action1" the
-    // default style sheet from Qss/qss.css, "action2" dark, "action3" dark gray.
+    // Applies the skin of the action that sent the signal, and remembers it
+    // for the next start.
     void _slot_setStyle();
 };

@@ -20,8 +20,6 @@ class ArrivingFiles : public QObject {
 
 public:
     static constexpr int kGatherMs = 500;
-    // How many refused paths a notice names; the rest are in its details.
-    static constexpr int kRefusalsNamed = 10;
 
     // `mainWindow` is what a plain start shows; arrivals wait until start().
     explicit ArrivingFiles(QWidget* mainWindow, QObject* parent = nullptr);

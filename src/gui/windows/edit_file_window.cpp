@@ -2,10 +2,12 @@
 
 #include "buttons.h"
 #include "failurenotice.h"
+#include "filedrops.h"
 #include "filemanager.h"
 #include "flatset.h"
 #include "interaction.h"
 #include "itemviews.h"
+#include "pathsort.h"
 #include "storeerror.h"
 #include "tablefill.h"
 #include "tagstore.h"
@@ -64,6 +66,13 @@ edit_file_window::edit_file_window(const TagsWithFiles& tags) : QDialog(nullptr)
     connectClicks(this,
                   {{pushButton, &edit_file_window::open}, {pushButton_2, &edit_file_window::save}});
     connect(pushButton_3, &QPushButton::clicked, this, &QWidget::close);
+    // Files dropped on the editor join the ones it edits.
+    takeDroppedFiles(this, [this](const QStringList& paths) {
+        const SortedPaths sorted = sortPaths(paths);
+        tellRefusedPaths(this, sorted.refused);
+        if (!sorted.files.isEmpty())
+            addFiles(sorted.files);
+    });
 }
 
 edit_file_window::~edit_file_window() = default;

@@ -7,7 +7,7 @@
 #include "failurenotice.h"
 #include "interaction.h"
 #include "itemviews.h"
-#include "screenfit.h"
+#include "remembered.h"
 #include "tablefill.h"
 #include "tagstore.h"
 
@@ -76,11 +76,17 @@ void edit_window::tellRecordingFailure() {
 void edit_window::get_path() {
     // The chooser starts in the folder shown; a cancelled choice keeps it,
     // with its listing and the highlighted entry.
-    const QString start = folder_.isEmpty() ? appPaths().curpath : folder_;
+    // The first choice of a window starts where the last one of any was.
+    QString start = folder_;
+    if (start.isEmpty())
+        start = remembered::lastFolder();
+    if (start.isEmpty())
+        start = appPaths().curpath;
     const QString chosen = interaction().chooseFolder(this, QStringLiteral("选取文件夹"), start);
     if (chosen.isEmpty())
         return;
     folder_ = chosen;
+    remembered::setLastFolder(chosen);
     shownFolder_->setText(QDir::toNativeSeparators(folder_));
     set_tab();
 }
@@ -210,7 +216,7 @@ void edit_window::editEntries(const QList<EditedFile>& entries) {
     try {
         form->setFiles(distinct, tags);
         connect(form.get(), &edit_file_window::Signal, this, &edit_window::sign);
-        showOnScreen(form.get());
+        remembered::showWhereItWas(form.get());
     } catch (const std::exception&) {
         interaction().notice(this, failed);
     }

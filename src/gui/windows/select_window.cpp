@@ -3,8 +3,9 @@
 #include "add_window.h"
 #include "buttons.h"
 #include "edit_window.h"
+#include "filedrops.h"
 #include "interaction.h"
-#include "screenfit.h"
+#include "remembered.h"
 #include "search_window.h"
 #include "shellintegration.h"
 
@@ -13,6 +14,7 @@ select_window::select_window() : QMainWindow(nullptr) {
     connectClicks(this, {{pushButton_3, &select_window::add_show},
                          {pushButton_2, &select_window::edit_show},
                          {pushButton, &select_window::search_show}});
+    takeDroppedFiles(this, [this](const QStringList& paths) { emit filesDropped(paths); });
     // A menu of its own, only where Explorer has such menus; elsewhere the
     // two items stay out.
     if (shellIntegrationAvailable()) {
@@ -39,7 +41,7 @@ void select_window::closeEvent(QCloseEvent* event) {
 
 void select_window::hold(std::unique_ptr<QDialog> window) {
     form = std::move(window);
-    showOnScreen(form.get());
+    remembered::showWhereItWas(form.get());
 }
 
 void select_window::add_show() {

@@ -21,6 +21,11 @@ public:
     // On Windows the menu "资源管理器" with action4 and action5; else none.
     QMenu* explorerMenu = nullptr;
 
+signals:
+    // Files and folders dropped on the window, to tag as a start with their
+    // paths would: their absolute paths.
+    void filesDropped(const QStringList& paths);
+
 public slots:
     void add_show();
     void edit_show();
