@@ -1110,8 +1110,9 @@ void TestFileTagEditor::fileShownSelectedWhenItIsThere() {
 }
 
 // The real seam reaches the real file manager: Explorer (a stand-in beside
-// the test) with the file as one argument after /select; elsewhere the
-// file manager on the session bus, with the file's URL.
+// the test) with the file quoted after /select, which a program's own
+// reading of its command line takes as one argument; elsewhere the file
+// manager on the session bus, with the file's URL.
 void TestFileTagEditor::fileSelectedForReal() {
     TestProgramFolder program;
     program.writeData(dataWith({"A"}));
@@ -1128,7 +1129,7 @@ void TestFileTagEditor::fileSelectedForReal() {
     QTRY_VERIFY_WITH_TIMEOUT(!program.readFile(QStringLiteral("arguments.txt")).isEmpty(), 20000);
     const QStringList arrived = QString::fromUtf8(program.readFile(QStringLiteral("arguments.txt")))
                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(arrived, (QStringList{QStringLiteral("/select,"), QDir::toNativeSeparators(file)}));
+    QCOMPARE(arrived, QStringList{QStringLiteral("/select,") + QDir::toNativeSeparators(file)});
 #else
     QDBusConnection bus = QDBusConnection::sessionBus();
     QVERIFY2(bus.isConnected(), "no session bus: the test runs under dbus-run-session");
