@@ -4,7 +4,9 @@
 # "Quorvel" with its icon that is also an "Open with" choice for every file and
 # folder, and "用 Quorvel 编辑标签" on the right-click menus of the file managers:
 # a Dolphin service menu and a Nautilus script. Run again to update them all:
-# an existing data.json is kept. The README says how to remove each file.
+# an existing data.json is kept. The first time, the data.json (and
+# places.json) of the build is taken along. The README says how to remove
+# each file.
 #
 #   scripts/install-desktop.sh
 #
@@ -31,6 +33,18 @@ mkdir -p "$target/Qss/icon" "$applications" "$icons" "$service_menus" "$old_serv
 
 # The program is replaced whole; data.json and anything else there stay.
 install -m 755 "$build/quorvel" "$build/quorvel-cli" "$target/"
+# The tags of the program as built (scripts/run.sh keeps them in build/)
+# come along once, so that the menu's Quorvel knows them: only while this
+# folder has no data.json of its own, which is never replaced.
+if [ ! -e "$target/data.json" ] && [ -f "$build/data.json" ]; then
+  cp -p "$build/data.json" "$target/data.json"
+  taken="data.json"
+  if [ ! -e "$target/places.json" ] && [ -f "$build/places.json" ]; then
+    cp -p "$build/places.json" "$target/places.json"
+    taken="$taken and places.json"
+  fi
+  echo "Took $taken from $build to $target: the menu's Quorvel has your tags."
+fi
 install -m 644 "$build/Qss/qss.css" "$target/Qss/"
 install -m 644 "$build/Qss/icon/tag.ico" "$target/Qss/icon/"
 # Menus want a PNG; the largest image of the icon serves.

@@ -95,9 +95,21 @@ def check_executable(path):
         fail(path + " is not executable")
 
 
-def main(source, build):
+def main(source, built):
     home = tempfile.mkdtemp(prefix="quorvel-desktop.")
     try:
+        # The programs as built, in a build folder of the test's own that has
+        # tags of its own too, as scripts/run.sh leaves them.
+        build = os.path.join(home, "build")
+        os.mkdir(build)
+        for name in ("quorvel", "quorvel-cli"):
+            shutil.copy2(os.path.join(built, name), build)
+        shutil.copytree(os.path.join(built, "Qss"), os.path.join(build, "Qss"))
+        built_data = '{"mark_all": ["built"], "file_all": [], "mark": {"built": []}, "file": {}}'
+        with open(os.path.join(build, "data.json"), "w") as f:
+            f.write(built_data)
+        with open(os.path.join(build, "places.json"), "w") as f:
+            f.write('{"a.txt": ["/docs"]}')
         data_home = os.path.join(home, "my data's $HOME")
         env = dict(os.environ, HOME=home, XDG_DATA_HOME=data_home, QUORVEL_BUILD_DIR=build)
         script = os.path.join(source, "scripts", "install-desktop.sh")
@@ -108,10 +120,17 @@ def main(source, build):
                 fail("install-desktop.sh exited with %d: %s" % (run.returncode, run.stderr))
             return run
 
-        install()
+        first = install()
         target = os.path.join(data_home, "quorvel")
         program = os.path.join(target, "quorvel")
         check_executable(program)
+        for name, content in (("data.json", built_data), ("places.json", '{"a.txt": ["/docs"]}')):
+            with open(os.path.join(target, name)) as f:
+                if f.read() != content:
+                    fail("the build's %s was not taken along" % name)
+        if "data.json" not in first.stdout or target not in first.stdout:
+            fail("taking the build's data along was not told: %r" % first.stdout)
+        print("ok: the build's data.json and places.json come along, and it is said")
 
         entry = os.path.join(data_home, "applications", "quorvel.desktop")
         main_group = desktop_groups(entry)["Desktop Entry"]
@@ -185,7 +204,8 @@ def main(source, build):
         with open(data) as f:
             if "kept" not in f.read():
                 fail("a second run changed data.json")
-        print("ok: a second run updates every file and keeps data.json")
+        print("ok: a second run updates every file and keeps data.json, the build's "
+              "notwithstanding")
     finally:
         shutil.rmtree(home, ignore_errors=True)
     return 0
