@@ -1,7 +1,14 @@
 ; Quorvel's installer for 64-bit Windows, per user: no administrator rights.
-; scripts/build-windows.sh builds it after the portable zip:
+; scripts/build-windows.sh builds it after the portable zip, in two passes:
+;   makensis -DINNER -DVERSION=0.1.0 -DPACKAGE_DIR=build-windows/package/Quorvel \
+;            -DOUTFILE=build-windows/uninstaller-writer.exe installer/quorvel.nsi
+; makes a program whose one task is to write Uninstall.exe beside itself (run
+; under Wine), so that the uninstaller carries a version block of its own,
+; "Quorvel 卸载程序"; then
 ;   makensis -DVERSION=0.1.0 -DPACKAGE_DIR=build-windows/package/Quorvel \
+;            -DUNINSTALLER=build-windows/Uninstall.exe \
 ;            -DOUTFILE=build-windows/Quorvel-0.1.0-setup.exe installer/quorvel.nsi
+; makes the installer, which installs that uninstaller.
 ; It installs what the zip holds into %LOCALAPPDATA%\Programs\Quorvel, a folder
 ; the user can write to, because the program keeps data.json beside itself.
 ; Installing again updates the program and never touches the user's data; the
@@ -13,6 +20,9 @@ Unicode true
 
 !ifndef VERSION | PACKAGE_DIR | OUTFILE
   !error "Pass -DVERSION=X.Y.Z -DPACKAGE_DIR=DIR -DOUTFILE=FILE (see scripts/build-windows.sh)"
+!endif
+!ifndef INNER & UNINSTALLER
+  !error "Pass -DUNINSTALLER=FILE, the Uninstall.exe the first pass wrote (see above)"
 !endif
 
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel"
@@ -43,16 +53,26 @@ BrandingText "Quorvel ${VERSION}"
 !define MUI_UNICON "../Qss/icon/tag.ico"
 !define MUI_ABORTWARNING
 
-!insertmacro MUI_PAGE_DIRECTORY
-!insertmacro MUI_PAGE_INSTFILES
-!insertmacro MUI_PAGE_FINISH
-
-!insertmacro MUI_UNPAGE_CONFIRM
-; The one choice of the uninstaller: the user's tags stay unless ticked.
-!define MUI_COMPONENTSPAGE_NODESC
-!define MUI_COMPONENTSPAGE_TEXT_TOP "标签数据默认保留在安装文件夹中，重新安装后即可继续使用。若要一并删除（包括损坏后移到一旁的备份），请勾选下面一项。"
-!insertmacro MUI_UNPAGE_COMPONENTS
-!insertmacro MUI_UNPAGE_INSTFILES
+!ifndef INNER
+  ; The sidebar of the finish page, drawn at twice its size by
+  ; make_sidebar.py: made smaller at 100% and 150%, shown as it is at 200%.
+  !ifdef SIDEBAR
+    !define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDEBAR}"
+  !endif
+  !insertmacro MUI_PAGE_DIRECTORY
+  !insertmacro MUI_PAGE_INSTFILES
+  ; Ticked: the program starts once the installer is closed.
+  !define MUI_FINISHPAGE_RUN "$INSTDIR\quorvel.exe"
+  !define MUI_FINISHPAGE_RUN_TEXT "运行 Quorvel"
+  !insertmacro MUI_PAGE_FINISH
+!else
+  !insertmacro MUI_UNPAGE_CONFIRM
+  ; The one choice of the uninstaller: the user's tags stay unless ticked.
+  !define MUI_COMPONENTSPAGE_NODESC
+  !define MUI_COMPONENTSPAGE_TEXT_TOP "标签数据默认保留在安装文件夹中，重新安装后即可继续使用。若要一并删除（包括损坏后移到一旁的备份），请勾选下面一项。"
+  !insertmacro MUI_UNPAGE_COMPONENTS
+  !insertmacro MUI_UNPAGE_INSTFILES
+!endif
 
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
@@ -61,7 +81,14 @@ VIFileVersion "${V1}.${V2}.${V3}.${V4}"
 VIAddVersionKey "ProductName" "Quorvel"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"
-VIAddVersionKey "FileDescription" "Quorvel ${VERSION} 安装程序"
+!ifndef INNER
+  VIAddVersionKey "FileDescription" "Quorvel ${VERSION} 安装程序"
+!else
+  ; What the uninstaller that this pass writes says of itself.
+  VIAddVersionKey "FileDescription" "Quorvel 卸载程序"
+  VIAddVersionKey "InternalName" "Quorvel 卸载程序"
+  VIAddVersionKey "OriginalFilename" "Uninstall.exe"
+!endif
 VIAddVersionKey "CompanyName" "Quorvel"
 VIAddVersionKey "LegalCopyright" "Quorvel"
 
@@ -89,14 +116,18 @@ VIAddVersionKey "LegalCopyright" "Quorvel"
   Delete "$INSTDIR\${NAME}"
 !macroend
 
-; Adds the size of an installed file, in KB rounded up, to $R2.
+; Adds the size of an installed file, in KB rounded up, to $R2; nothing for
+; a file that is not there.
 !macro AddSizeKB NAME
+  ClearErrors
   FileOpen $R0 "$INSTDIR\${NAME}" r
-  FileSeek $R0 0 END $R1
-  FileClose $R0
-  IntOp $R1 $R1 + 1023
-  IntOp $R1 $R1 / 1024
-  IntOp $R2 $R2 + $R1
+  ${IfNot} ${Errors}
+    FileSeek $R0 0 END $R1
+    FileClose $R0
+    IntOp $R1 $R1 + 1023
+    IntOp $R1 $R1 / 1024
+    IntOp $R2 $R2 + $R1
+  ${EndIf}
 !macroend
 
 ; A running quorvel.exe or quorvel-cli.exe cannot be replaced or deleted:
@@ -119,6 +150,7 @@ VIAddVersionKey "LegalCopyright" "Quorvel"
   ${Loop}
 !macroend
 
+!ifndef INNER
 Section "-Quorvel"
   !insertmacro StopIfRunning "quorvel.exe"
   !insertmacro StopIfRunning "quorvel-cli.exe"
@@ -128,7 +160,7 @@ Section "-Quorvel"
   SetOutPath "$INSTDIR"
   CreateDirectory "$INSTDIR\Qss\icon"
   !insertmacro ForEachProgramFile InstallFile
-  WriteUninstaller "$INSTDIR\Uninstall.exe"
+  File "/oname=Uninstall.exe" "${UNINSTALLER}"
 
   ; The shortcut starts in $INSTDIR, the last SetOutPath.
   CreateShortcut "$SMPROGRAMS\Quorvel.lnk" "$INSTDIR\quorvel.exe" "" "$INSTDIR\Qss\icon\tag.ico" 0
@@ -156,9 +188,20 @@ Section "-Quorvel"
   WriteRegDWORD HKCU "${UNINST_KEY}" "EstimatedSize" $R2
 SectionEnd
 
+!else
+; The first pass: writes the uninstaller beside itself, and ends.
+Function .onInit
+  WriteUninstaller "$EXEDIR\Uninstall.exe"
+  SetErrorLevel 0 ; a quit from here otherwise says "cancelled"
+  Quit
+FunctionEnd
+
+Section "-"
+SectionEnd
+
 ; The uninstaller's sections run in this order: the program, then the data
 ; when ticked, then the folders, which go only when nothing else is left in them.
-Section "-un.Quorvel"
+Section "-un.Quorvel" UNSEC_PROGRAM
   !insertmacro StopIfRunning "quorvel.exe"
   !insertmacro StopIfRunning "quorvel-cli.exe"
 
@@ -175,9 +218,10 @@ Section "-un.Quorvel"
   DeleteRegKey HKCU "${UNINST_KEY}"
 SectionEnd
 
-Section /o "un.删除标签数据（data.json、places.json）"
+Section /o "un.删除标签数据（data.json、places.json）" UNSEC_DATA
   Delete "$INSTDIR\data.json"
   Delete "$INSTDIR\places.json"
+  Delete "$INSTDIR\quorvel.ini"
   ; The broken files Quorvel moved aside are tag data too.
   Delete "$INSTDIR\places-broken-*.json"
   Delete "$INSTDIR\data-broken-*.json"
@@ -189,3 +233,17 @@ Section "-un.Folders"
   RMDir "$INSTDIR\Qss"
   RMDir "$INSTDIR"
 SectionEnd
+
+; The page says how much each part frees: what is in the folder now.
+Function un.onInit
+  StrCpy $R2 0
+  !insertmacro ForEachProgramFile AddSizeKB
+  !insertmacro AddSizeKB "Uninstall.exe"
+  SectionSetSize ${UNSEC_PROGRAM} $R2
+  StrCpy $R2 0
+  !insertmacro AddSizeKB "data.json"
+  !insertmacro AddSizeKB "places.json"
+  !insertmacro AddSizeKB "quorvel.ini"
+  SectionSetSize ${UNSEC_DATA} $R2
+FunctionEnd
+!endif

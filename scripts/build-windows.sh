@@ -27,7 +27,25 @@ echo "build-windows/Quorvel-win64.zip: $(du -k build-windows/Quorvel-win64.zip |
 # CMake wrote. makensis works in the script's folder, so its paths are absolute.
 version=$(cat build-windows/version.txt)
 setup=build-windows/Quorvel-$version-setup.exe
-rm -f build-windows/Quorvel-*-setup.exe
-makensis -V2 -WX -DVERSION="$version" -DPACKAGE_DIR="$PWD/$package/Quorvel" \
-  -DOUTFILE="$PWD/$setup" installer/quorvel.nsi
+rm -f build-windows/Quorvel-*-setup.exe build-windows/Uninstall.exe
+nsis_args=(-V2 -WX -DVERSION="$version" -DPACKAGE_DIR="$PWD/$package/Quorvel")
+# First the uninstaller, with a version block of its own: a program that
+# writes it beside itself, run once under Wine in a prefix of its own.
+makensis "${nsis_args[@]}" -DINNER -DOUTFILE="$PWD/build-windows/uninstaller-writer.exe" \
+  installer/quorvel.nsi
+writer_prefix=$(mktemp -d /tmp/quorvel-uninstaller.XXXXXX)
+(
+  export WINEPREFIX=$writer_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+  run=(wine build-windows/uninstaller-writer.exe)
+  [ -n "${DISPLAY:-}" ] || run=(xvfb-run --auto-servernum "${run[@]}")
+  # What Wine says as it makes the prefix is shown only when this fails.
+  "${run[@]}" >"$WINEPREFIX.log" 2>&1 || { cat "$WINEPREFIX.log" >&2; exit 1; }
+  rm -f "$WINEPREFIX.log"
+)
+[ -f build-windows/Uninstall.exe ] || { echo "the uninstaller was not written" >&2; exit 1; }
+# The sidebar of the finish page, sharp at every scale.
+python3 installer/make_sidebar.py build-windows/sidebar.bmp
+makensis "${nsis_args[@]}" -DUNINSTALLER="$PWD/build-windows/Uninstall.exe" \
+  -DSIDEBAR="$PWD/build-windows/sidebar.bmp" -DOUTFILE="$PWD/$setup" installer/quorvel.nsi
 echo "$setup: $(du -k "$setup" | cut -f1) KB"

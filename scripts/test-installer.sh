@@ -117,9 +117,37 @@ check_user_files() {
   check_same_as "$1" "$saved" "${user_files[@]}"
 }
 
+# A string of a program's version block (FileDescription, InternalName…).
+version_string() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+key = (sys.argv[2] + "\0").encode("utf-16-le")
+at = data.find(key)
+if at < 0:
+    sys.exit(1)
+at += len(key)
+at += (4 - at % 4) % 4  # the value starts on a 32-bit boundary
+end = at
+while data[end:end + 2] != b"\0\0":
+    end += 2
+print(data[at:end].decode("utf-16-le"))
+PY
+}
+
 # 1. A fresh silent install.
 install "first install"
 ok "silent install of $(basename "$setup") exited with 0"
+
+# The uninstaller says what it is, not "安装程序".
+for field in FileDescription InternalName; do
+  said=$(version_string "$install_dir/Uninstall.exe" "$field") ||
+    fail "Uninstall.exe has no $field in its version block"
+  [ "$said" = "Quorvel 卸载程序" ] || fail "Uninstall.exe's $field is '$said'"
+done
+[ "$(version_string "$install_dir/Uninstall.exe" OriginalFilename)" = Uninstall.exe ] ||
+  fail "Uninstall.exe's OriginalFilename is not Uninstall.exe"
+ok "Uninstall.exe's version block names it \"Quorvel 卸载程序\""
 
 check_program_files "first install"
 extra=$(LC_ALL=C comm -13 <(printf '%s\n' "${program_files[@]}" Uninstall.exe | LC_ALL=C sort) <(installed_files))
@@ -235,3 +263,42 @@ done
 [ "$(reg_string 'HKCU\Software\Classes\*\shell\Other.Verb')" = other ] ||
   fail "uninstall removed another program's verb"
 ok "uninstall removed both verbs and the \"Send to\" shortcut, and kept another program's verb"
+
+# 6. The installer as a user runs it, on the display: Return on the folder
+# page installs, and Return on the finish page, whose "运行 Quorvel" is
+# ticked, starts the program from the installed folder.
+command -v xdotool >/dev/null || fail "xdotool is needed to drive the installer's pages"
+pkill -f 'Quorvel\\quorvel.exe' 2>/dev/null || true
+wine "$setup" >/dev/null 2>&1 &
+installer=$!
+window=
+for _ in $(seq 1 120); do
+  window=$(xdotool search --name '^Quorvel' 2>/dev/null | head -1) || true
+  [ -n "$window" ] && break
+  sleep 0.5
+done
+[ -n "$window" ] || fail "the installer's window did not show"
+sleep 1
+xdotool key --window "$window" Return 2>/dev/null # 安装
+started=
+for _ in $(seq 1 120); do
+  sleep 0.5
+  # The finish page: the install's last write is done, the installer waits.
+  wine reg query "$key" /v EstimatedSize >/dev/null 2>&1 && kill -0 "$installer" 2>/dev/null ||
+    continue
+  sleep 2
+  xdotool key --window "$window" Return 2>/dev/null # 完成
+  for _ in $(seq 1 60); do
+    sleep 0.5
+    if pgrep -f 'Quorvel\\quorvel.exe' >/dev/null; then
+      started=yes
+      break
+    fi
+  done
+  break
+done
+[ -n "$started" ] || fail "the finish page did not start Quorvel"
+pkill -f 'Quorvel\\quorvel.exe' 2>/dev/null || true
+wait "$installer" 2>/dev/null || true
+ok "the finish page's \"运行 Quorvel\", ticked, starts the installed program"
+

@@ -14,6 +14,7 @@ packages=(
   libboost-json1.81-dev                           # Boost's headers; Boost.JSON is compiled in
   qttranslations5-l10n                            # Qt's own texts in Chinese, compiled in
   wine wine64 xvfb xauth                          # running the programs and their tests
+  xdotool                                         # the installer's pages, driven in its test
   fonts-noto-cjk # the style sheet's first CJK font; Wine draws WenQuanYi Zen Hei's bitmaps broken
 )
 missing=()
