@@ -15,4 +15,5 @@ done
 xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24 -nolisten tcp" bash -c '
   scripts/wine-prefix.sh "$WINEPREFIX"
   wine build-windows/bench/quorvel_bench.exe --databases "Z:$1" "${@:2}" | tr -d "\r"
+  scripts/wine-start-times.sh
 ' bash "$databases" "$@"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Times the start of quorvel.exe under Wine against notepad.exe in the same
+# prefix: from the process's start to its window shown on the display, five
+# of each in turn, with one Wine server kept running for both. Prints each
+# one's median and their ratio. Runs on the display and in the prefix that
+# its caller (scripts/bench-windows.sh) set up; needs xdotool.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+command -v xdotool >/dev/null || { echo "xdotool is needed" >&2; exit 1; }
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+cp -r build-windows/package/Quorvel "$folder/"
+wineserver -p
+
+# Milliseconds from the start of PROGRAM to a shown window named TITLE.
+time_start() {
+  local start end pid
+  start=$(date +%s%N)
+  wine "$1" >/dev/null 2>&1 &
+  pid=$!
+  until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do sleep 0.01; done
+  end=$(date +%s%N)
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  sleep 0.5
+  echo $(((end - start) / 1000000))
+}
+
+median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+
+time_start notepad.exe 'Notepad|记事本' >/dev/null # the prefix's first start
+ours=() notepad=()
+for _ in 1 2 3 4 5; do
+  ours+=("$(time_start "$folder/Quorvel/quorvel.exe" 'Quorvel Beta')")
+  notepad+=("$(time_start notepad.exe 'Notepad|记事本')")
+done
+q=$(median "${ours[@]}")
+n=$(median "${notepad[@]}")
+echo
+echo "Start to window shown under Wine, median of 5 in turn (ms):"
+echo "  quorvel.exe  $q   (${ours[*]})"
+echo "  notepad.exe  $n   (${notepad[*]})"
+awk -v q="$q" -v n="$n" 'BEGIN { printf "  ratio        %.2f\n", q / n }'
+wineserver -k 2>/dev/null || true
