@@ -587,6 +587,8 @@ void TestMainWindow::explorerItemsAddAndRemove() {
 void TestMainWindow::skinAndPlacesAreRemembered() {
     TestProgramFolder folder(databaseWith({"a"}));
     writeFile(folder.filePath(QStringLiteral("Qss/qss.css")), skinSheet("white").toUtf8());
+    const QString docs = folder.filePath(QStringLiteral("docs"));
+    QVERIFY(QDir().mkpath(docs));
     RecordingInteraction boxes;
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QPoint moved = area.topLeft() + QPoint(37, 41);
@@ -597,7 +599,7 @@ void TestMainWindow::skinAndPlacesAreRemembered() {
         choose(window.action2); // Dark
         window.move(moved);
         QTest::mouseClick(window.pushButton_2, Qt::LeftButton); // the folder window
-        boxes.folderAnswers << folder.path();
+        boxes.folderAnswers << docs;
         QTest::mouseClick(qobject_cast<edit_window*>(window.form.get())->pushButton,
                           Qt::LeftButton);
         QTest::qWait(400); // the place is kept a moment after the last move
@@ -613,7 +615,11 @@ void TestMainWindow::skinAndPlacesAreRemembered() {
     QCOMPARE(window.pos(), moved);
     QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
     QTest::mouseClick(qobject_cast<edit_window*>(window.form.get())->pushButton, Qt::LeftButton);
-    QCOMPARE(boxes.folderStarts, (QStringList{folder.path(), folder.path()}));
+    // The program folder, then the folder chosen before the end.
+    QStringList starts;
+    for (const QString& start : boxes.folderStarts)
+        starts << QDir::fromNativeSeparators(start);
+    QCOMPARE(starts, (QStringList{folder.path(), docs}));
     useSkin("white");
 }
 
