@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Times the start of quorvel.exe under Wine against notepad.exe in the same
-# prefix: from the process's start to its window shown on the display, five
-# of each in turn, with one Wine server kept running for both. Prints each
-# one's median and their ratio. Runs on the display and in the prefix that
+# Times the start of quorvel.exe under Wine against its floor, a minimal Qt
+# Widgets window built the same way (bench/startfloor.cpp), and against
+# notepad.exe in the same prefix: from the process's start to its window shown
+# on the display, five of each in turn, with one Wine server kept running for
+# all. Prints each one's median and the ratios. Runs on the display and in the prefix that
 # its caller (scripts/bench-windows.sh) set up; needs xdotool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +11,8 @@ command -v xdotool >/dev/null || { echo "xdotool is needed" >&2; exit 1; }
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 cp -r build-windows/package/Quorvel "$folder/"
+# Stripped, as the program is shipped.
+x86_64-w64-mingw32-strip -o "$folder/floor.exe" build-windows/bench/quorvel_start_floor.exe
 wineserver -p
 
 # Milliseconds from the start of PROGRAM to a shown window named TITLE.
@@ -29,16 +32,20 @@ time_start() {
 median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
 
 time_start notepad.exe 'Notepad|记事本' >/dev/null # the prefix's first start
-ours=() notepad=()
+ours=() floor=() notepad=()
 for _ in 1 2 3 4 5; do
   ours+=("$(time_start "$folder/Quorvel/quorvel.exe" 'Quorvel Beta')")
+  floor+=("$(time_start "$folder/floor.exe" 'Quorvel start floor')")
   notepad+=("$(time_start notepad.exe 'Notepad|记事本')")
 done
 q=$(median "${ours[@]}")
+f=$(median "${floor[@]}")
 n=$(median "${notepad[@]}")
 echo
 echo "Start to window shown under Wine, median of 5 in turn (ms):"
-echo "  quorvel.exe  $q   (${ours[*]})"
-echo "  notepad.exe  $n   (${notepad[*]})"
-awk -v q="$q" -v n="$n" 'BEGIN { printf "  ratio        %.2f\n", q / n }'
+echo "  quorvel.exe                 $q   (${ours[*]})"
+echo "  a minimal Qt Widgets window $f   (${floor[*]})"
+echo "  notepad.exe                 $n   (${notepad[*]})"
+awk -v q="$q" -v f="$f" -v n="$n" \
+  'BEGIN { printf "  quorvel / floor %.2f, quorvel / notepad %.2f\n", q / f, q / n }'
 wineserver -k 2>/dev/null || true
