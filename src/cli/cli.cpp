@@ -8,6 +8,7 @@
 #include "version.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -30,6 +31,7 @@ enum class Reason {
     RepeatedTag,
     NotAFileName,
     NoRecord,
+    NoBackup,
 };
 
 struct ReasonText {
@@ -46,8 +48,9 @@ constexpr ReasonText kReasonTexts[] = {
     {"已经选择过该标签啦！", "the tag is given twice"},
     {"不是文件名！", "not a file name"},
     {"该文件没有标签记录！", "no tags are recorded for this file"},
+    {"没有这个备份！", "no such backup"},
 };
-static_assert(std::size(kReasonTexts) == static_cast<std::size_t>(Reason::NoRecord) + 1);
+static_assert(std::size(kReasonTexts) == static_cast<std::size_t>(Reason::NoBackup) + 1);
 
 ReasonText reasonText(Reason reason) {
     return kReasonTexts[static_cast<std::size_t>(reason)];
@@ -326,6 +329,42 @@ int sync(Run& run) {
     return Done;
 }
 
+int listBackups(Run& run) {
+    const std::vector<BackupEntry> backups = run.store().backups();
+    if (run.json()) {
+        boost::json::array list;
+        for (const BackupEntry& backup : backups)
+            list.push_back({{"name", backup.name.toStdString()},
+                            {"time", backup.time.toStdString()},
+                            {"size", backup.size},
+                            {"tags", backup.tags},
+                            {"files", backup.files}});
+        run.printJson(list);
+        return Done;
+    }
+    const auto count = [](int n) { return n < 0 ? QStringLiteral("?") : QString::number(n); };
+    for (const BackupEntry& backup : backups)
+        run.print(QStringLiteral("%1\t%2\t%3 字节 / bytes\t%4 个标签 / tags\t%5 个文件 / files")
+                      .arg(backup.name, backup.time)
+                      .arg(backup.size)
+                      .arg(count(backup.tags), count(backup.files)));
+    return Done;
+}
+
+int restore(Run& run) {
+    const QString name = run.operands().value(0);
+    const std::vector<BackupEntry> backups = run.store().backups();
+    if (!name.isEmpty() && std::none_of(backups.begin(), backups.end(), [&](const BackupEntry& b) {
+            return b.name == name;
+        })) {
+        run.refuse(Reason::NoBackup, name);
+        return Refused;
+    }
+    const QString restored = run.store().restoreBackup(name);
+    run.print(QStringLiteral("已恢复备份 %1。 / restored the backup %1").arg(restored));
+    return Done;
+}
+
 int check(Run& run) {
     const std::vector<DataProblem> problems = run.store().problems();
     if (run.json()) {
@@ -370,6 +409,8 @@ const Command kCommands[] = {
     {"find", "find [--paths] TAG...", 0, -1, findFiles},
     {"where", "where NAME...", 1, -1, whereFiles},
     {"sync", "sync", 0, 0, sync},
+    {"backups", "backups", 0, 0, listBackups},
+    {"restore", "restore [NAME]", 0, 1, restore},
     {"check", "check", 0, 0, check},
 };
 

@@ -73,6 +73,16 @@ struct FilesTagEdit {
     QList<QStringList> stored;
 };
 
+// A copy of data.json kept before a change that deleted or merged a tag, or
+// before a restore.
+struct BackupEntry {
+    QString name;   // its file's name in the folder backups/ beside data.json
+    QString time;   // when it was kept, "yyyy-MM-dd HH:mm:ss"
+    qint64 size = 0;
+    int tags = -1;  // -1 when the copy cannot be read as the database
+    int files = -1;
+};
+
 // How data.json was found by the start-up check.
 enum class DataFileState {
     Readable, // an object with the four members of their types (their contents are not examined)

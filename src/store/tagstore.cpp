@@ -2,6 +2,7 @@
 
 #include "ahead.h"
 #include "apppaths.h"
+#include "backups.h"
 #include "brokenlink.h"
 #include "canonicaltext.h"
 #include "datacheck.h"
@@ -21,6 +22,7 @@
 #include "tagchange.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMutex>
@@ -297,8 +299,11 @@ void TagStore::changeEntries(const QStringList& fileNames,
 }
 
 void TagStore::changeTags(const std::function<bool(Database&)>& change,
-                          const std::function<void(const std::function<void()>&)>& inText) {
+                          const std::function<void(const std::function<void()>&)>& inText,
+                          const std::function<void()>& beforeChange) {
     const DataFileLock lock(dataPath_);
+    if (beforeChange)
+        beforeChange();
     const std::optional<FileStamp> before =
         keeping ? fileStampOf(dataPath_) : std::optional<FileStamp>();
     if (!changeIfMissing(change))
@@ -340,6 +345,12 @@ TagRefusals TagStore::deleteTags(const QStringList& names) {
         },
         [&](const std::function<void()>& whole) {
             deleteTagsInText(dataPath_, names, &refused, whole);
+        },
+        [&] {
+            // Only a deletion that will be made is backed up.
+            if (QFileInfo::exists(dataPath_) &&
+                refusedTags(readMembers(dataPath_, {"mark_all"}), names).empty())
+                keepBackup(dataPath_);
         });
     return refused;
 }
@@ -353,6 +364,15 @@ RenameTagResult TagStore::renameTag(const QString& oldName, const QString& newNa
         },
         [&](const std::function<void()>& whole) {
             renameTagInText(dataPath_, oldName, newName, &result, whole);
+        },
+        [&] {
+            // A rename onto a tag there already merges the two: backed up.
+            if (oldName == newName || newName.isEmpty() || newName.contains(QLatin1Char(' ')) ||
+                !QFileInfo::exists(dataPath_))
+                return;
+            const QStringList tags = tagNames(readMembers(dataPath_, {"mark_all"}));
+            if (tags.contains(oldName) && tags.contains(newName))
+                keepBackup(dataPath_);
         });
     return result;
 }
@@ -447,6 +467,39 @@ void TagStore::updateDerivedLists() {
     // It takes the lock itself.
     updateDerivedListsOfFile(dataPath_);
     prepareAfterChange(dataPath_);
+}
+
+std::vector<BackupEntry> TagStore::backups() const {
+    std::vector<BackupEntry> entries;
+    for (const BackupInfo& backup : listBackups(dataPath_))
+        entries.push_back({backup.name,
+                           backup.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                           backup.size, backup.tags, backup.files});
+    return entries;
+}
+
+QString TagStore::restoreBackup(const QString& name) {
+    const DataFileLock lock(dataPath_);
+    const QList<BackupInfo> backups = listBackups(dataPath_);
+    const auto chosen = std::find_if(backups.begin(), backups.end(), [&](const BackupInfo& b) {
+        return name.isEmpty() || b.name == name;
+    });
+    if (chosen == backups.end())
+        throw StoreError(StoreError::Kind::NotFound,
+                         name.isEmpty()
+                             ? QStringLiteral("%1 中没有备份。")
+                                   .arg(QDir::toNativeSeparators(backupsFolderFor(dataPath_)))
+                             : QStringLiteral("没有名为 %1 的备份。").arg(name),
+                         name.isEmpty() ? QStringLiteral("there is no backup")
+                                        : QStringLiteral("there is no backup named %1").arg(name));
+    // The copy is read and checked whole before anything changes.
+    QByteArray text;
+    requireDatabaseShape(chosen->path, JsonData::read_file(chosen->path, &text));
+    keepBackup(dataPath_);
+    JsonData::write_file(dataPath_, text.toStdString());
+    rememberWrittenTags(dataPath_, std::nullopt);
+    prepareAfterChange(dataPath_);
+    return chosen->name;
 }
 
 DataFileState TagStore::checkDataFile() const {

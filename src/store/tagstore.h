@@ -88,6 +88,17 @@ public:
     // with `file`.
     void updateDerivedLists();
 
+    // ---- Backups: before a change deletes or merges a tag, and before a
+    // restore, data.json as it stood is kept in backups/ beside it; a copy
+    // that cannot be written stops the change (StoreError, nothing changed).
+    // The backups, newest first.
+    std::vector<BackupEntry> backups() const;
+    // Puts the backup `name` (the newest when empty) in place of data.json,
+    // in one write under the lock, after keeping data.json as it stands;
+    // returns the name restored. A backup that is not there, or not the
+    // database, is refused (StoreError NotFound, BadShape…).
+    QString restoreBackup(const QString& name);
+
     // ---- Between calls
     // From now on, in this process, the store keeps what it can between
     // calls: the tags, with the data file's stamp (the file itself, its size,
@@ -129,8 +140,11 @@ public:
 private:
     // One change of the tags, under the lock: `inText` makes it in the text
     // or has the change of the whole database that it is given run.
+    // `beforeChange`, when given, runs first under the same lock: it keeps
+    // the backup of a change that deletes or merges.
     void changeTags(const std::function<bool(Database&)>& change,
-                    const std::function<void(const std::function<void()>&)>& inText);
+                    const std::function<void(const std::function<void()>&)>& inText,
+                    const std::function<void()>& beforeChange = {});
     // One change of some files' entries (which may be made in the text),
     // with what it adds to `file_all` and `mark`, under the lock.
     void changeEntries(const QStringList& fileNames, const std::function<bool(Database&)>& change);

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
@@ -348,6 +349,34 @@ private slots:
         QCOMPARE(cli({"show", "report.docx"}).out, QByteArray("work\ntravel\n"));
         QCOMPARE(QFileInfo(folder->filePath(QStringLiteral("places.json"))).symLinkTarget(), target);
 #endif
+    }
+
+    // A deletion keeps a backup; backups lists it, restore puts it back and
+    // keeps what it replaces; a backup that is not there is refused.
+    void backupsAndRestore() {
+        writeBytes(dataPath(), kStep7);
+        QCOMPARE(cli({"backups"}).out, QByteArray());
+        QCOMPARE(cli({"delete-tag", "travel"}).exitCode, 0);
+        const QByteArray deleted = data();
+        const Outcome listed = cli({"backups", "--json"});
+        QCOMPARE(listed.exitCode, 0);
+        const QByteArray name = listed.out.mid(listed.out.indexOf("data-"), 25);
+        QVERIFY2(QRegularExpression("^data-\\d{8}-\\d{6}\\.json$").match(name).hasMatch(),
+                 listed.out.constData());
+        QVERIFY2(listed.out.contains(QByteArray("\"size\": ") + QByteArray::number(kStep7.size())) &&
+                     listed.out.contains("\"tags\": 3") && listed.out.contains("\"files\": 2"),
+                 listed.out.constData());
+
+        const Outcome nope = cli({"restore", "data-20990101-000000.json"});
+        QCOMPARE(nope.exitCode, 1);
+        QVERIFY2(nope.err.contains("no such backup"), nope.err.constData());
+        QCOMPARE(data(), deleted);
+
+        const Outcome restored = cli({"restore"});
+        QVERIFY2(restored.exitCode == 0, restored.err.constData());
+        QVERIFY2(restored.out.contains(name), restored.out.constData());
+        QCOMPARE(data(), kStep7);
+        QCOMPARE(QDir(folder->filePath("backups")).entryList(QDir::Files).size(), 2);
     }
 
     // rename-tag renames in place, or merges into an existing tag, in one write.

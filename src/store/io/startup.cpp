@@ -53,8 +53,6 @@ Database readOrCreateDatabase(const QString& jsonPath, MemberNames members) {
     return readMembers(jsonPath, members);
 }
 
-namespace {
-
 // A text that parses but is not the database (a list, an object without the
 // four members, or with one of another type) cannot be used either: every
 // window would fail on it. What is inside the members is not looked at.
@@ -72,7 +70,6 @@ void requireDatabaseShape(const QString& jsonPath, const Database& shape) {
                          .arg(QDir::toNativeSeparators(jsonPath), reasons.join(QLatin1Char(' '))));
 }
 
-} // namespace
 
 DataFileState checkDataFile(const QString& jsonPath) {
     if (const auto shape = unlessMissing([&] { return readShape(jsonPath); })) {

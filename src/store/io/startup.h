@@ -26,6 +26,10 @@ Database readOrCreateDatabase(const QString& jsonPath, MemberNames members);
 // (BadShape), or cannot be created.
 DataFileState checkDataFile(const QString& jsonPath);
 
+// Throws StoreError (BadShape), naming `jsonPath` and what is wrong, unless
+// `shape` is an object with the four members of their types.
+void requireDatabaseShape(const QString& jsonPath, const Database& shape);
+
 // Under the data file's lock: moves an unusable data.json aside, as
 // moveDataFileAside does (the new path goes to `movedTo`), then writes the
 // empty database in its place.

@@ -1,0 +1,117 @@
+#include "backups.h"
+
+#include "atomicwrite.h"
+#include "dbaccess.h"
+#include "jsondata.h"
+#include "storeerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+const QRegularExpression& backupName() {
+    static const QRegularExpression name(
+        QStringLiteral("^data-(\\d{8}-\\d{6})(?:-(\\d+))?\\.json$"));
+    return name;
+}
+
+// Newest first: by the time in the name, then by the number after it.
+QStringList backupNamesNewestFirst(const QString& folder) {
+    QStringList names;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("data-*.json")}, QDir::Files))
+        if (backupName().match(name).hasMatch())
+            names << name;
+    const auto key = [](const QString& name) {
+        const QRegularExpressionMatch match = backupName().match(name);
+        return std::make_pair(match.captured(1), match.captured(2).toInt());
+    };
+    std::sort(names.begin(), names.end(),
+              [&](const QString& a, const QString& b) { return key(a) > key(b); });
+    return names;
+}
+
+[[noreturn]] void failed(const QString& dataPath, const QString& folder, const QString& reason) {
+    const QString data = QDir::toNativeSeparators(dataPath);
+    const QString where = QDir::toNativeSeparators(folder);
+    throw StoreError(StoreError::Kind::WriteFailed,
+                     QStringLiteral("无法把数据文件 %1 备份到 %2 中（%3），没有做任何更改。")
+                         .arg(data, where, reason),
+                     QStringLiteral("the backup of %1 could not be written in %2 (%3); nothing "
+                                    "was changed")
+                         .arg(data, where, reason));
+}
+
+// The oldest go while there are more than kBackupsKept, or more than
+// kBackupsSizeFactor times the data file's size in all; the newest stays.
+void prune(const QString& folder, qint64 dataSize) {
+    const QStringList names = backupNamesNewestFirst(folder);
+    qint64 total = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString path = QDir(folder).filePath(names[i]);
+        total += QFileInfo(path).size();
+        if (i > 0 && (i >= kBackupsKept || total > kBackupsSizeFactor * dataSize))
+            QFile::remove(path);
+    }
+}
+
+} // namespace
+
+QString backupsFolderFor(const QString& dataPath) {
+    return QFileInfo(dataPath).dir().filePath(QStringLiteral("backups"));
+}
+
+void keepBackup(const QString& dataPath, const QDateTime& when) {
+    QFile data(dataPath);
+    if (!data.exists())
+        return;
+    const QString folder = backupsFolderFor(dataPath);
+    // A folder made for a copy that then fails is not left behind.
+    const bool made = !QFileInfo::exists(folder);
+    const auto fail = [&](const QString& reason) {
+        if (made)
+            QDir().rmdir(folder);
+        failed(dataPath, folder, reason);
+    };
+    if (!QDir().mkpath(folder))
+        fail(QStringLiteral("无法创建文件夹"));
+    if (!data.open(QIODevice::ReadOnly))
+        fail(data.errorString());
+    const QByteArray text = data.readAll();
+    if (data.error() != QFileDevice::NoError)
+        fail(data.errorString());
+    const QString stem = QStringLiteral("data-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = stem + QStringLiteral(".json");
+    for (int n = 2; QFileInfo::exists(QDir(folder).filePath(name)); ++n)
+        name = QStringLiteral("%1-%2.json").arg(stem).arg(n);
+    const QString path = QDir(folder).filePath(name);
+    if (const ReplaceFailure failure =
+            replaceFileContents(path, text.constData(), static_cast<std::size_t>(text.size())))
+        fail(failure.reason.isEmpty() ? QStringLiteral("写入失败") : failure.reason);
+    prune(folder, text.size());
+}
+
+QList<BackupInfo> listBackups(const QString& dataPath) {
+    const QString folder = backupsFolderFor(dataPath);
+    QList<BackupInfo> backups;
+    for (const QString& name : backupNamesNewestFirst(folder)) {
+        BackupInfo info;
+        info.name = name;
+        info.path = QDir(folder).filePath(name);
+        info.time = QDateTime::fromString(backupName().match(name).captured(1),
+                                          QStringLiteral("yyyyMMdd-HHmmss"));
+        info.size = QFileInfo(info.path).size();
+        try {
+            const Database database = JsonData::read_file(info.path);
+            info.tags = static_cast<int>(dbaccess::list(database, "mark_all").size());
+            info.files = static_cast<int>(dbaccess::map(database, "file").size());
+        } catch (const StoreError&) {
+            // Listed all the same: its size and time still tell it.
+        }
+        backups << info;
+    }
+    return backups;
+}
