@@ -14,6 +14,7 @@
 #include "select_window.h"
 #include "skins.h"
 #include "startupcheck.h"
+#include "tagstore.h"
 #include "testdata.h"
 #include "views.h"
 
@@ -129,6 +130,7 @@ private slots:
     void newBoxesInEverySkin();
     void explorerItemsOnlyOnWindows();
     void explorerItemsAddAndRemove();
+    void restoreBackupFromTheMenu();
     void skinAndPlacesAreRemembered();
     void unusableSettingsChangeNothing_data();
     void unusableSettingsChangeNothing();
@@ -499,7 +501,7 @@ void TestMainWindow::explorerItemsOnlyOnWindows() {
                                                   QStringLiteral("GrayDark")}));
 #ifdef Q_OS_WIN
     QVERIFY(window.explorerMenu);
-    QCOMPARE(window.menuBar()->actions().size(), 2);
+    QCOMPARE(window.menuBar()->actions().size(), 3);
     QCOMPARE(window.explorerMenu->title(), QStringLiteral("资源管理器"));
     QCOMPARE(menuTexts(window.explorerMenu),
              QStringList({QStringLiteral("添加到资源管理器右键菜单和“发送到”"),
@@ -509,7 +511,7 @@ void TestMainWindow::explorerItemsOnlyOnWindows() {
     QVERIFY(!window.explorerMenu);
     for (QAction* item : {window.action4, window.action5})
         QVERIFY2(item->associatedWidgets().isEmpty(), qPrintable(item->text()));
-    QCOMPARE(window.menuBar()->actions().size(), 1);
+    QCOMPARE(window.menuBar()->actions().size(), 2);
 #endif
 }
 
@@ -579,6 +581,48 @@ void TestMainWindow::explorerItemsAddAndRemove() {
     QCOMPARE(userRegistryString(folderCommand), QString());
     QCOMPARE(boxes.notices.size(), 4);
 #endif
+}
+
+// "编辑" → "恢复备份…" lists the backups, asks naming the time of the one
+// chosen, puts it back, and the open windows show it; with none, it says so.
+void TestMainWindow::restoreBackupFromTheMenu() {
+    const QByteArray before = databaseWith({"a", "b", "c"}, {{"x.txt", {"b"}}});
+    TestProgramFolder folder(before);
+    RecordingInteraction boxes;
+    select_window window;
+    QCOMPARE(window.editMenu->title(), QStringLiteral("编辑"));
+    QCOMPARE(menuTexts(window.editMenu), QStringList{QStringLiteral("恢复备份…")});
+
+    window.restoreAction->trigger();
+    QCOMPARE(boxes.notices.size(), 1);
+    QVERIFY2(boxes.notices[0].startsWith(QStringLiteral("还没有备份")), qPrintable(boxes.notices[0]));
+
+    TagStore(folder.jsonPath()).deleteTags({"b"}); // from another program: a backup is kept
+    const QByteArray deleted = folder.readData();
+    QTest::mouseClick(window.pushButton_3, Qt::LeftButton); // the tag window
+    auto* tags = qobject_cast<add_window*>(window.form.get());
+    QVERIFY(tags);
+    QCOMPARE(texts(tags->tableWidget), (QStringList{"c", "a"}));
+
+    boxes.notices.clear();
+    boxes.choice = -1; // the list cancelled: nothing changes
+    window.restoreAction->trigger();
+    QCOMPARE(boxes.pathChoices.size(), 1);
+    QCOMPARE(boxes.pathChoices[0].size(), 1);
+    QVERIFY2(boxes.pathChoices[0][0].contains(QStringLiteral("3 个标签，1 个文件")),
+             qPrintable(boxes.pathChoices[0][0]));
+    QCOMPARE(folder.readData(), deleted);
+
+    boxes.choice = 0;
+    boxes.answerYes = true;
+    window.restoreAction->trigger();
+    const QString time = TagStore(folder.jsonPath()).backups().back().time;
+    // The list's heading, twice, and the question.
+    QCOMPARE(boxes.questions.size(), 3);
+    QVERIFY2(boxes.questions[2].contains(time), qPrintable(boxes.questions[2]));
+    QCOMPARE(folder.readData(), before);
+    QCOMPARE(texts(tags->tableWidget), (QStringList{"c", "b", "a"}));
+    QCOMPARE(boxes.notices, QStringList{QStringLiteral("已恢复 %1 的备份。").arg(time)});
 }
 
 // The skin chosen, a window moved and the folder chosen come back at the

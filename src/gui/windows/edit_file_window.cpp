@@ -166,6 +166,11 @@ void edit_file_window::addFiles(const QList<EditedFile>& files) {
     setFiles(files_ + files);
 }
 
+void edit_file_window::showStoredFiles() {
+    if (!files_.isEmpty())
+        setFiles(files_);
+}
+
 // The right table: each tag that one of the files carries, in the order the
 // files hold them; with several files, one that only some carry says how many.
 void edit_file_window::setStored(const QList<QStringList>& stored) {

@@ -69,6 +69,8 @@ public:
     void setFiles(const QList<EditedFile>& files);
     // Takes more files into the ones edited.
     void addFiles(const QList<EditedFile>& files);
+    // Shows the tags and the files' lists as stored now.
+    void showStoredFiles();
 
 signals:
     void Signal(const QString& text);

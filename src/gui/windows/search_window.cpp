@@ -109,6 +109,10 @@ void search_window::switchMode(Mode mode) {
     }
 }
 
+void search_window::showStoredData() {
+    reportingFailures(this, QStringLiteral("无法读取数据。"), [this] { switchMode(mode_); });
+}
+
 void search_window::showCount(int files) {
     label_4->setText(files < 0 ? QString() : QStringLiteral("共 %1 个文件").arg(files));
 }

@@ -27,6 +27,8 @@ public slots:
     void list2_clicked(QListWidgetItem* item);
     void start_search();
     void clear_search();
+    // Lists again what the current mode lists, from the data as stored now.
+    void showStoredData();
     // Opens the folder where a file of this name was seen: one known folder
     // at once, several after a choice, none with a notice.
     void open_location(const QString& fileName);

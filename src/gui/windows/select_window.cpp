@@ -2,12 +2,17 @@
 
 #include "add_window.h"
 #include "buttons.h"
+#include "edit_file_window.h"
 #include "edit_window.h"
+#include "failurenotice.h"
 #include "filedrops.h"
 #include "interaction.h"
 #include "remembered.h"
 #include "search_window.h"
 #include "shellintegration.h"
+#include "tagstore.h"
+
+#include <QApplication>
 
 select_window::select_window() : QMainWindow(nullptr) {
     setupUi(this);
@@ -15,6 +20,11 @@ select_window::select_window() : QMainWindow(nullptr) {
                          {pushButton_2, &select_window::edit_show},
                          {pushButton, &select_window::search_show}});
     takeDroppedFiles(this, [this](const QStringList& paths) { emit filesDropped(paths); });
+    editMenu = menubar->addMenu(QStringLiteral("编辑"));
+    editMenu->setObjectName(QStringLiteral("editMenu"));
+    restoreAction = editMenu->addAction(QStringLiteral("恢复备份…"));
+    restoreAction->setObjectName(QStringLiteral("restoreAction"));
+    connect(restoreAction, &QAction::triggered, this, &select_window::restore_backup);
     // A menu of its own, only where Explorer has such menus; elsewhere the
     // two items stay out.
     if (shellIntegrationAvailable()) {
@@ -59,6 +69,60 @@ void select_window::search_show() {
     } catch (const std::exception&) {
         interaction().notice(this, QStringLiteral("请先自定义标签！"));
     }
+}
+
+namespace {
+
+// Every window shows the data as stored now: after a restore, the lists of
+// all that are open, whoever opened them.
+void showStoredDataEverywhere() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        if (auto* tags = qobject_cast<add_window*>(window))
+            tags->search();
+        else if (auto* folder = qobject_cast<edit_window*>(window))
+            folder->set_tab();
+        else if (auto* editor = qobject_cast<edit_file_window*>(window))
+            editor->showStoredFiles();
+        else if (auto* search = qobject_cast<search_window*>(window))
+            search->showStoredData();
+    }
+}
+
+} // namespace
+
+void select_window::restore_backup() {
+    std::vector<BackupEntry> backups;
+    if (!reportingFailures(this, QStringLiteral("无法读取备份。"),
+                           [&] { backups = TagStore::ofProgram().backups(); }))
+        return;
+    if (backups.empty()) {
+        interaction().notice(this, QStringLiteral("还没有备份：删除或合并标签之前，"
+                                                  "数据文件会自动备份到它旁边的 backups 文件夹。"));
+        return;
+    }
+    const auto count = [](int n) { return n < 0 ? QStringLiteral("?") : QString::number(n); };
+    QStringList shown;
+    for (const BackupEntry& backup : backups)
+        shown << QStringLiteral("%1　%2 个标签，%3 个文件，%4 字节")
+                     .arg(backup.time, count(backup.tags), count(backup.files))
+                     .arg(backup.size);
+    const int chosen = interaction().choosePath(
+        this, QStringLiteral("恢复备份"), QStringLiteral("要恢复哪一个备份？（最新的在前）"),
+        shown);
+    if (chosen < 0)
+        return;
+    const BackupEntry& backup = backups[std::size_t(chosen)];
+    if (!interaction().question(this, QStringLiteral("恢复备份"),
+                                QStringLiteral("用 %1 的备份替换现在的标签数据吗？现在的数据会先备份。")
+                                    .arg(backup.time)))
+        return;
+    if (!reportingFailures(this, QStringLiteral("无法恢复备份。"),
+                           [&] { TagStore::ofProgram().restoreBackup(backup.name); }))
+        return;
+    showStoredDataEverywhere();
+    interaction().notice(this, QStringLiteral("已恢复 %1 的备份。").arg(backup.time));
 }
 
 void select_window::showShellRegistration() {

@@ -20,6 +20,9 @@ public:
     std::unique_ptr<QDialog> form;
     // On Windows the menu "资源管理器" with action4 and action5; else none.
     QMenu* explorerMenu = nullptr;
+    // The menu "编辑", with "恢复备份…" (restoreAction).
+    QMenu* editMenu = nullptr;
+    QAction* restoreAction = nullptr;
 
 signals:
     // Files and folders dropped on the window, to tag as a start with their
@@ -30,6 +33,9 @@ public slots:
     void add_show();
     void edit_show();
     void search_show();
+    // Puts a backup of data.json back, chosen from the list, after a question
+    // naming its time; every open window then shows the restored data.
+    void restore_backup();
     // Explorer's right-click menu and "Send to", for this user (Windows only).
     void shell_register();
     void shell_unregister();
