@@ -8,7 +8,6 @@
 #include "version.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -353,14 +352,16 @@ int listBackups(Run& run) {
 
 int restore(Run& run) {
     const QString name = run.operands().value(0);
-    const std::vector<BackupEntry> backups = run.store().backups();
-    if (!name.isEmpty() && std::none_of(backups.begin(), backups.end(), [&](const BackupEntry& b) {
-            return b.name == name;
-        })) {
+    QString restored;
+    try {
+        restored = run.store().restoreBackup(name);
+    } catch (const StoreError& error) {
+        // A backup named that is not there is the user's mistake, not the file's.
+        if (error.kind() != StoreError::Kind::NotFound || name.isEmpty())
+            throw;
         run.refuse(Reason::NoBackup, name);
         return Refused;
     }
-    const QString restored = run.store().restoreBackup(name);
     run.print(QStringLiteral("已恢复备份 %1。 / restored the backup %1").arg(restored));
     return Done;
 }

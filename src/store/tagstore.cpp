@@ -426,21 +426,28 @@ TagRefusals refusedChange(TagChange change, const Database& database, const QStr
 } // namespace
 
 TagRefusals TagStore::tagFiles(TagChange change, const QString& tag, const QStringList& fileNames) {
-    return editTagOfFiles(change, tag, fileNames).refused;
+    return changeTagOfFiles(change, tag, fileNames, false).refused;
 }
 
 FilesTagEdit TagStore::editTagOfFiles(TagChange change, const QString& tag,
                                       const QStringList& fileNames) {
+    return changeTagOfFiles(change, tag, fileNames, true);
+}
+
+FilesTagEdit TagStore::changeTagOfFiles(TagChange change, const QString& tag,
+                                        const QStringList& fileNames, bool withView) {
     FilesTagEdit edit;
     changeEntries(fileNames, [&](Database& database) {
         edit.refused = refusedChange(change, database, tag, fileNames);
         // Nothing to write when refused, or when every file already was as asked.
         const bool changed =
             edit.refused.empty() && changeTag(change, database, tag, fileNames) > 0;
-        edit.tags = tagNames(database);
-        edit.stored.clear();
-        for (const QString& fileName : fileNames)
-            edit.stored.append(fileTags(database, fileName).value_or(QStringList()));
+        if (withView) {
+            edit.tags = tagNames(database);
+            edit.stored.clear();
+            for (const QString& fileName : fileNames)
+                edit.stored.append(fileTags(database, fileName).value_or(QStringList()));
+        }
         return changed;
     });
     return edit;
@@ -480,11 +487,10 @@ std::vector<BackupEntry> TagStore::backups() const {
 
 QString TagStore::restoreBackup(const QString& name) {
     const DataFileLock lock(dataPath_);
-    const QList<BackupInfo> backups = listBackups(dataPath_);
-    const auto chosen = std::find_if(backups.begin(), backups.end(), [&](const BackupInfo& b) {
-        return name.isEmpty() || b.name == name;
-    });
-    if (chosen == backups.end())
+    // Only the one restored is read.
+    const QStringList names = backupNames(dataPath_);
+    const auto chosen = name.isEmpty() ? names.begin() : std::find(names.begin(), names.end(), name);
+    if (chosen == names.end())
         throw StoreError(StoreError::Kind::NotFound,
                          name.isEmpty()
                              ? QStringLiteral("%1 中没有备份。")
@@ -493,13 +499,14 @@ QString TagStore::restoreBackup(const QString& name) {
                          name.isEmpty() ? QStringLiteral("there is no backup")
                                         : QStringLiteral("there is no backup named %1").arg(name));
     // The copy is read and checked whole before anything changes.
+    const QString path = QDir(backupsFolderFor(dataPath_)).filePath(*chosen);
     QByteArray text;
-    requireDatabaseShape(chosen->path, JsonData::read_file(chosen->path, &text));
+    requireDatabaseShape(path, JsonData::read_file(path, &text));
     keepBackup(dataPath_);
     JsonData::write_file(dataPath_, text.toStdString());
     rememberWrittenTags(dataPath_, std::nullopt);
     prepareAfterChange(dataPath_);
-    return chosen->name;
+    return *chosen;
 }
 
 DataFileState TagStore::checkDataFile() const {

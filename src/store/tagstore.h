@@ -95,8 +95,8 @@ public:
     std::vector<BackupEntry> backups() const;
     // Puts the backup `name` (the newest when empty) in place of data.json,
     // in one write under the lock, after keeping data.json as it stands;
-    // returns the name restored. A backup that is not there, or not the
-    // database, is refused (StoreError NotFound, BadShape…).
+    // returns the name restored. A backup that is not there is refused
+    // (StoreError NotFound), one that is not the database too (BadShape…).
     QString restoreBackup(const QString& name);
 
     // ---- Between calls
@@ -148,6 +148,10 @@ private:
     // One change of some files' entries (which may be made in the text),
     // with what it adds to `file_all` and `mark`, under the lock.
     void changeEntries(const QStringList& fileNames, const std::function<bool(Database&)>& change);
+    // tagFiles and editTagOfFiles: the one rule and change; the tags and the
+    // files' lists as stored are gathered only `withView`, for a window.
+    FilesTagEdit changeTagOfFiles(TagChange change, const QString& tag,
+                                  const QStringList& fileNames, bool withView);
     // The change of a missing data.json, made on the empty database when
     // changes create it; false when it is not so.
     bool changeIfMissing(const std::function<bool(Database&)>& change);

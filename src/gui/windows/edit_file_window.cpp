@@ -166,11 +166,6 @@ void edit_file_window::addFiles(const QList<EditedFile>& files) {
     setFiles(files_ + files);
 }
 
-void edit_file_window::showStoredFiles() {
-    if (!files_.isEmpty())
-        setFiles(files_);
-}
-
 // The right table: each tag that one of the files carries, in the order the
 // files hold them; with several files, one that only some carry says how many.
 void edit_file_window::setStored(const QList<QStringList>& stored) {
@@ -277,9 +272,9 @@ bool edit_file_window::writeChange(const QString& tag, TagChange change) {
     return true;
 }
 
-// After a change that failed: the tables show what is stored now. When even
-// that cannot be read, they keep what was last stored, which the change
-// left as it was.
+// After a change that failed, or a restore: the tables show what is stored
+// now. When even that cannot be read, they keep what was last stored (a
+// failed change left it as it was; its notice said why).
 void edit_file_window::showStored() {
     try {
         const TagsWithFiles tags = TagStore::ofProgram().tagsWithFiles(names_);

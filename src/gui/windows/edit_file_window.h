@@ -69,8 +69,9 @@ public:
     void setFiles(const QList<EditedFile>& files);
     // Takes more files into the ones edited.
     void addFiles(const QList<EditedFile>& files);
-    // Shows the tags and the files' lists as stored now.
-    void showStoredFiles();
+    // Shows the tags and the files' lists as stored now; when they cannot
+    // be read, what was last stored stays.
+    void showStored();
 
 signals:
     void Signal(const QString& text);
@@ -88,7 +89,6 @@ private:
     // file's lock, and then shows the lists as stored; true when the change
     // was made.
     bool writeChange(const QString& tag, TagChange change);
-    void showStored();
     void showTags(const QStringList& tags);
     // A change of `tag` made or failed anew replaces what failed before.
     void forgetUnsaved(const QString& tag);

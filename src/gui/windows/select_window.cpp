@@ -84,7 +84,7 @@ void showStoredDataEverywhere() {
         else if (auto* folder = qobject_cast<edit_window*>(window))
             folder->set_tab();
         else if (auto* editor = qobject_cast<edit_file_window*>(window))
-            editor->showStoredFiles();
+            editor->showStored();
         else if (auto* search = qobject_cast<search_window*>(window))
             search->showStoredData();
     }

@@ -94,6 +94,10 @@ void keepBackup(const QString& dataPath, const QDateTime& when) {
     prune(folder, text.size());
 }
 
+QStringList backupNames(const QString& dataPath) {
+    return backupNamesNewestFirst(backupsFolderFor(dataPath));
+}
+
 QList<BackupInfo> listBackups(const QString& dataPath) {
     const QString folder = backupsFolderFor(dataPath);
     QList<BackupInfo> backups;

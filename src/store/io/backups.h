@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QList>
+#include <QStringList>
 
 // Copies of data.json as it stood before a change that deletes or merges a
 // tag, or before a restore: in the folder backups/ beside data.json, named
@@ -30,5 +31,8 @@ struct BackupInfo {
     int files = -1;
 };
 
-// The backups, newest first.
+// The backups' file names, newest first, none of them read.
+QStringList backupNames(const QString& dataPath);
+
+// The backups, newest first, each read for its numbers of tags and files.
 QList<BackupInfo> listBackups(const QString& dataPath);
