@@ -496,9 +496,10 @@ constexpr const char* kStoreFailuresInEnglish[] = {
     "the change is in place, but the folder could not be flushed to the disk: it may not "
     "survive a power cut", // NotDurable
     "the file is a symbolic link that leads nowhere; it is not replaced", // BrokenLink
+    "the file has changed since; nothing was written",                    // ChangedSince
 };
 static_assert(std::size(kStoreFailuresInEnglish) ==
-                  static_cast<std::size_t>(StoreError::Kind::BrokenLink) + 1,
+                  static_cast<std::size_t>(StoreError::Kind::ChangedSince) + 1,
               "one English line for each kind of store failure");
 
 QString storeFailureInEnglish(const StoreError& error) {

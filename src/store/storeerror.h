@@ -20,6 +20,7 @@ public:
         UnwritableNumber, // holds a number that cannot be written back as it was read
         NotDurable,       // the change is in place, but its folder could not be flushed to the disk
         BrokenLink,       // a symbolic link whose target is missing, or links in a loop
+        ChangedSince,     // changed since the change to undo or redo: nothing was written
     };
 
     // `english`, when given, says in English what the Chinese message says,

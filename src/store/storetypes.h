@@ -71,6 +71,16 @@ struct FilesTagEdit {
     TagRefusals refused;
     QStringList tags;
     QList<QStringList> stored;
+    // The change as the history keeps it (see TagStore::keepHistory); 0
+    // when nothing was written or no history is kept.
+    std::uint64_t change = 0;
+};
+
+// What undo and redo would do now: the names of their changes, empty when
+// there is nothing to undo or to redo.
+struct UndoState {
+    QString undo;
+    QString redo;
 };
 
 // A copy of data.json kept before a change that deleted or merged a tag, or

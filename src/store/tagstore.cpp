@@ -5,6 +5,7 @@
 #include "backups.h"
 #include "brokenlink.h"
 #include "canonicaltext.h"
+#include "changehistory.h"
 #include "datacheck.h"
 #include "datafilelock.h"
 #include "derivedlists.h"
@@ -23,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMutex>
@@ -33,6 +35,8 @@
 #include <algorithm>
 #include <atomic>
 #include <boost/json/parse.hpp>
+#include <map>
+#include <unordered_set>
 
 namespace {
 
@@ -212,6 +216,54 @@ void watchForOutsideChanges(const QString& path) {
         watcher->addPath(path);
 }
 
+// The changes this process made, per data file, once it keeps a history;
+// used under the data file's lock, and the mutex for the windows' looks.
+struct KeptHistory {
+    std::atomic<bool> on{false};
+    QMutex mutex;
+    std::map<QString, ChangeHistory> histories;
+    std::function<void()> changed;
+};
+
+KeptHistory& keptHistory() {
+    static KeptHistory kept;
+    return kept;
+}
+
+void tellHistoryChanged() {
+    std::function<void()> changed;
+    {
+        const QMutexLocker hold(&keptHistory().mutex);
+        changed = keptHistory().changed;
+    }
+    if (changed)
+        changed();
+}
+
+// The file's bytes as they stand, or nothing when there is no file.
+std::optional<QByteArray> bytesOf(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+        throw StoreError(StoreError::Kind::Unreadable,
+                         QStringLiteral("无法读取数据文件 %1（%2）。")
+                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+    return bytes;
+}
+
+QString quoted(const QString& name) {
+    return QStringLiteral("“%1”").arg(name);
+}
+
+QString filesNamed(const QStringList& fileNames) {
+    return fileNames.size() == 1 ? quoted(fileNames.front())
+                                 : QStringLiteral(" %1 个文件").arg(fileNames.size());
+}
+
 } // namespace
 
 TagStore::TagStore(QString dataPath, WhenMissing whenMissing)
@@ -286,19 +338,59 @@ bool TagStore::changeIfMissing(const std::function<bool(Database&)>& change) {
     return true;
 }
 
-void TagStore::changeEntries(const QStringList& fileNames,
-                             const std::function<bool(Database&)>& change) {
-    const DataFileLock lock(dataPath_);
-    // The search window lists a file by name as soon as it has tags: what
-    // the folder window's save would add for these files goes in this write.
-    if (!changeIfMissing([&](Database& database) {
-            return changeWithDerivedLists(database, fileNames, change);
-        }))
-        changeFileEntries(dataPath_, fileNames, change, true, DerivedLists::Extended);
-    prepareAfterChange(dataPath_);
+std::uint64_t TagStore::recording(const std::function<QString()>& label,
+                                  const std::function<void()>& write) {
+    if (!keptHistory().on) {
+        write();
+        return 0;
+    }
+    const std::optional<QByteArray> before = bytesOf(dataPath_);
+    std::uint64_t change = 0;
+    const auto keep = [&] {
+        std::optional<QByteArray> after;
+        try {
+            after = bytesOf(dataPath_);
+        } catch (const StoreError&) {
+            // The change stands; it is only not kept to undo.
+        }
+        if (!before || !after)
+            return;
+        {
+            const QMutexLocker hold(&keptHistory().mutex);
+            change = keptHistory().histories[dataPath_].recorded(label(), *before, *after);
+        }
+        if (change)
+            tellHistoryChanged();
+    };
+    try {
+        write();
+    } catch (const StoreError& error) {
+        // In place, if not yet flushed to the disk: a change all the same.
+        if (error.kind() == StoreError::Kind::NotDurable)
+            keep();
+        throw;
+    }
+    keep();
+    return change;
 }
 
-void TagStore::changeTags(const std::function<bool(Database&)>& change,
+std::uint64_t TagStore::changeEntries(const QString& label, const QStringList& fileNames,
+                                      const std::function<bool(Database&)>& change) {
+    const DataFileLock lock(dataPath_);
+    const std::uint64_t kept = recording([&] { return label; }, [&] {
+        // The search window lists a file by name as soon as it has tags: what
+        // the folder window's save would add for these files goes in this write.
+        if (!changeIfMissing([&](Database& database) {
+                return changeWithDerivedLists(database, fileNames, change);
+            }))
+            changeFileEntries(dataPath_, fileNames, change, true, DerivedLists::Extended);
+    });
+    prepareAfterChange(dataPath_);
+    return kept;
+}
+
+void TagStore::changeTags(const std::function<QString()>& label,
+                          const std::function<bool(Database&)>& change,
                           const std::function<void(const std::function<void()>&)>& inText,
                           const std::function<void()>& beforeChange) {
     const DataFileLock lock(dataPath_);
@@ -306,8 +398,10 @@ void TagStore::changeTags(const std::function<bool(Database&)>& change,
         beforeChange();
     const std::optional<FileStamp> before =
         keeping ? fileStampOf(dataPath_) : std::optional<FileStamp>();
-    if (!changeIfMissing(change))
-        inText([&] { changeWholeDataFile(dataPath_, change); });
+    recording(label, [&] {
+        if (!changeIfMissing(change))
+            inText([&] { changeWholeDataFile(dataPath_, change); });
+    });
     rememberWrittenTags(dataPath_, before);
     prepareAfterChange(dataPath_);
 }
@@ -315,6 +409,10 @@ void TagStore::changeTags(const std::function<bool(Database&)>& change,
 std::vector<AddTagResult> TagStore::addTags(const QStringList& names) {
     std::vector<AddTagResult> results;
     changeTags(
+        [&] {
+            return names.size() == 1 ? QStringLiteral("添加标签") + quoted(names.front())
+                                     : QStringLiteral("添加 %1 个标签").arg(names.size());
+        },
         [&](Database& database) {
             results = ::addTags(database, names);
             for (const AddTagResult result : results)
@@ -331,6 +429,10 @@ std::vector<AddTagResult> TagStore::addTags(const QStringList& names) {
 TagRefusals TagStore::deleteTags(const QStringList& names) {
     TagRefusals refused;
     changeTags(
+        [&] {
+            return names.size() == 1 ? QStringLiteral("删除标签") + quoted(names.front())
+                                     : QStringLiteral("删除 %1 个标签").arg(names.size());
+        },
         [&](Database& database) {
             refused = refusedTags(database, names);
             if (!refused.empty())
@@ -358,6 +460,13 @@ TagRefusals TagStore::deleteTags(const QStringList& names) {
 RenameTagResult TagStore::renameTag(const QString& oldName, const QString& newName) {
     RenameTagResult result = RenameTagResult::Unchanged;
     changeTags(
+        [&] {
+            return QStringLiteral("把标签%1%2%3")
+                .arg(quoted(oldName),
+                     result == RenameTagResult::Merged ? QStringLiteral("合并到")
+                                                       : QStringLiteral("改名为"),
+                     quoted(newName));
+        },
         [&](Database& database) {
             result = ::renameTag(database, oldName, newName);
             return result == RenameTagResult::Renamed || result == RenameTagResult::Merged;
@@ -379,7 +488,8 @@ RenameTagResult TagStore::renameTag(const QString& oldName, const QString& newNa
 
 TagRefusals TagStore::setFileTags(const QString& fileName, const QStringList& tags) {
     TagRefusals refused;
-    changeEntries({fileName}, [&](Database& database) {
+    changeEntries(QStringLiteral("设置%1的标签").arg(quoted(fileName)), {fileName},
+                  [&](Database& database) {
         refused = refusedTags(database, tags);
         QSet<QString> chosen;
         for (const QString& tag : tags)
@@ -437,7 +547,10 @@ FilesTagEdit TagStore::editTagOfFiles(TagChange change, const QString& tag,
 FilesTagEdit TagStore::changeTagOfFiles(TagChange change, const QString& tag,
                                         const QStringList& fileNames, bool withView) {
     FilesTagEdit edit;
-    changeEntries(fileNames, [&](Database& database) {
+    const QString label = change == TagChange::Add
+                              ? QStringLiteral("给%1添加标签%2").arg(filesNamed(fileNames), quoted(tag))
+                              : QStringLiteral("从%1移除标签%2").arg(filesNamed(fileNames), quoted(tag));
+    edit.change = changeEntries(label, fileNames, [&](Database& database) {
         edit.refused = refusedChange(change, database, tag, fileNames);
         // Nothing to write when refused, or when every file already was as asked.
         const bool changed =
@@ -463,16 +576,14 @@ void TagStore::keepBetweenCalls() const {
 }
 
 void TagStore::updateDerivedLists() {
-    {
-        const DataFileLock lock(dataPath_);
-        if (changeIfMissing([](Database& database) {
+    const DataFileLock lock(dataPath_);
+    recording([] { return QStringLiteral("保存文件列表"); }, [&] {
+        if (!changeIfMissing([](Database& database) {
                 ::updateDerivedLists(database);
                 return true;
             }))
-            return;
-    }
-    // It takes the lock itself.
-    updateDerivedListsOfFile(dataPath_);
+            updateDerivedListsOfFile(dataPath_);
+    });
     prepareAfterChange(dataPath_);
 }
 
@@ -503,10 +614,117 @@ QString TagStore::restoreBackup(const QString& name) {
     QByteArray text;
     requireDatabaseShape(path, JsonData::read_file(path, &text));
     keepBackup(dataPath_);
-    JsonData::write_file(dataPath_, text.toStdString());
+    recording([&] { return QStringLiteral("恢复备份 ") + *chosen; },
+              [&] { JsonData::write_file(dataPath_, text.toStdString()); });
     rememberWrittenTags(dataPath_, std::nullopt);
     prepareAfterChange(dataPath_);
     return *chosen;
+}
+
+void TagStore::keepHistory() const {
+    keptHistory().on = true;
+}
+
+void TagStore::watchHistory(std::function<void()> changed) const {
+    const QMutexLocker hold(&keptHistory().mutex);
+    keptHistory().changed = std::move(changed);
+}
+
+UndoState TagStore::undoState() const {
+    const QMutexLocker hold(&keptHistory().mutex);
+    UndoState state;
+    const auto kept = keptHistory().histories.find(dataPath_);
+    if (kept == keptHistory().histories.end())
+        return state;
+    if (const ChangeHistory::Step* step = kept->second.nextUndo())
+        state.undo = step->label;
+    if (const ChangeHistory::Step* step = kept->second.nextRedo())
+        state.redo = step->label;
+    return state;
+}
+
+QString TagStore::undo() {
+    const DataFileLock lock(dataPath_);
+    return move(true, 1);
+}
+
+QString TagStore::redo() {
+    const DataFileLock lock(dataPath_);
+    return move(false, 1);
+}
+
+int TagStore::undoChanges(const std::vector<std::uint64_t>& changes) {
+    const DataFileLock lock(dataPath_);
+    const std::unordered_set<std::uint64_t> asked(changes.begin(), changes.end());
+    std::vector<std::uint64_t> kept;
+    {
+        const QMutexLocker hold(&keptHistory().mutex);
+        kept = keptHistory().histories[dataPath_].undoSerials();
+    }
+    std::size_t count = 0;
+    for (const std::uint64_t change : kept)
+        count += asked.count(change);
+    if (count == 0)
+        return 0;
+    // They must be the newest: an undo of them would take a later one along.
+    for (std::size_t i = kept.size() - count; i < kept.size(); ++i)
+        if (!asked.count(kept[i]))
+            throw StoreError(StoreError::Kind::ChangedSince,
+                             QStringLiteral("在这些更改之后，数据又被别的窗口改过；为免丢失那些更改，没有撤销。"),
+                             QStringLiteral("another change came after them; nothing was undone"));
+    move(true, count);
+    return int(count);
+}
+
+// Under the lock.
+QString TagStore::move(bool back, std::size_t count) {
+    const std::optional<QByteArray> current = bytesOf(dataPath_);
+    std::optional<ChangeHistory::Move> planned;
+    QString label;
+    {
+        const QMutexLocker hold(&keptHistory().mutex);
+        const ChangeHistory& history = keptHistory().histories[dataPath_];
+        const ChangeHistory::Step* next = back ? history.nextUndo() : history.nextRedo();
+        if (!next)
+            throw StoreError(StoreError::Kind::NotFound,
+                             back ? QStringLiteral("没有可以撤销的更改。")
+                                  : QStringLiteral("没有可以重做的更改。"),
+                             back ? QStringLiteral("there is nothing to undo")
+                                  : QStringLiteral("there is nothing to redo"));
+        label = next->label;
+        if (current)
+            planned = back ? history.undoing(count, *current) : history.redoing(*current);
+    }
+    if (!planned)
+        throw StoreError(
+            StoreError::Kind::ChangedSince,
+            QStringLiteral("数据文件 %1 在“%2”之后又被更改过（可能是命令行或其他程序），"
+                           "为免丢失那些更改，没有%3。")
+                .arg(QDir::toNativeSeparators(dataPath_), label,
+                     back ? QStringLiteral("撤销") : QStringLiteral("重做")),
+            QStringLiteral("%1 has changed since; nothing was written")
+                .arg(QDir::toNativeSeparators(dataPath_)));
+    const auto made = [&] {
+        {
+            const QMutexLocker hold(&keptHistory().mutex);
+            keptHistory().histories[dataPath_].made(std::move(*planned));
+        }
+        rememberWrittenTags(dataPath_, std::nullopt);
+        prepareAfterChange(dataPath_);
+        tellHistoryChanged();
+    };
+    try {
+        const QByteArray& text = planned->text;
+        JsonData::write_pieces(dataPath_, [&](const PieceSink& put) {
+            return put(std::string_view(text.constData(), std::size_t(text.size())));
+        });
+    } catch (const StoreError& error) {
+        if (error.kind() == StoreError::Kind::NotDurable)
+            made();
+        throw;
+    }
+    made();
+    return label;
 }
 
 DataFileState TagStore::checkDataFile() const {

@@ -99,6 +99,28 @@ public:
     // (StoreError NotFound), one that is not the database too (BadShape…).
     QString restoreBackup(const QString& name);
 
+    // ---- Undo and redo. In a process that keeps a history (keepHistory),
+    // every change of data.json that its stores write is kept, the newest
+    // last. Undo writes what stood before that change, in one write under
+    // the lock, as a change of its own; redo writes what it wrote. Either is
+    // made only on the very bytes the change (or its undo) left: when anyone
+    // has changed data.json since, it is refused (StoreError ChangedSince)
+    // and nothing is written. At least 100 changes are kept.
+    void keepHistory() const;
+    // The names of what undo and redo would do now.
+    UndoState undoState() const;
+    // Each returns the name of the change undone or made again; NotFound
+    // when there is none.
+    QString undo();
+    QString redo();
+    // Undoes those of `changes` (FilesTagEdit::change) still to undo, all in
+    // one write, when they are the newest changes kept: the editor's "取消".
+    // Returns how many; ChangedSince when another change came after them.
+    int undoChanges(const std::vector<std::uint64_t>& changes);
+    // `changed` runs, on the thread that made it, after each change kept,
+    // undone or made again.
+    void watchHistory(std::function<void()> changed) const;
+
     // ---- Between calls
     // From now on, in this process, the store keeps what it can between
     // calls: the tags, with the data file's stamp (the file itself, its size,
@@ -142,12 +164,22 @@ private:
     // or has the change of the whole database that it is given run.
     // `beforeChange`, when given, runs first under the same lock: it keeps
     // the backup of a change that deletes or merges.
-    void changeTags(const std::function<bool(Database&)>& change,
+    // `label` names it in the history, once made.
+    void changeTags(const std::function<QString()>& label,
+                    const std::function<bool(Database&)>& change,
                     const std::function<void(const std::function<void()>&)>& inText,
                     const std::function<void()>& beforeChange = {});
     // One change of some files' entries (which may be made in the text),
-    // with what it adds to `file_all` and `mark`, under the lock.
-    void changeEntries(const QStringList& fileNames, const std::function<bool(Database&)>& change);
+    // with what it adds to `file_all` and `mark`, under the lock; returns
+    // the change as the history keeps it.
+    std::uint64_t changeEntries(const QString& label, const QStringList& fileNames,
+                                const std::function<bool(Database&)>& change);
+    // Runs `write`, a change under the lock held, and keeps what it changed
+    // in the history when there is one; returns the change as kept, or 0.
+    std::uint64_t recording(const std::function<QString()>& label,
+                            const std::function<void()>& write);
+    // The undo or redo of `count` newest changes, under the lock.
+    QString move(bool back, std::size_t count);
     // tagFiles and editTagOfFiles: the one rule and change; the tags and the
     // files' lists as stored are gathered only `withView`, for a window.
     FilesTagEdit changeTagOfFiles(TagChange change, const QString& tag,

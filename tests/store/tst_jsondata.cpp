@@ -738,8 +738,10 @@ void TestJsonData::savingDerivedLists() {
         TestProgramFolder folder(content);
         QByteArray result;
         try {
-            if (inText)
+            if (inText) {
+                const DataFileLock lock(folder.jsonPath());
                 updateDerivedListsOfFile(folder.jsonPath());
+            }
             else
                 changeDataFile(folder.jsonPath(), [](Database& db) {
                     updateDerivedLists(db);

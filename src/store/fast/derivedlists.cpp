@@ -254,7 +254,6 @@ void workOutSaveAhead(std::string_view text, const CanonicalLayout& layout) {
 }
 
 void updateDerivedListsOfFile(const QString& dataPath) {
-    const DataFileLock lock(dataPath);
     // Nothing is written when nothing is added, whichever way serves.
     const auto wholeChange = [&] {
         changeWholeDataFile(dataPath,

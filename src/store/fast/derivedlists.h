@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-// The folder window's save: updateDerivedLists on data.json under its lock,
-// with the result of changeDataFile to the byte. When data.json is exactly in
+// The folder window's save: updateDerivedLists on data.json, under its lock
+// held by the caller, with the result of changeDataFile to the byte. When data.json is exactly in
 // the written form, the names that `file_all` and the lists of `mark` gain
 // are added to its text, the rest kept as it stands, and a text that gains
 // nothing is left as it is. Otherwise the whole database is read, brought up

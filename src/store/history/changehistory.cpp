@@ -1,0 +1,95 @@
+#include "changehistory.h"
+
+#include <algorithm>
+
+namespace {
+
+ChangeHistory::Step stepBetween(std::uint64_t serial, const QString& label,
+                                const QByteArray& from, const QByteArray& to) {
+    ChangeHistory::Step step;
+    step.serial = serial;
+    step.label = label;
+    step.expected = contentIdOf(from);
+    step.delta = makeDelta(from, to);
+    step.other = contentIdOf(to);
+    return step;
+}
+
+std::size_t heldBy(const std::deque<ChangeHistory::Step>& steps) {
+    std::size_t held = 0;
+    for (const ChangeHistory::Step& step : steps)
+        held += step.delta.heldBytes();
+    return held;
+}
+
+} // namespace
+
+std::uint64_t ChangeHistory::recorded(const QString& label, const QByteArray& before,
+                                      const QByteArray& after) {
+    if (before == after)
+        return 0;
+    redo_.clear();
+    undo_.push_back(stepBetween(++lastSerial_, label, after, before));
+    trim();
+    return lastSerial_;
+}
+
+std::vector<std::uint64_t> ChangeHistory::undoSerials() const {
+    std::vector<std::uint64_t> serials;
+    for (const Step& step : undo_)
+        serials.push_back(step.serial);
+    return serials;
+}
+
+std::optional<ChangeHistory::Move> ChangeHistory::undoing(std::size_t count,
+                                                        const QByteArray& current) const {
+    if (count == 0 || count > undo_.size())
+        return std::nullopt;
+    Move move;
+    move.back = true;
+    QByteArray text = current;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Step& step = undo_[undo_.size() - 1 - i];
+        if (contentIdOf(text) != step.expected)
+            return std::nullopt;
+        QByteArray earlier = applyDelta(text, step.delta);
+        move.steps.push_back(stepBetween(step.serial, step.label, earlier, text));
+        text = std::move(earlier);
+    }
+    std::reverse(move.steps.begin(), move.steps.end());
+    move.text = std::move(text);
+    return move;
+}
+
+std::optional<ChangeHistory::Move> ChangeHistory::redoing(const QByteArray& current) const {
+    if (redo_.empty() || contentIdOf(current) != redo_.back().expected)
+        return std::nullopt;
+    const Step& step = redo_.back();
+    Move move;
+    move.back = false;
+    move.text = applyDelta(current, step.delta);
+    move.steps.push_back(stepBetween(step.serial, step.label, move.text, current));
+    return move;
+}
+
+void ChangeHistory::made(Move move) {
+    if (move.back) {
+        // The oldest of them is redone last.
+        undo_.resize(undo_.size() - move.steps.size());
+        for (auto step = move.steps.begin(); step != move.steps.end(); ++step)
+            redo_.push_back(std::move(*step));
+        std::reverse(redo_.end() - std::ptrdiff_t(move.steps.size()), redo_.end());
+    } else {
+        redo_.pop_back();
+        undo_.push_back(std::move(move.steps.front()));
+        trim();
+    }
+}
+
+void ChangeHistory::trim() {
+    std::size_t held = heldBy(undo_) + heldBy(redo_);
+    while (undo_.size() > 1 && (undo_.size() > kStepsKept || held > kHeldBytes)) {
+        held -= undo_.front().delta.heldBytes();
+        undo_.pop_front();
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "textdelta.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The changes of data.json made by this process, to undo and redo: each as
+// the delta that takes the file back from what the change wrote to what
+// stood before (and, once undone, forward again). A step is undone only on
+// the very bytes it left, so that a change made since by anyone else is
+// never lost. Not thread-safe: its owner holds the data file's lock.
+class ChangeHistory {
+public:
+    // At least this many steps are kept; more go oldest first, and so do
+    // steps beyond kHeldBytes in all, the newest always staying.
+    static constexpr std::size_t kStepsKept = 200;
+    static constexpr std::size_t kHeldBytes = std::size_t(512) << 20;
+
+    struct Step {
+        std::uint64_t serial = 0;
+        QString label;
+        ContentId expected; // the file as this step finds it to go back or forward
+        TextDelta delta;    // makes the other side from those bytes
+        ContentId other;
+    };
+
+    // A change from `before` to `after`, named `label` (a change that left
+    // the bytes as they were is none); returns its serial. The steps undone
+    // are no longer to redo.
+    std::uint64_t recorded(const QString& label, const QByteArray& before, const QByteArray& after);
+
+    const Step* nextUndo() const { return undo_.empty() ? nullptr : &undo_.back(); }
+    const Step* nextRedo() const { return redo_.empty() ? nullptr : &redo_.back(); }
+    // The serials still to undo, oldest first.
+    std::vector<std::uint64_t> undoSerials() const;
+
+    // A move back (undo) or forward (redo) of the newest steps, worked out
+    // on the file's `current` bytes and kept only once its text is written.
+    struct Move {
+        bool back = true;
+        QByteArray text;         // what the file holds after it
+        std::vector<Step> steps; // the same steps, the other way, in the order made
+    };
+    // The newest `count` steps undone on `current`, or the next redo; nothing
+    // when `current` is not what the first of them expects, nor each text
+    // on the way what the next expects: someone has changed the file since.
+    std::optional<Move> undoing(std::size_t count, const QByteArray& current) const;
+    std::optional<Move> redoing(const QByteArray& current) const;
+    void made(Move move);
+
+private:
+    void trim();
+
+    std::deque<Step> undo_;
+    std::deque<Step> redo_;
+    std::uint64_t lastSerial_ = 0;
+};

@@ -1,0 +1,261 @@
+#include "textdelta.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// The blocks matched between the common start and end: long enough that
+// a match is rarely chance, short enough that a change between two matches
+// costs few bytes.
+constexpr std::size_t kBlock = 32;
+constexpr std::uint64_t kRollFactor = 0x100000001b3ULL;
+// A match at least this long is taken as found.
+constexpr std::size_t kLongMatch = 8 * kBlock;
+
+std::size_t commonStart(const char* a, const char* b, std::size_t limit) {
+    std::size_t n = 0;
+    while (n + 8 <= limit && std::memcmp(a + n, b + n, 8) == 0)
+        n += 8;
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return n;
+}
+
+std::size_t commonEnd(const char* aEnd, const char* bEnd, std::size_t limit) {
+    std::size_t n = 0;
+    while (n + 8 <= limit && std::memcmp(aEnd - n - 8, bEnd - n - 8, 8) == 0)
+        n += 8;
+    while (n < limit && aEnd[-std::ptrdiff_t(n) - 1] == bEnd[-std::ptrdiff_t(n) - 1])
+        ++n;
+    return n;
+}
+
+std::uint64_t blockHash(const char* block) {
+    std::uint64_t hash = 0;
+    for (std::size_t i = 0; i < kBlock; ++i)
+        hash = hash * kRollFactor + static_cast<unsigned char>(block[i]);
+    return hash;
+}
+
+// Where each block of the base's middle starts, by its hash: open
+// addressing, every block kept, so that of blocks alike (data.json repeats
+// its tags) the one nearest to where the text was being followed is found.
+class BlockIndex {
+public:
+    BlockIndex(const char* text, std::size_t begin, std::size_t end) : text_(text) {
+        const std::size_t blocks = (end - begin) / kBlock;
+        std::size_t capacity = 16;
+        while (capacity < blocks * 2)
+            capacity *= 2;
+        mask_ = capacity - 1;
+        slots_.assign(capacity, Slot{});
+        for (std::size_t i = 0; i < blocks; ++i) {
+            const std::size_t offset = begin + i * kBlock;
+            const std::uint64_t hash = blockHash(text + offset);
+            std::size_t slot = hash & mask_;
+            while (slots_[slot].offsetPlusOne != 0)
+                slot = (slot + 1) & mask_;
+            slots_[slot] = {hash, offset + 1};
+        }
+    }
+
+    // The base's offset of a block with these bytes, the first at or after
+    // `near` of those looked at, or else the last before it; npos for none.
+    std::size_t find(std::uint64_t hash, const char* bytes, std::size_t near) const {
+        constexpr int kLookedAt = 16;
+        std::size_t best = std::size_t(-1);
+        int looked = 0;
+        for (std::size_t slot = hash & mask_; slots_[slot].offsetPlusOne != 0 && looked < kLookedAt;
+             slot = (slot + 1) & mask_) {
+            if (slots_[slot].hash != hash)
+                continue;
+            const std::size_t offset = slots_[slot].offsetPlusOne - 1;
+            if (std::memcmp(text_ + offset, bytes, kBlock) != 0)
+                continue;
+            ++looked;
+            if (best == std::size_t(-1) || (offset >= near && (best < near || offset < best)) ||
+                (offset < near && best < near && offset > best))
+                best = offset;
+        }
+        return best;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t offsetPlusOne = 0;
+    };
+    const char* text_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+class DeltaBuilder {
+public:
+    explicit DeltaBuilder(TextDelta& delta) : delta_(delta) {}
+    void copy(std::size_t offset, std::size_t length) {
+        if (length == 0)
+            return;
+        if (!delta_.runs.empty() && delta_.runs.back().copied &&
+            delta_.runs.back().offset + delta_.runs.back().length == offset)
+            delta_.runs.back().length += length;
+        else
+            delta_.runs.push_back({true, offset, length});
+    }
+    void literal(const char* bytes, std::size_t length) {
+        if (length == 0)
+            return;
+        const std::size_t offset = std::size_t(delta_.literals.size());
+        delta_.literals.append(bytes, int(length));
+        if (!delta_.runs.empty() && !delta_.runs.back().copied)
+            delta_.runs.back().length += length;
+        else
+            delta_.runs.push_back({false, offset, length});
+    }
+
+private:
+    TextDelta& delta_;
+};
+
+} // namespace
+
+TextDelta makeDelta(const QByteArray& base, const QByteArray& target) {
+    TextDelta delta;
+    delta.targetSize = std::size_t(target.size());
+    DeltaBuilder out(delta);
+    const char* b = base.constData();
+    const char* t = target.constData();
+    const std::size_t baseSize = std::size_t(base.size());
+    const std::size_t targetSize = std::size_t(target.size());
+
+    const std::size_t start = commonStart(b, t, std::min(baseSize, targetSize));
+    const std::size_t end =
+        commonEnd(b + baseSize, t + targetSize, std::min(baseSize, targetSize) - start);
+    const std::size_t baseEnd = baseSize - end;
+    const std::size_t targetEnd = targetSize - end;
+    out.copy(0, start);
+
+    if (baseEnd - start < 4 * kBlock || targetEnd - start < 4 * kBlock) {
+        out.literal(t + start, targetEnd - start);
+        out.copy(baseEnd, end);
+        return delta;
+    }
+
+    // The middle: each target position's block looked up among the base's,
+    // and a block found is stretched both ways as far as the bytes agree.
+    const BlockIndex index(b, start, baseEnd);
+    std::uint64_t power = 1; // kRollFactor^(kBlock - 1)
+    for (std::size_t i = 1; i < kBlock; ++i)
+        power *= kRollFactor;
+    std::size_t pending = start;  // the first target byte not yet put out
+    std::size_t followed = start; // where the last run copied from the base ended
+    std::size_t at = start;
+    std::uint64_t hash = blockHash(t + at);
+    // The bytes at `from` in the base's middle are those at `at`.
+    const auto agreesAt = [&](std::size_t from) {
+        return from + kBlock <= baseEnd && std::memcmp(b + from, t + at, kBlock) == 0;
+    };
+    // A match found is not taken at once unless it is long: blocks alike
+    // elsewhere match for a few dozen bytes, and the right one may start a
+    // few bytes on, where the base's blocks begin.
+    struct Match {
+        std::size_t at = 0, from = 0, length = 0;
+    };
+    std::optional<Match> best;
+    const auto take = [&] {
+        std::size_t from = best->from;
+        std::size_t to = best->at;
+        while (to > pending && from > start && b[from - 1] == t[to - 1]) {
+            --from;
+            --to;
+        }
+        out.literal(t + pending, to - pending);
+        const std::size_t length = best->at + best->length - to;
+        out.copy(from, length);
+        pending = at = to + length;
+        followed = from + length;
+        best.reset();
+        if (at + kBlock <= targetEnd)
+            hash = blockHash(t + at);
+    };
+    while (at + kBlock <= targetEnd) {
+        // Where the text most likely goes on: past bytes replaced by as many,
+        // or past bytes put in; then wherever the block is found.
+        std::size_t found = std::size_t(-1);
+        if (agreesAt(followed + (at - pending)))
+            found = followed + (at - pending);
+        else if (agreesAt(followed))
+            found = followed;
+        else
+            found = index.find(hash, t + at, followed);
+        if (found != std::size_t(-1)) {
+            const std::size_t length =
+                commonStart(b + found, t + at, std::min(baseEnd - found, targetEnd - at));
+            if (!best || at + length > best->at + best->length)
+                best = Match{at, found, length};
+            if (length >= kLongMatch) {
+                take();
+                continue;
+            }
+        }
+        if (best && at - best->at >= kBlock) {
+            take();
+            continue;
+        }
+        if (at + kBlock == targetEnd)
+            break;
+        hash = (hash - power * static_cast<unsigned char>(t[at])) * kRollFactor +
+               static_cast<unsigned char>(t[at + kBlock]);
+        ++at;
+    }
+    if (best)
+        take();
+    out.literal(t + pending, targetEnd - pending);
+    out.copy(baseEnd, end);
+    return delta;
+}
+
+QByteArray applyDelta(const QByteArray& base, const TextDelta& delta) {
+    QByteArray target;
+    target.reserve(int(delta.targetSize));
+    for (const TextDelta::Run& run : delta.runs)
+        target.append((run.copied ? base.constData() : delta.literals.constData()) + run.offset,
+                      int(run.length));
+    return target;
+}
+
+namespace {
+
+std::uint64_t mix(std::uint64_t value) {
+    value ^= value >> 33;
+    value *= 0xff51afd7ed558ccdULL;
+    value ^= value >> 33;
+    value *= 0xc4ceb9fe1a85ec53ULL;
+    value ^= value >> 33;
+    return value;
+}
+
+} // namespace
+
+ContentId contentIdOf(const QByteArray& text) {
+    const char* bytes = text.constData();
+    const std::size_t size = std::size_t(text.size());
+    std::uint64_t first = 0x9e3779b97f4a7c15ULL;
+    std::uint64_t second = 0x6a09e667f3bcc909ULL;
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+        std::uint64_t a;
+        std::uint64_t b;
+        std::memcpy(&a, bytes + i, 8);
+        std::memcpy(&b, bytes + i + 8, 8);
+        first = (first ^ a) * 0x100000001b3ULL + (first >> 29);
+        second = (second ^ b) * 0xc2b2ae3d27d4eb4fULL + (second >> 31);
+    }
+    for (; i < size; ++i) {
+        first = (first ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ULL;
+        second = (second + static_cast<unsigned char>(bytes[i])) * 0xc2b2ae3d27d4eb4fULL;
+    }
+    return {size, mix(first ^ size), mix(second + first)};
+}
