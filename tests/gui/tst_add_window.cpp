@@ -7,8 +7,10 @@
 #include "select_window.h"
 #include "storeerror.h"
 #include "testdata.h"
+#include "undocommands.h"
 #include "views.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
@@ -150,6 +152,9 @@ private slots:
     void failedWritesAreReported_data();
     void failedWritesAreReported();
     void mainWindowOpensIt();
+    void undoAndRedoByKeys_data();
+    void undoAndRedoByKeys();
+    void lineEditUndoesItsTypingFirst();
 };
 
 void TestTagWindow::opensOnMissingFileAsEmptyDatabase() {
@@ -835,6 +840,74 @@ void TestTagWindow::renameFromTheContextMenu() {
     QCOMPARE(tags.recorder.notices, notices);
     QCOMPARE(texts(tags.window.tableWidget), listed);
     QCOMPARE(tags.folder.readData(), expected.isEmpty() ? kSample : expected);
+}
+
+using TagWindowChange = std::function<void(OpenTagWindow&)>;
+Q_DECLARE_METATYPE(TagWindowChange)
+
+void TestTagWindow::undoAndRedoByKeys_data() {
+    QTest::addColumn<TagWindowChange>("change");
+    QTest::addColumn<QString>("undoText");
+    QTest::newRow("add") << TagWindowChange([](OpenTagWindow& tags) {
+        QTest::keyClicks(tags.window.lineEdit, QStringLiteral("typed"));
+        QTest::keyClick(tags.window.lineEdit, Qt::Key_Return);
+    }) << QStringLiteral("撤销 添加标签“typed”");
+    QTest::newRow("delete") << TagWindowChange([](OpenTagWindow& tags) {
+        QVERIFY(clickRow(tags.window, 2)); // work
+        QTest::keyClick(tags.window.tableWidget, Qt::Key_Delete);
+    }) << QStringLiteral("撤销 删除标签“work”");
+    QTest::newRow("rename") << TagWindowChange([](OpenTagWindow& tags) {
+        tags.recorder.textAnswers = QStringList{"job"};
+        QVERIFY(renameByContextMenu(tags, "work"));
+    }) << QStringLiteral("撤销 把标签“work”改名为“job”");
+    QTest::newRow("merge") << TagWindowChange([](OpenTagWindow& tags) {
+        tags.recorder.textAnswers = QStringList{"travel"};
+        QVERIFY(renameByContextMenu(tags, "work"));
+    }) << QStringLiteral("撤销 把标签“work”合并到“travel”");
+}
+
+// Each change of the tag window goes back with Ctrl+Z and comes again with
+// Ctrl+Y and Ctrl+Shift+Z, to the byte, and the list follows.
+void TestTagWindow::undoAndRedoByKeys() {
+    QFETCH(TagWindowChange, change);
+    QFETCH(QString, undoText);
+    OpenTagWindow tags(kSample);
+    QVERIFY(tags.showActive());
+    const QStringList listedBefore = texts(tags.window.tableWidget);
+    change(tags);
+    const QByteArray after = tags.folder.readData();
+    QVERIFY(after != kSample);
+    const QStringList listedAfter = texts(tags.window.tableWidget);
+    QCOMPARE(UndoCommands::instance().undoAction()->text(), undoText);
+
+    QVERIFY(tags.showActive()); // again after the rename's menu and box
+    QTest::keyClick(tags.window.tableWidget, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(tags.folder.readData(), kSample);
+    QCOMPARE(texts(tags.window.tableWidget), listedBefore);
+    QTest::keyClick(tags.window.tableWidget, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(tags.folder.readData(), after);
+    QCOMPARE(texts(tags.window.tableWidget), listedAfter);
+    QTest::keyClick(tags.window.tableWidget, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(tags.window.tableWidget, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(tags.folder.readData(), after);
+    QVERIFY(tags.recorder.notices.isEmpty());
+}
+
+// In the line edit, Ctrl+Z takes back what was typed; with nothing typed
+// to take back it undoes the last change.
+void TestTagWindow::lineEditUndoesItsTypingFirst() {
+    OpenTagWindow tags(kSample);
+    QVERIFY(tags.showActive());
+    saveTyped(tags.window, "new");
+    const QByteArray added = tags.folder.readData();
+    tags.window.lineEdit->setFocus();
+    QTest::keyClicks(tags.window.lineEdit, QStringLiteral("ab"));
+    QTest::keyClick(tags.window.lineEdit, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(tags.window.lineEdit->text(), QString());
+    QCOMPARE(tags.folder.readData(), added);
+    QTest::keyClick(tags.window.lineEdit, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(tags.folder.readData(), kSample);
+    QVERIFY(!texts(tags.window.tableWidget).contains("new"));
 }
 
 QTEST_MAIN(TestTagWindow)

@@ -122,7 +122,11 @@ private slots:
     void failedChangeIsNotReportedAsSaved();
 
     void okSignalsBeforeItsNotice();
-    void cancelKeepsWritesAndSignalsNothing();
+    void cancelPutsBackEveryFileInOneWrite_data();
+    void cancelPutsBackEveryFileInOneWrite();
+    void okKeepsTheChanges();
+    void cancelAfterAnOutsideChangeKeepsIt();
+    void undoAndRedoByKeys();
 
     void distinctFilesAndNames();
     void severalFilesStepByStep();
@@ -843,18 +847,103 @@ void TestFileTagEditor::okSignalsBeforeItsNotice() {
     QCOMPARE(opened.folder.readData(), dataWith({"A"}));
 }
 
-void TestFileTagEditor::cancelKeepsWritesAndSignalsNothing() {
+void TestFileTagEditor::cancelPutsBackEveryFileInOneWrite_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("取消") << "button";
+    QTest::newRow("the title bar's close") << "close";
+    QTest::newRow("Escape") << "escape";
+}
+
+// "取消" takes back every change the editor made, for all its files, in
+// one write, and the folder window is told to list them again.
+void TestFileTagEditor::cancelPutsBackEveryFileInOneWrite() {
+    QFETCH(QString, how);
+    const QByteArray opening = dataWith({"work", "photo", "travel"}, kThreeFiles);
+    TestProgramFolder folder(opening);
+    RecordingInteraction ui;
+    const std::unique_ptr<edit_file_window> editor = openEditorFor(kThreeNames);
+    QSignalSpy spy(editor.get(), &edit_file_window::Signal);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    QVERIFY(doubleClick(editor->tableWidget, "travel"));
+    QVERIFY(doubleClick(editor->tableWidget_2, "photo（1/3）"));
+    QVERIFY(doubleClick(editor->tableWidget_2, "work（2/3）"));
+    QCOMPARE(storedTags(folder, "c.txt"), QStringList{"travel"});
+
+    DataWrites writes(folder.path());
+    if (how == "button")
+        QTest::mouseClick(editor->pushButton_3, Qt::LeftButton);
+    else if (how == "close")
+        editor->close();
+    else
+        QTest::keyClick(editor->tableWidget, Qt::Key_Escape);
+
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(folder.readData(), opening);
+    if (writes.available())
+        QCOMPARE(writes.count(), 1);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(ui.notices, QStringList());
+}
+
+void TestFileTagEditor::okKeepsTheChanges() {
     OpenEditor opened(dataWith({"A", "B"}));
-    QSignalSpy spy(opened.editor.get(), &edit_file_window::Signal);
     opened.editor->show();
     QVERIFY(doubleClick(opened.editor->tableWidget, "B"));
+    const QByteArray tagged = opened.folder.readData();
+    QTest::mouseClick(opened.editor->pushButton_2, Qt::LeftButton);
+    QCOMPARE(opened.ui.notices, QStringList{QStringLiteral("保存完毕！")});
+
+    // Shown again and closed: what "确定" kept stays.
+    opened.editor->show();
+    opened.editor->close();
+    QCOMPARE(opened.folder.readData(), tagged);
+}
+
+// A change of data.json since the editor's last one, by another program:
+// "取消" would lose it, so it says so and writes nothing.
+void TestFileTagEditor::cancelAfterAnOutsideChangeKeepsIt() {
+    OpenEditor opened(dataWith({"A", "B"}));
+    opened.editor->show();
+    QVERIFY(doubleClick(opened.editor->tableWidget, "B"));
+    const QByteArray outside = dataWith({"A", "B", "C"}, {{kFile, {"B"}}});
+    opened.folder.writeData(outside);
 
     QTest::mouseClick(opened.editor->pushButton_3, Qt::LeftButton);
 
+    QCOMPARE(opened.folder.readData(), outside);
+    QCOMPARE(opened.ui.notices.size(), 1);
+    QVERIFY2(opened.ui.notices[0].startsWith(QStringLiteral("未能撤销这次编辑的更改，它们仍然保存着。")),
+             qPrintable(opened.ui.notices[0]));
     QVERIFY(!opened.editor->isVisible());
-    QCOMPARE(spy.count(), 0);
+}
+
+// Ctrl+Z and Ctrl+Y in the editor, with its tables following; "取消" puts
+// back only what is still done.
+void TestFileTagEditor::undoAndRedoByKeys() {
+    const QByteArray opening = dataWith({"A", "B"}, {{kFile, {"A"}}});
+    OpenEditor opened(opening);
+    opened.editor->show();
+    opened.editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(opened.editor.get()));
+    QVERIFY(doubleClick(opened.editor->tableWidget, "B"));
+    const QByteArray tagged = opened.folder.readData();
+    QCOMPARE(texts(opened.editor->tableWidget_2), (QStringList{"A", "B"}));
+
+    QTest::keyClick(opened.editor->tableWidget, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(opened.folder.readData(), opening);
+    QCOMPARE(texts(opened.editor->tableWidget_2), QStringList{"A"});
+    QTest::keyClick(opened.editor->tableWidget, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(opened.folder.readData(), tagged);
+    QCOMPARE(texts(opened.editor->tableWidget_2), (QStringList{"A", "B"}));
+
+    QTest::keyClick(opened.editor->tableWidget, Qt::Key_Z, Qt::ControlModifier);
+    DataWrites writes(opened.folder.path());
+    QTest::mouseClick(opened.editor->pushButton_3, Qt::LeftButton);
+    QCOMPARE(opened.folder.readData(), opening);
+    if (writes.available())
+        QCOMPARE(writes.count(), 0);
     QCOMPARE(opened.ui.notices, QStringList());
-    QCOMPARE(opened.folder.readData(), recordedFor(dataWith({"A", "B"}, {{kFile, {"B"}}}), {"B"}));
 }
 
 void TestFileTagEditor::openFolder_data() {

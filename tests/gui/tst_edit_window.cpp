@@ -157,6 +157,7 @@ class TestFolderWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void undoAndRedoByKeysMoveTheEntry();
     void startsEmptyWithHeadersAndReadOnlyTable();
     void formKeepsItsOrderAndLayout();
 
@@ -1020,6 +1021,31 @@ void TestFolderWindow::cancelledChoiceKeepsWhatWasShown() {
     QTest::mouseClick(listed.window.pushButton_2, Qt::LeftButton);
     QVERIFY(listed.recorder.notices.isEmpty());
     QCOMPARE(listed.window.form->label->text(), QStringLiteral("u"));
+}
+
+// Undone from the folder window by Ctrl+Z, a file tagged in its editor goes
+// back to "未标记文件"; Ctrl+Y tags it again.
+void TestFolderWindow::undoAndRedoByKeysMoveTheEntry() {
+    ListedFolder listed({}, {"a.txt", "b.txt"});
+    QTableWidget* table = listed.window.tableWidget;
+    const QByteArray before = listed.program.readData();
+    QVERIFY(doubleClickCell(table, cellWithText(table, "b.txt")));
+    edit_file_window* editor = listed.window.form.get();
+    QVERIFY(editor);
+    QVERIFY(doubleClickCell(editor->tableWidget, cellWithText(editor->tableWidget, "work")));
+    QTest::mouseClick(editor->pushButton_2, Qt::LeftButton);
+    const QByteArray tagged = listed.program.readData();
+    QCOMPARE(texts(table, 0, Gaps::Skipped), QStringList{"b.txt"});
+
+    listed.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&listed.window));
+    QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(listed.program.readData(), before);
+    QCOMPARE(texts(table, 0, Gaps::Skipped), QStringList());
+    QVERIFY(texts(table, 1, Gaps::Skipped).contains("b.txt"));
+    QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(listed.program.readData(), tagged);
+    QCOMPARE(texts(table, 0, Gaps::Skipped), QStringList{"b.txt"});
 }
 
 QTEST_MAIN(TestFolderWindow)

@@ -113,6 +113,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void undoAndRedoFromTheMenuAndKeys();
     void formIsLaidOut();
     void holdsOneDialogAtATime();
     void failedSearchWindowKeepsTheHeldOne();
@@ -591,7 +592,9 @@ void TestMainWindow::restoreBackupFromTheMenu() {
     RecordingInteraction boxes;
     select_window window;
     QCOMPARE(window.editMenu->title(), QStringLiteral("编辑"));
-    QCOMPARE(menuTexts(window.editMenu), QStringList{QStringLiteral("恢复备份…")});
+    QCOMPARE(menuTexts(window.editMenu),
+             (QStringList{QStringLiteral("撤销"), QStringLiteral("重做"), "-",
+                          QStringLiteral("恢复备份…")}));
 
     window.restoreAction->trigger();
     QCOMPARE(boxes.notices.size(), 1);
@@ -698,6 +701,52 @@ void TestMainWindow::unusableSettingsChangeNothing() {
     QTest::qWait(400);
     QVERIFY2(boxes.everything().isEmpty(), qPrintable(boxes.everything().join('|')));
     useSkin("white");
+}
+
+// The menu "编辑" names what undo and redo would do; Ctrl+Z and
+// Ctrl+Shift+Z in the main window take back the folder window's save, which
+// closed it; a change made since by another program is never undone.
+void TestMainWindow::undoAndRedoFromTheMenuAndKeys() {
+    const QByteArray before = databaseWith({"a", "b"}, {{"x.txt", {"b"}}});
+    TestProgramFolder folder(before);
+    RecordingInteraction boxes;
+    select_window window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QAction* undo = window.editMenu->actions().value(0);
+    QAction* redo = window.editMenu->actions().value(1);
+    QVERIFY(undo && redo);
+    QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+
+    QTest::mouseClick(window.pushButton_2, Qt::LeftButton); // the folder window
+    auto* listing = qobject_cast<edit_window*>(window.form.get());
+    QVERIFY(listing);
+    QTest::mouseClick(listing->pushButton_3, Qt::LeftButton); // "保存"
+    QVERIFY(!listing->isVisible());
+    const QByteArray saved = folder.readData();
+    QVERIFY(saved != before);
+    QCOMPARE(undo->text(), QStringLiteral("撤销 保存文件列表"));
+    QVERIFY(undo->isEnabled());
+
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(folder.readData(), before);
+    QCOMPARE(redo->text(), QStringLiteral("重做 保存文件列表"));
+    QVERIFY(!undo->isEnabled());
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(folder.readData(), saved);
+
+    const QByteArray outside = databaseWith({"other"});
+    folder.writeData(outside);
+    boxes.notices.clear();
+    undo->trigger();
+    QCOMPARE(folder.readData(), outside);
+    QCOMPARE(boxes.notices.size(), 1);
+    QVERIFY2(boxes.notices[0].startsWith(QStringLiteral("无法撤销。")) &&
+                 boxes.notices[0].contains(QStringLiteral("又被更改过")),
+             qPrintable(boxes.notices[0]));
 }
 
 int main(int argc, char* argv[]) {

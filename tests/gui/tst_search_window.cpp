@@ -4,6 +4,7 @@
 #include "search_window.h"
 #include "select_window.h"
 #include "storeerror.h"
+#include "tagstore.h"
 #include "testdata.h"
 #include "views.h"
 
@@ -97,6 +98,8 @@ class TestSearchWindow : public QObject {
     }
 
 private slots:
+    void undoByKeysShowsTheTagsAgain();
+
     void init() {
         folder = std::make_unique<TestProgramFolder>();
         writeData(kData);
@@ -689,6 +692,26 @@ private slots:
         QTEST(texts(window.listWidget), "leftAfterRecovery");
     }
 };
+
+// The search window has no change of its own, but Ctrl+Z there undoes the
+// last one made in another window, and its list follows.
+void TestSearchWindow::undoByKeysShowsTheTagsAgain() {
+    search_window window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    press(window.pushButton_2);
+    const QStringList listed = texts(window.listWidget);
+    QVERIFY(listed.contains("C"));
+    TagStore::ofProgram().deleteTags({"C"}); // as the tag window does
+    window.showStoredData();
+    QVERIFY(!texts(window.listWidget).contains("C"));
+
+    QTest::keyClick(window.listWidget, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(folder->readData(), kData);
+    QCOMPARE(texts(window.listWidget), listed);
+    QCOMPARE(boxes->notices, QStringList());
+}
 
 QTEST_MAIN(TestSearchWindow)
 #include "tst_search_window.moc"

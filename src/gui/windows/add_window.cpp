@@ -7,6 +7,7 @@
 #include "storeerror.h"
 #include "tablefill.h"
 #include "tagstore.h"
+#include "undocommands.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -15,6 +16,7 @@
 
 add_window::add_window() : QDialog(nullptr) {
     setupUi(this);
+    UndoCommands::instance().attachTo(this);
     // The list is filled before anything else exists or is connected.
     search();
     label_5 = std::make_unique<QLabel>();
@@ -110,7 +112,9 @@ bool add_window::addTyped() {
     switch (result) {
     case AddTagResult::Added:
         search();
-        lineEdit->clear();
+        // Set, not cleared: the name is used up, and Ctrl+Z then undoes the
+        // tag added rather than bring the name back.
+        lineEdit->setText(QString());
         return true;
     case AddTagResult::Exists:
         interaction().notice(this, QStringLiteral("标签已存在！"));

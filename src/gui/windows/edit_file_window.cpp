@@ -11,6 +11,7 @@
 #include "storeerror.h"
 #include "tablefill.h"
 #include "tagstore.h"
+#include "undocommands.h"
 
 #include <QHash>
 #include <QMap>
@@ -47,6 +48,7 @@ edit_file_window::edit_file_window() : edit_file_window(readTags(nullptr)) {}
 
 edit_file_window::edit_file_window(const TagsWithFiles& tags) : QDialog(nullptr) {
     setupUi(this);
+    UndoCommands::instance().attachTo(this);
     // The file name is shown as it is: a '<' in it is no markup.
     label->setTextFormat(Qt::PlainText);
     label_4 = std::make_unique<QLabel>();
@@ -260,6 +262,8 @@ bool edit_file_window::writeChange(const QString& tag, TagChange change) {
         return false;
     }
     forgetUnsaved(tag);
+    if (edit.change)
+        changes_.push_back(edit.change);
     if (edit.tags != tags_)
         showTags(edit.tags);
     setStored(edit.stored);
@@ -339,7 +343,22 @@ void edit_file_window::save() {
         return;
     }
     interaction().notice(this, QStringLiteral("保存完毕！"));
+    changes_.clear();
     close();
+}
+
+void edit_file_window::reject() {
+    if (!changes_.empty()) {
+        const std::vector<std::uint64_t> changes = std::move(changes_);
+        changes_.clear();
+        int undone = 0;
+        reportingFailures(this, QStringLiteral("未能撤销这次编辑的更改，它们仍然保存着。"),
+                          [&] { undone = TagStore::ofProgram().undoChanges(changes); });
+        // The folder window lists its folder as stored now.
+        if (undone > 0)
+            emit Signal(QStringLiteral("1"));
+    }
+    QDialog::reject();
 }
 
 void edit_file_window::open() {

@@ -10,7 +10,9 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class QModelIndex;
 
@@ -21,6 +23,9 @@ class QModelIndex;
 // double-click adds a tag to every file that lacks it, or removes one from
 // every file that has it, written at once to the latest stored lists in one
 // change of data.json, so that no tag the user has not removed is ever lost.
+// "确定" keeps the changes; "取消", the title bar's ✕ and Escape put back the
+// tags the files had when it opened, in one write, unless data.json was
+// changed since by another window or program (then they stay, and it says so).
 class edit_file_window : public QDialog, public edit_filemark::Ui_Dialog {
     Q_OBJECT
 
@@ -80,6 +85,8 @@ public slots:
     void tab1_double_clicked(const QModelIndex& index);
     void tab2_double_clicked(const QModelIndex& index);
     void save();
+    // Puts back what the editor changed, and closes.
+    void reject() override;
     // Opens the (first) file's folder; this replaces QDialog::open, which
     // the editor never needs since it is always shown modeless.
     void open() override;
@@ -109,4 +116,7 @@ private:
     QList<QStringList> stored_; // each name's tags, as last stored or chosen
     QStringList chosen_;
     QSet<EditedFile> recorded_; // the files whose folder is recorded already
+    // The editor's changes since it opened or "确定" kept them, as the
+    // store's history knows them: what "取消" puts back.
+    std::vector<std::uint64_t> changes_;
 };

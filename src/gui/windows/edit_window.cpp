@@ -10,6 +10,7 @@
 #include "remembered.h"
 #include "tablefill.h"
 #include "tagstore.h"
+#include "undocommands.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +35,7 @@ const QStringList& headerLabels() {
 
 edit_window::edit_window() : QDialog(nullptr) {
     setupUi(this);
+    UndoCommands::instance().attachTo(this);
     // The folder path is shown as it is: a '<' in it is no markup.
     label_2->setTextFormat(Qt::PlainText);
     shownFolder_ = new ElidedLabel(label_2);

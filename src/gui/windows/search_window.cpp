@@ -11,6 +11,7 @@
 #include "listfill.h"
 #include "tablefill.h"
 #include "tagstore.h"
+#include "undocommands.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ QStringList rowTexts(const QListWidget* list) {
 
 search_window::search_window() : QDialog(nullptr) {
     setupUi(this);
+    UndoCommands::instance().attachTo(this);
     connectClicks(this, {{pushButton, &search_window::search_by_filename},
                          {pushButton_2, &search_window::search_by_markname},
                          {pushButton_3, &search_window::start_search},

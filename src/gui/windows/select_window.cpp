@@ -2,7 +2,6 @@
 
 #include "add_window.h"
 #include "buttons.h"
-#include "edit_file_window.h"
 #include "edit_window.h"
 #include "failurenotice.h"
 #include "filedrops.h"
@@ -10,18 +9,23 @@
 #include "remembered.h"
 #include "search_window.h"
 #include "shellintegration.h"
+#include "storedviews.h"
 #include "tagstore.h"
+#include "undocommands.h"
 
-#include <QApplication>
 
 select_window::select_window() : QMainWindow(nullptr) {
     setupUi(this);
+    UndoCommands::instance().attachTo(this);
     connectClicks(this, {{pushButton_3, &select_window::add_show},
                          {pushButton_2, &select_window::edit_show},
                          {pushButton, &select_window::search_show}});
     takeDroppedFiles(this, [this](const QStringList& paths) { emit filesDropped(paths); });
     editMenu = menubar->addMenu(QStringLiteral("编辑"));
     editMenu->setObjectName(QStringLiteral("editMenu"));
+    editMenu->addAction(UndoCommands::instance().undoAction());
+    editMenu->addAction(UndoCommands::instance().redoAction());
+    editMenu->addSeparator();
     restoreAction = editMenu->addAction(QStringLiteral("恢复备份…"));
     restoreAction->setObjectName(QStringLiteral("restoreAction"));
     connect(restoreAction, &QAction::triggered, this, &select_window::restore_backup);
@@ -70,27 +74,6 @@ void select_window::search_show() {
         interaction().notice(this, QStringLiteral("请先自定义标签！"));
     }
 }
-
-namespace {
-
-// Every window shows the data as stored now: after a restore, the lists of
-// all that are open, whoever opened them.
-void showStoredDataEverywhere() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible())
-            continue;
-        if (auto* tags = qobject_cast<add_window*>(window))
-            tags->search();
-        else if (auto* folder = qobject_cast<edit_window*>(window))
-            folder->set_tab();
-        else if (auto* editor = qobject_cast<edit_file_window*>(window))
-            editor->showStored();
-        else if (auto* search = qobject_cast<search_window*>(window))
-            search->showStoredData();
-    }
-}
-
-} // namespace
 
 void select_window::restore_backup() {
     std::vector<BackupEntry> backups;

@@ -20,7 +20,8 @@ public:
     std::unique_ptr<QDialog> form;
     // On Windows the menu "资源管理器" with action4 and action5; else none.
     QMenu* explorerMenu = nullptr;
-    // The menu "编辑", with "恢复备份…" (restoreAction).
+    // The menu "编辑": undo and redo (UndoCommands), then "恢复备份…"
+    // (restoreAction).
     QMenu* editMenu = nullptr;
     QAction* restoreAction = nullptr;
 
