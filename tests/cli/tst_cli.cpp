@@ -377,6 +377,14 @@ private slots:
         QVERIFY2(restored.out.contains(name), restored.out.constData());
         QCOMPARE(data(), kStep7);
         QCOMPARE(QDir(folder->filePath("backups")).entryList(QDir::Files).size(), 2);
+
+        // backups/ that cannot hold a copy: the deletion is refused, exit 3.
+        QVERIFY(QDir(folder->filePath("backups")).removeRecursively());
+        writeBytes(folder->filePath("backups"), "a file, not a folder");
+        const Outcome refused = cli({"delete-tag", "travel"});
+        QCOMPARE(refused.exitCode, 3);
+        QVERIFY2(refused.err.contains("backup"), refused.err.constData());
+        QCOMPARE(data(), kStep7);
     }
 
     // rename-tag renames in place, or merges into an existing tag, in one write.
