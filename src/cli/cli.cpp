@@ -151,6 +151,12 @@ public:
     bool paths() const {
         return invocation_.paths;
     }
+    bool any() const {
+        return invocation_.any;
+    }
+    const QStringList& excluded() const {
+        return invocation_.excluded;
+    }
 
     // Records where the FILE operands were seen: the folder of a path, or the
     // working folder for a bare name of an entry there. A record that cannot
@@ -216,11 +222,12 @@ int showFile(Run& run) {
 }
 
 int findFiles(Run& run) {
-    run.refuse(run.store().undefinedTags(run.operands()));
+    run.refuse(run.store().undefinedTags(run.operands() + run.excluded()));
     if (run.refused())
         return Refused;
     // The search window's own search.
-    const QStringList found = run.store().filesWithAllTags(run.operands());
+    const QStringList found =
+        run.store().findFiles({run.operands(), run.excluded(), run.any()});
     run.printNames(run.paths() ? run.store().knownPaths(found) : found);
     return Done;
 }
@@ -407,7 +414,7 @@ const Command kCommands[] = {
     {"untag", "untag TAG FILE...", 2, -1, changeFiles<TagChange::Remove>},
     {"show", "show FILE", 1, 1, showFile},
     {"files", "files", 0, 0, listFiles},
-    {"find", "find [--paths] TAG...", 0, -1, findFiles},
+    {"find", "find [--paths] [--any] TAG... [--not TAG]...", 0, -1, findFiles},
     {"where", "where NAME...", 1, -1, whereFiles},
     {"sync", "sync", 0, 0, sync},
     {"backups", "backups", 0, 0, listBackups},
@@ -547,6 +554,10 @@ CliResult runCli(const QStringList& arguments, const QString& defaultDataPath) {
         result.err = programHelp().toStdString() + '\n' + result.err;
         return result;
     }
+    if ((invocation.any || !invocation.excluded.isEmpty()) &&
+        command != findCommand(QStringLiteral("find")))
+        return usageError(QStringLiteral("--any 和 --not 只用于 find"),
+                          QStringLiteral("--any and --not are for find only"));
     const int count = invocation.operands.size();
     if (count < command->minOperands || (command->maxOperands >= 0 && count > command->maxOperands))
         return usageError(

@@ -21,6 +21,13 @@ Invocation parseCommandLine(const QStringList& arguments) {
             invocation.json = true;
         } else if (argument == QLatin1String("--paths")) {
             invocation.paths = true;
+        } else if (argument == QLatin1String("--any")) {
+            invocation.any = true;
+        } else if (argument == QLatin1String("--not")) {
+            if (i + 1 == arguments.size())
+                throw UsageError{QStringLiteral("--not 后面缺少标签"),
+                                 QStringLiteral("--not needs a tag")};
+            invocation.excluded.append(arguments[++i]);
         } else if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
             invocation.help = true;
         } else if (argument == QLatin1String("--version")) {

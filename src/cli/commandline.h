@@ -10,6 +10,8 @@ struct Invocation {
     QString dataPath;     // --data; empty for data.json beside the program
     bool json = false;    // --json
     bool paths = false;   // --paths (find: full paths that exist now)
+    bool any = false;     // --any (find: files with one of the tags)
+    QStringList excluded; // --not TAG, each time given (find: files without it)
     bool help = false;    // -h, --help
     bool version = false; // --version
 };

@@ -76,6 +76,14 @@ struct FilesTagEdit {
     std::uint64_t change = 0;
 };
 
+// A search by tags: the files carrying every one of `included` (with `any`,
+// at least one of them; with none, every file), and none of `excluded`.
+struct TagQuery {
+    QStringList included;
+    QStringList excluded;
+    bool any = false;
+};
+
 // What undo and redo would do now: the names of their changes, empty when
 // there is nothing to undo or to redo.
 struct UndoState {

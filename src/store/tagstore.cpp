@@ -309,6 +309,16 @@ QStringList TagStore::filesWithAllTags(const QStringList& tags) const {
     return filesWithAllTagsOfFile(dataPath_, tags);
 }
 
+QStringList TagStore::findFiles(const TagQuery& query) const {
+    if (query.excluded.isEmpty() && (!query.any || query.included.size() < 2))
+        return filesWithAllTags(query.included);
+    return filesMatching(readMembers(dataPath_, {"file"}), query);
+}
+
+QHash<QString, int> TagStore::filesPerTag() const {
+    return ::filesPerTag(readMembers(dataPath_, {"file"}));
+}
+
 FolderSplit TagStore::listFolder(const QString& folder,
                                  const std::function<void(int entryCount)>& listed) const {
     return ::listFolder(dataPath_, folder, listed);

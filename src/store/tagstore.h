@@ -52,6 +52,10 @@ public:
     // The files of `file`, in stored order, whose lists hold every one of
     // `tags`; with no tag, every file.
     QStringList filesWithAllTags(const QStringList& tags) const;
+    // The files of `file`, in stored order, that `query` asks for.
+    QStringList findFiles(const TagQuery& query) const;
+    // How many files of `file` carry each tag.
+    QHash<QString, int> filesPerTag() const;
     // The entries of `folder`, split by whether they have an entry in `file`.
     // `listed` learns how many entries there are before the split.
     FolderSplit listFolder(const QString& folder,

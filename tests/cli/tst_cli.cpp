@@ -404,6 +404,44 @@ private slots:
                             R"("file": {"report.docx": ["photo"], "beach.jpg": ["photo"]}})"));
     }
 
+    // find with --any and --not: one tag of several, and tags left out.
+    void findIncludesAndExcludes_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("all of them") << QStringList{"find", "a", "b"} << 0 << QByteArray("f2\n");
+        QTest::newRow("a, not b") << QStringList{"find", "a", "--not", "b"} << 0
+                                  << QByteArray("f1\nf5\n");
+        QTest::newRow("any of a and b") << QStringList{"find", "--any", "a", "b"} << 0
+                                        << QByteArray("f1\nf2\nf4\nf5\n");
+        QTest::newRow("any, none of a") << QStringList{"find", "--any", "b", "c", "--not", "a"}
+                                        << 0 << QByteArray("f3\nf4\n");
+        QTest::newRow("only what is left out") << QStringList{"find", "--not", "c"} << 0
+                                               << QByteArray("f1\nf2\n");
+        QTest::newRow("left out twice") << QStringList{"find", "--not", "a", "--not", "b"} << 0
+                                        << QByteArray("f3\n");
+        QTest::newRow("any of one") << QStringList{"find", "--any", "c"} << 0
+                                    << QByteArray("f3\nf4\nf5\n");
+        QTest::newRow("unknown tag left out") << QStringList{"find", "a", "--not", "nope"} << 1
+                                              << QByteArray();
+        QTest::newRow("--not without a tag") << QStringList{"find", "a", "--not"} << 2
+                                             << QByteArray();
+        QTest::newRow("--any elsewhere") << QStringList{"tags", "--any"} << 2 << QByteArray();
+    }
+
+    void findIncludesAndExcludes() {
+        QFETCH(QStringList, arguments);
+        const QByteArray stored =
+            R"({"mark_all": ["a", "b", "c"], "file_all": [], "mark": {"a": [], "b": [], "c": []}, )"
+            R"("file": {"f1": ["a"], "f2": ["a", "b"], "f3": ["c"], "f4": ["b", "c"], )"
+            R"("f5": ["c", "a"]}})";
+        writeBytes(dataPath(), stored);
+        const Outcome outcome = cli(arguments);
+        QTEST(outcome.exitCode, "exitCode");
+        QTEST(outcome.out, "out");
+        QCOMPARE(data(), stored);
+    }
+
     void readingCommands_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("out");

@@ -399,6 +399,46 @@ QStringList filesWithAllTags(const Database& database, const QStringList& chosen
     return results;
 }
 
+QStringList filesMatching(const Database& database, const TagQuery& query) {
+    const boost::json::object& files = dbaccess::map(database, "file");
+    const std::vector<std::string> included = utf8Of(query.included);
+    const std::vector<std::string> excluded = utf8Of(query.excluded);
+    QStringList results;
+    for (const auto& member : files) {
+        const boost::json::array& tags = dbaccess::fileTagList(member.value(), view(member.key()));
+        const auto carries = [&](const std::string& tag) { return holds(tags, tag); };
+        const bool wanted =
+            included.empty() ||
+            (query.any ? std::any_of(included.begin(), included.end(), carries)
+                       : std::all_of(included.begin(), included.end(), carries));
+        if (wanted && std::none_of(excluded.begin(), excluded.end(), carries))
+            results.append(dbaccess::toQString(member.key()));
+    }
+    return results;
+}
+
+QHash<QString, int> filesPerTag(const Database& database) {
+    std::unordered_map<std::string_view, int> counts;
+    std::vector<std::string_view> seen;
+    for (const auto& member : dbaccess::map(database, "file")) {
+        seen.clear();
+        for (const boost::json::value& tag :
+             dbaccess::fileTagList(member.value(), view(member.key())))
+            if (tag.is_string()) {
+                const std::string_view name = view(tag.get_string());
+                if (std::find(seen.begin(), seen.end(), name) == seen.end()) {
+                    seen.push_back(name);
+                    ++counts[name];
+                }
+            }
+    }
+    QHash<QString, int> result;
+    result.reserve(int(counts.size()));
+    for (const auto& [name, count] : counts)
+        result.insert(QString::fromUtf8(name.data(), int(name.size())), count);
+    return result;
+}
+
 QStringList filesWithAllTagsOfFile(const QString& dataPath, const QStringList& chosenTags) {
     if (const std::optional<NameList> found = readFilesWithAllTags(dataPath, utf8Of(chosenTags)))
         return found->texts();

@@ -8,6 +8,7 @@
 #include "storetypes.h"
 
 #include <QString>
+#include <QHash>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
@@ -96,3 +97,8 @@ QStringList filesWithAllTags(const Database& database, const QStringList& chosen
 // The same, straight from data.json at `dataPath`, without building `file`.
 // Failures are thrown as StoreError.
 QStringList filesWithAllTagsOfFile(const QString& dataPath, const QStringList& chosenTags);
+// The files of `file`, in stored order, that `query` asks for.
+QStringList filesMatching(const Database& database, const TagQuery& query);
+// How many files of `file` carry each tag (a tag stored twice in a list
+// counts once), in one walk.
+QHash<QString, int> filesPerTag(const Database& database);
