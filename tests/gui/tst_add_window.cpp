@@ -1,5 +1,6 @@
 #include "add_window.h"
 #include "apppaths.h"
+#include "filecounts.h"
 #include "jsondata.h"
 #include "jsontext.h"
 #include "processlimits.h"
@@ -155,6 +156,8 @@ private slots:
     void undoAndRedoByKeys_data();
     void undoAndRedoByKeys();
     void lineEditUndoesItsTypingFirst();
+    void filterNarrowsTheList();
+    void countsStandBesideTheTags();
 };
 
 void TestTagWindow::opensOnMissingFileAsEmptyDatabase() {
@@ -449,6 +452,8 @@ void TestTagWindow::keyboardMovesWithoutChoosing() {
     QCOMPARE(tags.folder.readData(), kSample);
 }
 
+// The keypad's Enter adds from the line as Return does; on a focused button
+// either key presses that button and adds nothing ("关闭" closes).
 void TestTagWindow::keypadEnterSavesWhereverFocusIs() {
     OpenTagWindow tags(kEmptyDatabaseText);
     QVERIFY(tags.showActive());
@@ -457,18 +462,22 @@ void TestTagWindow::keypadEnterSavesWhereverFocusIs() {
     QTest::keyClick(tags.window.lineEdit, Qt::Key_Enter, Qt::KeypadModifier);
     QTRY_COMPARE(texts(tags.window.tableWidget), QStringList{"in-edit"});
 
-    // Even on "关闭", which would otherwise take Enter as the focused default button.
     tags.window.pushButton_3->setFocus();
     QCOMPARE(QApplication::focusWidget(), tags.window.pushButton_3);
     tags.window.lineEdit->setText(QStringLiteral("on-close"));
     QTest::keyClick(tags.window.pushButton_3, Qt::Key_Enter, Qt::KeypadModifier);
-    QTRY_COMPARE(texts(tags.window.tableWidget), (QStringList{"on-close", "in-edit"}));
-    QVERIFY(tags.window.isVisible());
-    QCOMPARE(tags.folder.readData(), QByteArray(R"({"mark_all": ["in-edit", "on-close"], )"
-                                                R"("file_all": [], )"
-                                                R"("mark": {"in-edit": [], "on-close": []}, )"
-                                                R"("file": {}})"));
+    QVERIFY(!tags.window.isVisible());
+    QCOMPARE(tags.folder.readData(), QByteArray(R"({"mark_all": ["in-edit"], "file_all": [], )"
+                                                R"("mark": {"in-edit": []}, "file": {}})"));
     QVERIFY(tags.recorder.notices.isEmpty());
+
+    // Return on "删除" deletes the highlighted tag, as a click does.
+    QVERIFY(tags.showActive());
+    QVERIFY(clickRow(tags.window, 0));
+    tags.window.pushButton_2->setFocus();
+    QTest::keyClick(tags.window.pushButton_2, Qt::Key_Return);
+    QCOMPARE(tags.recorder.questions.size(), 1);
+    QCOMPARE(texts(tags.window.tableWidget), QStringList());
 }
 
 void TestTagWindow::lowerSaveAddsTypedTextFirst_data() {
@@ -908,6 +917,55 @@ void TestTagWindow::lineEditUndoesItsTypingFirst() {
     QTest::keyClick(tags.window.lineEdit, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(tags.folder.readData(), kSample);
     QVERIFY(!texts(tags.window.tableWidget).contains("new"));
+}
+
+// The rows a person sees: those the filter has not hidden.
+QStringList shownRows(const QTableWidget* table) {
+    QStringList shown;
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (!table->isRowHidden(row) && table->item(row, 0))
+            shown << table->item(row, 0)->text();
+    return shown;
+}
+
+// Ctrl+F, then typing: the list keeps the tags holding the text, in any
+// case; a tag added meanwhile is judged too; Escape shows them all again.
+void TestTagWindow::filterNarrowsTheList() {
+    OpenTagWindow tags(kSample);
+    QVERIFY(tags.showActive());
+    auto* filter = tags.window.findChild<QLineEdit*>("tagFilter");
+    QVERIFY(filter);
+    QVERIFY(clickRow(tags.window, 0));
+    QTest::keyClick(tags.window.tableWidget, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), filter);
+    QTest::keyClicks(filter, QStringLiteral("O"));
+    QCOMPARE(shownRows(tags.window.tableWidget), (QStringList{"photo", "work"}));
+    QTest::keyClicks(filter, QStringLiteral("r"));
+    QCOMPARE(shownRows(tags.window.tableWidget), QStringList{"work"});
+
+    saveTyped(tags.window, "order");
+    saveTyped(tags.window, "travel2");
+    QCOMPARE(shownRows(tags.window.tableWidget), (QStringList{"order", "work"}));
+
+    QTest::keyClick(filter, Qt::Key_Escape);
+    QCOMPARE(filter->text(), QString());
+    QVERIFY(tags.window.isVisible());
+    QCOMPARE(shownRows(tags.window.tableWidget), texts(tags.window.tableWidget));
+}
+
+// Beside each tag, how many files carry it; the row's text stays the name.
+void TestTagWindow::countsStandBesideTheTags() {
+    OpenTagWindow tags(databaseWith({"work", "photo", "travel"},
+                                    {{"a.txt", {"work", "photo"}}, {"b.txt", {"work", "work"}}}));
+    const auto countOf = [&](const QString& tag) {
+        const QList<QTableWidgetItem*> found =
+            tags.window.tableWidget->findItems(tag, Qt::MatchExactly);
+        return found.size() == 1 ? found.front()->data(kFileCountRole) : QVariant();
+    };
+    QTRY_COMPARE(countOf("work"), QVariant(2));
+    QCOMPARE(countOf("photo"), QVariant(1));
+    QCOMPARE(countOf("travel"), QVariant(0));
+    QCOMPARE(texts(tags.window.tableWidget), (QStringList{"travel", "photo", "work"}));
 }
 
 QTEST_MAIN(TestTagWindow)

@@ -1,6 +1,7 @@
 #include "itemviews.h"
 
 #include <QAbstractItemView>
+#include <QPointer>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHelpEvent>
@@ -126,11 +127,7 @@ public:
     explicit FittingDelegate(QListView* list) : QStyledItemDelegate(list), list_(list) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize hint = QStyledItemDelegate::sizeHint(option, index);
-        const int room = list_->viewport()->width() - 2 * list_->spacing();
-        if (room > 0)
-            hint.setWidth(std::min(hint.width(), room));
-        return hint;
+        return fitToListWidth(QStyledItemDelegate::sizeHint(option, index), list_);
     }
 
 private:
@@ -138,6 +135,13 @@ private:
 };
 
 } // namespace
+
+QSize fitToListWidth(QSize hint, const QListView* list) {
+    const int room = list->viewport()->width() - 2 * list->spacing();
+    if (room > 0)
+        hint.setWidth(std::min(hint.width(), room));
+    return hint;
+}
 
 void fitRowsToWidth(QListView* list, Qt::TextElideMode elide) {
     list->setItemDelegate(new FittingDelegate(list));
@@ -154,9 +158,41 @@ void setUpItemView(QAbstractItemView* view, std::function<void(const QModelIndex
     new ItemViewHelper(view, std::move(act), std::move(moreToolTip));
 }
 
-void keepReturnForDefault(QDialog* dialog, QPushButton* defaultButton) {
-    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        button->setAutoDefault(button == defaultButton);
+namespace {
+
+// Return that reaches the window from a widget that did not take it: only
+// the window's own default button, if it has one, gets it. A dialog would
+// otherwise press the first of its buttons.
+class ReturnKeeper final : public QObject {
+public:
+    ReturnKeeper(QWidget* window, QPushButton* defaultButton)
+        : QObject(window), default_(defaultButton) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        Q_UNUSED(watched);
+        if (default_ && default_->isVisible() && default_->isEnabled())
+            default_->click();
+        return true;
+    }
+
+private:
+    QPointer<QPushButton> default_;
+};
+
+} // namespace
+
+void returnPressesFocusedButton(QWidget* window, QPushButton* defaultButton) {
+    // A focused button that is auto-default presses itself on Return.
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        button->setAutoDefault(true);
         button->setDefault(button == defaultButton);
     }
+    new ReturnKeeper(window, defaultButton);
 }

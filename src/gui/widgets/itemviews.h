@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <Qt>
 #include <functional>
 
 class QAbstractItemView;
-class QDialog;
+class QWidget;
 class QListView;
 class QModelIndex;
 class QPushButton;
@@ -29,6 +30,9 @@ void setUpItemView(QAbstractItemView* view, std::function<void(const QModelIndex
 // whole, as in the tables.
 void fitRowsToWidth(QListView* list, Qt::TextElideMode elide = Qt::ElideRight);
 
-// Return presses no button of the dialog, but `defaultButton` where the
-// window has one; the buttons still answer Space and the mouse.
-void keepReturnForDefault(QDialog* dialog, QPushButton* defaultButton = nullptr);
+// A row's size hint no wider than the list (see fitRowsToWidth).
+QSize fitToListWidth(QSize hint, const QListView* list);
+
+// Return on a focused button presses it, in a dialog or a main window;
+// elsewhere in the window Return presses `defaultButton`, or none.
+void returnPressesFocusedButton(QWidget* window, QPushButton* defaultButton = nullptr);

@@ -37,7 +37,7 @@ PathChoiceDialog::PathChoiceDialog(QWidget* parent, const QString& title, const 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    keepReturnForDefault(this, open_);
+    returnPressesFocusedButton(this, open_);
 
     if (!paths.isEmpty())
         list_->setCurrentRow(0);

@@ -1,6 +1,8 @@
 #include "add_window.h"
 
 #include "buttons.h"
+#include "filecounts.h"
+#include "filterbox.h"
 #include "failurenotice.h"
 #include "interaction.h"
 #include "itemviews.h"
@@ -12,10 +14,17 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QtConcurrent>
 #include <algorithm>
 
 add_window::add_window() : QDialog(nullptr) {
     setupUi(this);
+    filter_ = new FilterBox(tableWidget, QStringLiteral("tagFilter"));
+    connect(filter_, &QLineEdit::textChanged, this,
+            [this] { hideRowsNotAdmitted(tableWidget, *filter_); });
+    showFileCounts(tableWidget);
+    connect(&counts_, &QFutureWatcherBase::finished, this,
+            [this] { setFileCounts(tableWidget, counts_.result()); });
     UndoCommands::instance().attachTo(this);
     // The list is filled before anything else exists or is connected.
     search();
@@ -24,9 +33,9 @@ add_window::add_window() : QDialog(nullptr) {
                          {pushButton_2, &add_window::delete_mark},
                          {pushButton_4, &add_window::message}});
     connect(pushButton_3, &QPushButton::clicked, this, &QWidget::close);
-    // "enter" is the keypad's Enter key; Return reaches pushButton as the
-    // dialog's default button instead.
-    pushButton->setShortcut(QKeySequence(QStringLiteral("enter")));
+    // Return (or the keypad's Enter) adds what the line holds only there; on
+    // a button it presses that button.
+    connect(lineEdit, &QLineEdit::returnPressed, this, &add_window::save);
     lineEdit->setFocus();
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(tableWidget, &QTableWidget::clicked, this, &add_window::click);
@@ -36,7 +45,7 @@ add_window::add_window() : QDialog(nullptr) {
     connect(tableWidget, &QWidget::customContextMenuRequested, this, &add_window::showContextMenu);
     // The Delete key on the list does what "删除" does.
     tableWidget->installEventFilter(this);
-    keepReturnForDefault(this, pushButton);
+    returnPressesFocusedButton(this);
 }
 
 add_window::~add_window() = default;
@@ -84,7 +93,16 @@ void add_window::showStored(bool creatingFile) {
     QStringList names = creatingFile ? store.tagsCreatingFile() : store.tags();
     std::reverse(names.begin(), names.end());
     fillColumn(tableWidget, names);
+    hideRowsNotAdmitted(tableWidget, *filter_);
     highlight(highlighted);
+    // How many files carry each tag, counted off the window's thread.
+    counts_.setFuture(QtConcurrent::run([store] {
+        try {
+            return store.filesPerTag();
+        } catch (const std::exception&) {
+            return QHash<QString, int>(); // the list stands without them
+        }
+    }));
 }
 
 void add_window::showStoredAfterFailure() {

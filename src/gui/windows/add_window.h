@@ -4,9 +4,13 @@
 #include "ui_add_mark.h"
 
 #include <QDialog>
+#include <QFutureWatcher>
+#include <QHash>
 #include <QLabel>
 #include <QModelIndex>
 #include <memory>
+
+class FilterBox;
 
 // The tag definitions window: adds tags, lists them newest first and deletes
 // the highlighted one from the whole database. It keeps no copy of the
@@ -53,4 +57,8 @@ private:
     void highlight(const QString& name);
     // Asks before a rename merges two tags, naming both and the files that change.
     bool confirmMerge(const QString& oldName, const QString& newName);
+
+    FilterBox* filter_ = nullptr; // above the list: narrows it as one types
+    // The files of each tag, counted off the window's thread for each fill.
+    QFutureWatcher<QHash<QString, int>> counts_;
 };

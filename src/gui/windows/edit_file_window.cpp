@@ -64,7 +64,7 @@ edit_file_window::edit_file_window(const TagsWithFiles& tags) : QDialog(nullptr)
     setUpItemView(
         tableWidget_2, [this](const QModelIndex& index) { tab2_double_clicked(index); },
         [](const QModelIndex& index) { return index.data(kCarriersRole).toString(); });
-    keepReturnForDefault(this);
+    returnPressesFocusedButton(this);
     connectClicks(this,
                   {{pushButton, &edit_file_window::open}, {pushButton_2, &edit_file_window::save}});
     connect(pushButton_3, &QPushButton::clicked, this, &QWidget::close);

@@ -51,7 +51,7 @@ edit_window::edit_window() : QDialog(nullptr) {
     tableWidget->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tableWidget->setSelectionBehavior(QAbstractItemView::SelectItems);
     setUpItemView(tableWidget, [this](const QModelIndex& index) { click(index); });
-    keepReturnForDefault(this);
+    returnPressesFocusedButton(this);
     tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     label_8 = std::make_unique<QLabel>();
     connect(&recording_, &QFutureWatcherBase::finished, this, &edit_window::tellRecordingFailure);

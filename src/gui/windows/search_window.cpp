@@ -67,7 +67,7 @@ search_window::search_window() : QDialog(nullptr) {
         if (const QString name = fileNameAt(index, true); !name.isEmpty())
             open_location(name);
     });
-    keepReturnForDefault(this);
+    returnPressesFocusedButton(this);
     // Every row is one line of text: the list then lays out 100,000 names at once
     // instead of measuring each.
     listWidget->setUniformItemSizes(true);

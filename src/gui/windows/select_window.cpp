@@ -6,6 +6,7 @@
 #include "failurenotice.h"
 #include "filedrops.h"
 #include "interaction.h"
+#include "itemviews.h"
 #include "remembered.h"
 #include "search_window.h"
 #include "shellintegration.h"
@@ -21,6 +22,7 @@ select_window::select_window() : QMainWindow(nullptr) {
                          {pushButton_2, &select_window::edit_show},
                          {pushButton, &select_window::search_show}});
     takeDroppedFiles(this, [this](const QStringList& paths) { emit filesDropped(paths); });
+    returnPressesFocusedButton(this);
     editMenu = menubar->addMenu(QStringLiteral("编辑"));
     editMenu->setObjectName(QStringLiteral("editMenu"));
     editMenu->addAction(UndoCommands::instance().undoAction());
