@@ -76,6 +76,13 @@ struct FilesTagEdit {
     std::uint64_t change = 0;
 };
 
+// What the editor's definition of a new tag for its files found: whether the
+// name was taken as a tag (nothing was written otherwise), and the view.
+struct DefinedTagEdit {
+    AddTagResult definition = AddTagResult::Added;
+    FilesTagEdit edit;
+};
+
 // A search by tags: the files carrying every one of `included` (with `any`,
 // at least one of them; with none, every file), and none of `excluded`.
 struct TagQuery {

@@ -576,6 +576,38 @@ FilesTagEdit TagStore::changeTagOfFiles(TagChange change, const QString& tag,
     return edit;
 }
 
+DefinedTagEdit TagStore::defineTagForFiles(const QString& tag, const QStringList& fileNames) {
+    DefinedTagEdit defined;
+    FilesTagEdit& edit = defined.edit;
+    const QString label =
+        QStringLiteral("新建标签%1并给%2").arg(quoted(tag), filesNamed(fileNames));
+    // The tags change too: the whole database, with what the folder save
+    // would add for these files.
+    const auto change = [&](Database& database) {
+        return changeWithDerivedLists(database, fileNames, [&](Database& changed) {
+            defined.definition = ::addTag(changed, tag);
+            const bool made = defined.definition == AddTagResult::Added;
+            if (made)
+                addTagToFiles(changed, tag, fileNames);
+            edit.tags = tagNames(changed);
+            edit.stored.clear();
+            for (const QString& fileName : fileNames)
+                edit.stored.append(fileTags(changed, fileName).value_or(QStringList()));
+            return made;
+        });
+    };
+    const DataFileLock lock(dataPath_);
+    const std::optional<FileStamp> before =
+        keeping ? fileStampOf(dataPath_) : std::optional<FileStamp>();
+    edit.change = recording([&] { return label; }, [&] {
+        if (!changeIfMissing(change))
+            changeWholeDataFile(dataPath_, change);
+    });
+    rememberWrittenTags(dataPath_, before);
+    prepareAfterChange(dataPath_);
+    return defined;
+}
+
 void TagStore::keepBetweenCalls() const {
     if (!fastPathsOn())
         return;

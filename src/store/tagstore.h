@@ -88,6 +88,10 @@ public:
     // files' lists as stored, in the order of the names.
     FilesTagEdit editTagOfFiles(TagChange change, const QString& tag,
                                 const QStringList& fileNames);
+    // Defines `tag` (judged as addTags judges it) and gives it to each of
+    // `fileNames`, in one write: the editor's new tag. Nothing is written
+    // unless the definition is Added.
+    DefinedTagEdit defineTagForFiles(const QString& tag, const QStringList& fileNames);
     // The folder window's save: `file_all` and `mark` brought up to date
     // with `file`.
     void updateDerivedLists();

@@ -10,10 +10,13 @@
 #include "recordinginteraction.h"
 #include "storeerror.h"
 #include "tablefill.h"
+#include "tagstore.h"
 #include "testdata.h"
 #include "views.h"
 
 #include <QDir>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpacerItem>
@@ -127,6 +130,9 @@ private slots:
     void okKeepsTheChanges();
     void cancelAfterAnOutsideChangeKeepsIt();
     void undoAndRedoByKeys();
+    void typingNarrowsAndReturnAddsTheTag();
+    void returnDefinesATagThatIsNotThere_data();
+    void returnDefinesATagThatIsNotThere();
 
     void distinctFilesAndNames();
     void severalFilesStepByStep();
@@ -186,7 +192,7 @@ void TestFileTagEditor::form() {
         {w.gridLayout_3, w.groupBox_2, 0, 0, 1, 1},  {w.gridLayout_3, w.groupBox, 1, 0, 1, 1},
         {w.gridLayout_3, w.frame, 2, 0, 1, 1},       {w.gridLayout_2, w.label, 0, 0, 1, 3},
         {w.gridLayout_2, w.line, 1, 0, 2, 3},        {w.gridLayout_2, w.pushButton, 2, 1, 2, 1},
-        {w.gridLayout, w.tableWidget, 1, 0, 1, 1},   {w.gridLayout, w.line_2, 1, 1, 1, 1},
+        {w.gridLayout, w.line_2, 1, 1, 1, 1},
         {w.gridLayout, w.tableWidget_2, 1, 2, 1, 1}, {w.gridLayout, w.label_2, 0, 0, 1, 1},
         {w.gridLayout, w.label_3, 0, 2, 1, 1},
     };
@@ -198,6 +204,12 @@ void TestFileTagEditor::form() {
         QCOMPARE(QList<int>({row, col, rowSpan, colSpan}),
                  QList<int>({place.row, place.col, place.rowSpan, place.colSpan}));
     }
+    // The tags' filter stands right above them, where the form puts the table.
+    QLayout* tags = w.gridLayout->itemAtPosition(1, 0)->layout();
+    QVERIFY(tags);
+    QCOMPARE(tags->count(), 2);
+    QCOMPARE(tags->itemAt(0)->widget(), w.findChild<QWidget*>("tagFilter"));
+    QCOMPARE(tags->itemAt(1)->widget(), w.tableWidget);
     QCOMPARE(w.gridLayout->itemAtPosition(0, 0)->alignment(), Qt::AlignHCenter);
     QCOMPARE(w.gridLayout->itemAtPosition(0, 2)->alignment(), Qt::AlignHCenter);
 
@@ -1235,6 +1247,97 @@ void TestFileTagEditor::fileSelectedForReal() {
     bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
     bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
 #endif
+}
+
+namespace {
+
+QStringList shownRows(const QTableWidget* table) {
+    QStringList shown;
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (!table->isRowHidden(row) && table->item(row, 0))
+            shown << table->item(row, 0)->text();
+    return shown;
+}
+
+// Shown and active with the keyboard where the editor puts it.
+bool showActive(edit_file_window& editor) {
+    editor.show();
+    editor.activateWindow();
+    return QTest::qWaitForWindowActive(&editor);
+}
+
+} // namespace
+
+// The editor opens to its filter: typing narrows the tags, Down walks them,
+// Return adds the one highlighted and empties the filter.
+void TestFileTagEditor::typingNarrowsAndReturnAddsTheTag() {
+    OpenEditor opened(dataWith({"work", "photo", "travel", "Photos"}));
+    QVERIFY(showActive(*opened.editor));
+    auto* filter = opened.editor->findChild<QLineEdit*>("tagFilter");
+    QVERIFY(filter);
+    QCOMPARE(QApplication::focusWidget(), filter);
+
+    QTest::keyClicks(filter, QStringLiteral("PHO"));
+    QCOMPARE(shownRows(opened.editor->tableWidget), (QStringList{"photo", "Photos"}));
+    QTest::keyClick(filter, Qt::Key_Return);
+    QCOMPARE(storedTags(opened.folder), QStringList{"photo"});
+    QCOMPARE(filter->text(), QString());
+    QCOMPARE(shownRows(opened.editor->tableWidget), texts(opened.editor->tableWidget));
+
+    QTest::keyClicks(filter, QStringLiteral("o"));
+    QTest::keyClick(filter, Qt::Key_Down); // from "work" to "photo"
+    QTest::keyClick(filter, Qt::Key_Down); // to "Photos"
+    QTest::keyClick(filter, Qt::Key_Return);
+    QCOMPARE(storedTags(opened.folder), (QStringList{"photo", "Photos"}));
+    QCOMPARE(opened.ui.notices, QStringList());
+}
+
+void TestFileTagEditor::returnDefinesATagThatIsNotThere_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("notice"); // empty: defined and given
+    QTest::newRow("new name") << QStringLiteral("新标签") << QString();
+    QTest::newRow("spaced name") << "a b" << QStringLiteral("标签不能含有空格！");
+}
+
+// Return on a name that no tag holds defines it and gives it to the files
+// in one write, undone by Ctrl+Z as one change; a name the tag window
+// refuses is refused with its notice, and nothing is written.
+void TestFileTagEditor::returnDefinesATagThatIsNotThere() {
+    QFETCH(QString, typed);
+    QFETCH(QString, notice);
+    const QByteArray opening = dataWith({"work", "photo", "travel"}, kThreeFiles);
+    TestProgramFolder folder(opening);
+    RecordingInteraction ui;
+    const std::unique_ptr<edit_file_window> editor = openEditorFor(kThreeNames);
+    QVERIFY(showActive(*editor));
+    auto* filter = editor->findChild<QLineEdit*>("tagFilter");
+    QVERIFY(filter);
+    DataWrites writes(folder.path());
+    // Chinese comes from the input method, committed whole.
+    QInputMethodEvent typing;
+    typing.setCommitString(typed);
+    QApplication::sendEvent(filter, &typing);
+    QCOMPARE(filter->text(), typed);
+    QCOMPARE(shownRows(editor->tableWidget), QStringList());
+    QTest::keyClick(filter, Qt::Key_Return);
+
+    if (!notice.isEmpty()) {
+        QCOMPARE(ui.notices, QStringList{notice});
+        QCOMPARE(folder.readData(), opening);
+        return;
+    }
+    QCOMPARE(ui.notices, QStringList());
+    if (writes.available())
+        QCOMPARE(writes.count(), 1);
+    QVERIFY(TagStore(folder.jsonPath()).tags().contains(typed));
+    for (const QString& name : kThreeNames)
+        QVERIFY(storedTags(folder, name).contains(typed));
+    QVERIFY(texts(editor->tableWidget).contains(typed));
+    QVERIFY(texts(editor->tableWidget_2).contains(typed));
+
+    QTest::keyClick(editor->tableWidget, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(folder.readData(), opening);
+    QVERIFY(!texts(editor->tableWidget).contains(typed));
 }
 
 QTEST_MAIN(TestFileTagEditor)

@@ -8,6 +8,7 @@
 #include "itemviews.h"
 #include "storeerror.h"
 #include "tablefill.h"
+#include "tagrules.h"
 #include "tagstore.h"
 #include "undocommands.h"
 
@@ -135,15 +136,12 @@ bool add_window::addTyped() {
         lineEdit->setText(QString());
         return true;
     case AddTagResult::Exists:
-        interaction().notice(this, QStringLiteral("标签已存在！"));
-        lineEdit->clear();
-        break;
     case AddTagResult::HasSpace:
-        interaction().notice(this, QStringLiteral("标签不能含有空格！"));
+        interaction().notice(this, addTagRefusal(result));
         lineEdit->clear();
         break;
     case AddTagResult::Empty:
-        interaction().notice(this, QStringLiteral("请输入标签！"));
+        interaction().notice(this, addTagRefusal(result));
         break;
     }
     return false;

@@ -1,6 +1,7 @@
 #include "edit_file_window.h"
 
 #include "buttons.h"
+#include "filterbox.h"
 #include "failurenotice.h"
 #include "filedrops.h"
 #include "filemanager.h"
@@ -10,10 +11,12 @@
 #include "pathsort.h"
 #include "storeerror.h"
 #include "tablefill.h"
+#include "tagrules.h"
 #include "tagstore.h"
 #include "undocommands.h"
 
 #include <QHash>
+#include <QKeyEvent>
 #include <QMap>
 #include <QSet>
 #include <QModelIndex>
@@ -48,6 +51,13 @@ edit_file_window::edit_file_window() : edit_file_window(readTags(nullptr)) {}
 
 edit_file_window::edit_file_window(const TagsWithFiles& tags) : QDialog(nullptr) {
     setupUi(this);
+    // The editor opens to typing: the filter narrows the tags, Return adds
+    // the one highlighted, or defines the name typed when none matches.
+    filter_ = new FilterBox(tableWidget, QStringLiteral("tagFilter"));
+    connect(filter_, &QLineEdit::textChanged, this, &edit_file_window::narrowTags);
+    connect(filter_, &QLineEdit::returnPressed, this, &edit_file_window::addFromFilter);
+    filter_->installEventFilter(this);
+    filter_->setFocus();
     UndoCommands::instance().attachTo(this);
     // The file name is shown as it is: a '<' in it is no markup.
     label->setTextFormat(Qt::PlainText);
@@ -304,6 +314,82 @@ void edit_file_window::forgetUnsaved(const QString& tag) {
 void edit_file_window::showTags(const QStringList& tags) {
     tags_ = tags;
     fillColumn(tableWidget, tags);
+    narrowTags();
+}
+
+void edit_file_window::narrowTags() {
+    hideRowsNotAdmitted(tableWidget, *filter_);
+    // The row Return adds: the current one while it is shown, else the first shown.
+    const int current = tableWidget->currentRow();
+    if (filter_->isOn() && (current < 0 || tableWidget->isRowHidden(current))) {
+        tableWidget->setCurrentIndex(QModelIndex());
+        for (int row = 0; row < tableWidget->rowCount(); ++row)
+            if (!tableWidget->isRowHidden(row)) {
+                tableWidget->setCurrentCell(row, 0, QItemSelectionModel::NoUpdate);
+                break;
+            }
+    }
+}
+
+bool edit_file_window::eventFilter(QObject* watched, QEvent* event) {
+    // Up and Down in the filter walk the tags it shows.
+    if (watched == filter_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            const int step = key == Qt::Key_Down ? 1 : -1;
+            int row = tableWidget->currentRow();
+            for (int next = row + step; next >= 0 && next < tableWidget->rowCount(); next += step)
+                if (!tableWidget->isRowHidden(next)) {
+                    row = next;
+                    break;
+                }
+            if (row < 0) // nothing current yet: Down takes the first shown
+                for (int next = 0; next < tableWidget->rowCount() && row < 0; ++next)
+                    if (!tableWidget->isRowHidden(next))
+                        row = next;
+            if (row >= 0) {
+                tableWidget->setCurrentCell(row, 0, QItemSelectionModel::NoUpdate);
+                tableWidget->scrollTo(tableWidget->model()->index(row, 0));
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void edit_file_window::addFromFilter() {
+    const int current = tableWidget->currentRow();
+    if (current >= 0 && !tableWidget->isRowHidden(current)) {
+        tab1_double_clicked(tableWidget->model()->index(current, 0));
+        filter_->clear();
+        return;
+    }
+    if (filter_->isOn())
+        defineTag(filter_->text());
+}
+
+void edit_file_window::defineTag(const QString& tag) {
+    if (names_.isEmpty())
+        return;
+    DefinedTagEdit defined;
+    try {
+        defined = TagStore::ofProgram().defineTagForFiles(tag, names_);
+    } catch (const std::exception& error) {
+        noticeFailure(this, QStringLiteral("无法新建标签“%1”。").arg(tag), error);
+        showStored();
+        return;
+    }
+    if (defined.definition != AddTagResult::Added) {
+        interaction().notice(this, addTagRefusal(defined.definition));
+        return;
+    }
+    FilesTagEdit& edit = defined.edit;
+    if (edit.change)
+        changes_.push_back(edit.change);
+    showTags(edit.tags);
+    setStored(edit.stored);
+    filter_->clear();
+    recordPlaces();
 }
 
 // Once per file and folder: later writes would find it recorded already.

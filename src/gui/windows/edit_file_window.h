@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class FilterBox;
 class QModelIndex;
 
 // Sets the tags of one file name, or of several at once. For one file the
@@ -91,7 +92,16 @@ public slots:
     // the editor never needs since it is always shown modeless.
     void open() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The left table as the filter narrows it, a shown row current.
+    void narrowTags();
+    // Return in the filter: adds the tag highlighted, or defines the name.
+    void addFromFilter();
+    // Defines `tag` and gives it to the files, in one write.
+    void defineTag(const QString& tag);
     // Adds or removes one tag in the files' stored lists, under the data
     // file's lock, and then shows the lists as stored; true when the change
     // was made.
@@ -109,6 +119,7 @@ private:
         TagChange change;
     };
 
+    FilterBox* filter_ = nullptr;
     QList<EditedFile> files_;
     QStringList names_;
     QStringList tags_; // the left table's tags
