@@ -780,7 +780,7 @@ void TestTagWindow::mainWindowOpensIt() {
     select_window main;
     QTest::mouseClick(main.pushButton_3, Qt::LeftButton);
 
-    auto* window = qobject_cast<add_window*>(main.form.get());
+    auto* window = qobject_cast<add_window*>(main.form.data());
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QVERIFY(!window->parent());

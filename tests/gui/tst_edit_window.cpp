@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QScrollBar>
+#include <QLineEdit>
 #include <QtTest>
 
 namespace {
@@ -158,6 +159,8 @@ class TestFolderWindow : public QObject {
 
 private slots:
     void undoAndRedoByKeysMoveTheEntry();
+    void keepsItsPlaceAndFollowsOutsideChanges();
+    void filtersNarrowEachColumn();
     void startsEmptyWithHeadersAndReadOnlyTable();
     void formKeepsItsOrderAndLayout();
 
@@ -229,9 +232,15 @@ void TestFolderWindow::formKeepsItsOrderAndLayout() {
     edit_window window;
 
     QCOMPARE(window.size(), QSize(950, 867));
-    // The focus chain follows the order in which the form builds its widgets.
-    QList<QWidget*> expected{window.pushButton, window.pushButton_3, window.pushButton_4,
-                             window.pushButton_2, window.tableWidget};
+    // The focus runs from the path's button through the filters and the
+    // table to the buttons below it.
+    QList<QWidget*> expected{window.pushButton,
+                             window.findChild<QWidget*>("taggedFilter"),
+                             window.findChild<QWidget*>("untaggedFilter"),
+                             window.tableWidget,
+                             window.pushButton_2,
+                             window.pushButton_3,
+                             window.pushButton_4};
     QList<QWidget*> chain;
     for (QWidget* widget = window.nextInFocusChain(); widget != &window;
          widget = widget->nextInFocusChain())
@@ -266,15 +275,21 @@ void TestFolderWindow::formKeepsItsOrderAndLayout() {
 void TestFolderWindow::listsTaggedAndUntagged_data() {
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QStringList>("fileKeys");
-    QTest::addColumn<QStringList>("tagged"); // in the order of `file`
+    // Both columns by name, as Explorer shows them: "2" before "10", any case.
+    QTest::addColumn<QStringList>("tagged");
     QTest::addColumn<QStringList>("untagged");
 
     QTest::newRow("subfolder tagged, unknown key ignored")
-        << QStringList{"a.txt", "b.txt", "c/"} << QStringList{"c", "x.doc"} << QStringList{"c"}
+        << QStringList{"b.txt", "a.txt", "c/"} << QStringList{"c", "x.doc"} << QStringList{"c"}
         << QStringList{"a.txt", "b.txt"};
-    QTest::newRow("tagged in the order of file")
-        << QStringList{"x", "y", "w"} << QStringList{"y", "q", "x"} << QStringList{"y", "x"}
+    QTest::newRow("tagged by name, not in the order of file")
+        << QStringList{"x", "y", "w"} << QStringList{"y", "q", "x"} << QStringList{"x", "y"}
         << QStringList{"w"};
+    QTest::newRow("numbers by their value, letters in any case")
+        << QStringList{"file10.txt", "File2.txt", "file1.txt", "IMG_0003.JPG", "img_20.jpg",
+                       "b", "A"}
+        << QStringList{"file10.txt", "IMG_0003.JPG"} << QStringList{"file10.txt", "IMG_0003.JPG"}
+        << QStringList{"A", "b", "file1.txt", "File2.txt", "img_20.jpg"};
     QTest::newRow("hidden entries listed")
         << QStringList{".hidden", ".config/", "shown"} << QStringList{".config"}
         << QStringList{".config"} << QStringList{".hidden", "shown"};
@@ -284,7 +299,7 @@ void TestFolderWindow::listsTaggedAndUntagged_data() {
         << QStringList{"报告 1.docx", "a, b: c"} << QStringList{"报告 1.docx"}
         << QStringList{"报告 1.docx"} << QStringList{"a, b: c"};
     QTest::newRow("all tagged") << QStringList{"a", "b"} << QStringList{"b", "a"}
-                                << QStringList{"b", "a"} << QStringList{};
+                                << QStringList{"a", "b"} << QStringList{};
     QTest::newRow("empty folder") << QStringList{} << QStringList{"a"} << QStringList{}
                                   << QStringList{};
 }
@@ -303,13 +318,7 @@ void TestFolderWindow::listsTaggedAndUntagged() {
     QCOMPARE(headerTexts(listed.window.tableWidget), kHeaders);
     QCOMPARE(texts(listed.window.tableWidget, 0, Gaps::Skipped), tagged);
     QCOMPARE(filledRows(listed.window.tableWidget, 0), tagged.size());
-    // Untagged entries keep the order in which the file system lists them.
-    QStringList untaggedInListingOrder;
-    for (const QString& name : listed.folder.listing())
-        if (untagged.contains(name))
-            untaggedInListingOrder << name;
-    QCOMPARE(untaggedInListingOrder.size(), untagged.size());
-    QCOMPARE(texts(listed.window.tableWidget, 1, Gaps::Skipped), untaggedInListingOrder);
+    QCOMPARE(texts(listed.window.tableWidget, 1, Gaps::Skipped), untagged);
     QCOMPARE(filledRows(listed.window.tableWidget, 1), untagged.size());
     for (int row = 0; row < listed.window.tableWidget->rowCount(); ++row)
         for (int column = 0; column < 2; ++column)
@@ -450,8 +459,8 @@ void TestFolderWindow::keyboardMovesWithoutChoosing_data() {
         << QKeySequence(Qt::CTRL | Qt::Key_End, Qt::Key_Home, Qt::Key_End) << 3 << 1;
 }
 
-// The keys that move in the table choose no entry; Return chooses the one
-// they led to, as a click does, and presses no button.
+// The keys that move in the table choose no entry; Return opens the editor
+// for the one they led to, and presses no button.
 void TestFolderWindow::keyboardMovesWithoutChoosing() {
     QFETCH(QKeySequence, keys);
     QFETCH(int, row);
@@ -467,10 +476,11 @@ void TestFolderWindow::keyboardMovesWithoutChoosing() {
     QCOMPARE(listed.window.label_8->text(), QString());
     QCOMPARE(listed.recorder.everything(), shown);
 
+    const QString reached = table->item(row, column)->text();
     QTest::keyClick(table, Qt::Key_Return);
-    QCOMPARE(listed.window.label_8->text(), table->item(row, column)->text());
     QCOMPARE(listed.recorder.everything(), shown);
-    QVERIFY(!listed.window.form); // no editor
+    QVERIFY(listed.window.form && listed.window.form->isVisible());
+    QCOMPARE(listed.window.form->fileNames(), QStringList{reached});
     QCOMPARE(listed.program.readData(), databaseWithFiles({}));
 }
 
@@ -859,6 +869,7 @@ void TestFolderWindow::severalEntriesOpenOneEditor() {
     for (const QString& name : edited)
         if (!tagged.contains(name))
             tagged.append(name);
+    std::sort(tagged.begin(), tagged.end()); // by name: these sort so either way
     QCOMPARE(texts(table, 0, Gaps::Skipped), tagged);
 }
 
@@ -913,12 +924,12 @@ void TestFolderWindow::editOpensEditorForChosenEntry() {
     QCOMPARE(editor->label_4->text(), folder.path());
     QCOMPARE(editor->chosenTags(), QStringList());
 
-    // The editor's OK lists the folder again: a.txt, new to file, goes last
-    // in the tagged column.
+    // The editor's OK lists the folder again: a.txt, new to file, joins the
+    // tagged column in its place by name.
     program.writeData(databaseWithFiles({"x.doc", "a.txt"}));
     QTest::mouseClick(editor->pushButton_2, Qt::LeftButton);
     QCOMPARE(recorder.notices, QStringList{QStringLiteral("保存完毕！")});
-    QCOMPARE(texts(window->tableWidget, 0, Gaps::Skipped), (QStringList{"x.doc", "a.txt"}));
+    QCOMPARE(texts(window->tableWidget, 0, Gaps::Skipped), (QStringList{"a.txt", "x.doc"}));
     QCOMPARE(texts(window->tableWidget, 1, Gaps::Skipped), QStringList());
 
     // A second press replaces the editor, which closes.
@@ -978,25 +989,25 @@ void TestFolderWindow::editActsOnHighlightedEntry() {
     QCOMPARE(listed.window.form->label->text(), edited);
 }
 
-// Tab into the table (its first entry becomes current), Down, back to "编辑",
-// Space: the editor opens for the entry the keys led to.
+// Tab past the filters into the table (its first entry becomes current),
+// Down, on to "编辑", Return: the editor opens for the entry the keys led to.
 void TestFolderWindow::editByKeyboardAlone() {
     ListedFolder listed({}, {"a.txt", "b.txt"});
     QTableWidget* table = listed.window.tableWidget;
     listed.window.show();
     listed.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&listed.window));
-    // From "选择文件夹" on: "保存", "关闭", "编辑", then the table.
+    // From "选择文件夹" on: the two filters, then the table.
     listed.window.pushButton->setFocus(Qt::TabFocusReason);
-    for (int tab = 0; tab < 4; ++tab)
+    for (int tab = 0; tab < 3; ++tab)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), table);
     QCOMPARE(table->currentIndex(), table->model()->index(0, 1));
     QTest::keyClick(table, Qt::Key_Down);
     const QString second = table->item(1, 1)->text();
-    QTest::keyClick(table, Qt::Key_Backtab);
+    QTest::keyClick(table, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), listed.window.pushButton_2);
-    QTest::keyClick(listed.window.pushButton_2, Qt::Key_Space);
+    QTest::keyClick(listed.window.pushButton_2, Qt::Key_Return);
 
     QVERIFY(listed.recorder.notices.isEmpty());
     QVERIFY(listed.window.form && listed.window.form->isVisible());
@@ -1046,6 +1057,71 @@ void TestFolderWindow::undoAndRedoByKeysMoveTheEntry() {
     QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(listed.program.readData(), tagged);
     QCOMPARE(texts(table, 0, Gaps::Skipped), QStringList{"b.txt"});
+}
+
+// Scrolled far down with entries highlighted: a change of data.json by
+// another program moves its entry across within a second, and the editor's
+// OK moves the highlighted ones, the view staying where it was each time.
+void TestFolderWindow::keepsItsPlaceAndFollowsOutsideChanges() {
+    QStringList names;
+    for (int i = 1; i <= 300; ++i)
+        names << QString("f%1").arg(i);
+    ListedFolder listed({}, names);
+    QTableWidget* table = listed.window.tableWidget;
+    listed.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&listed.window));
+    QVERIFY(clickCell(table, cellWithText(table, "f200")));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      table->visualRect(cellWithText(table, "f201")).center());
+    const int scrolled = table->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    const auto chosenNames = [&] {
+        QStringList chosen;
+        for (const QTableWidgetItem* item : table->selectedItems())
+            chosen << item->text();
+        std::sort(chosen.begin(), chosen.end());
+        return chosen;
+    };
+    QCOMPARE(chosenNames(), (QStringList{"f200", "f201"}));
+
+    listed.program.writeData(databaseWithFiles({"f150"})); // quorvel-cli, say
+    QTRY_COMPARE_WITH_TIMEOUT(texts(table, 0, Gaps::Skipped), QStringList{"f150"}, 1000);
+    QCOMPARE(table->verticalScrollBar()->value(), scrolled);
+    QCOMPARE(chosenNames(), (QStringList{"f200", "f201"}));
+    QCOMPARE(table->currentItem()->text(), QStringLiteral("f201"));
+
+    QTest::mouseClick(listed.window.pushButton_2, Qt::LeftButton); // "编辑"
+    edit_file_window* editor = listed.window.form.get();
+    QVERIFY(editor && editor->fileNames() == (QStringList{"f200", "f201"}));
+    QVERIFY(doubleClickCell(editor->tableWidget, cellWithText(editor->tableWidget, "work")));
+    QTest::mouseClick(editor->pushButton_2, Qt::LeftButton);
+    QCOMPARE(texts(table, 0, Gaps::Skipped), (QStringList{"f150", "f200", "f201"}));
+    QCOMPARE(table->verticalScrollBar()->value(), scrolled);
+    QCOMPARE(chosenNames(), (QStringList{"f200", "f201"}));
+}
+
+// Each column has its filter; Escape empties it.
+void TestFolderWindow::filtersNarrowEachColumn() {
+    ListedFolder listed({"a.txt", "c.doc"}, {"a.txt", "b.txt", "c.doc", "D.TXT"});
+    QTableWidget* table = listed.window.tableWidget;
+    auto* tagged = listed.window.findChild<QLineEdit*>("taggedFilter");
+    auto* untagged = listed.window.findChild<QLineEdit*>("untaggedFilter");
+    QVERIFY(tagged && untagged);
+    listed.window.show();
+    listed.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&listed.window));
+    QTest::keyClick(&listed.window, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), tagged);
+    QTest::keyClicks(tagged, "DOC");
+    QCOMPARE(texts(table, 0, Gaps::Skipped), QStringList{"c.doc"});
+    QCOMPARE(texts(table, 1, Gaps::Skipped), (QStringList{"b.txt", "D.TXT"}));
+    QTest::keyClicks(untagged, "d");
+    QCOMPARE(texts(table, 1, Gaps::Skipped), QStringList{"D.TXT"});
+    QTest::keyClick(untagged, Qt::Key_Escape);
+    QTest::keyClick(tagged, Qt::Key_Escape);
+    QCOMPARE(texts(table, 0, Gaps::Skipped), (QStringList{"a.txt", "c.doc"}));
+    QCOMPARE(texts(table, 1, Gaps::Skipped), (QStringList{"b.txt", "D.TXT"}));
+    QVERIFY(listed.window.isVisible());
 }
 
 QTEST_MAIN(TestFolderWindow)

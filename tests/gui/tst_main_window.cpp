@@ -116,6 +116,7 @@ private slots:
     void undoAndRedoFromTheMenuAndKeys();
     void formIsLaidOut();
     void holdsOneDialogAtATime();
+    void tagWindowLeavesTheFolderWindowAndItsEditor();
     void failedSearchWindowKeepsTheHeldOne();
     void skinChoiceRestylesEveryWindow();
     void whiteRereadsTheEditedStyleSheet();
@@ -175,7 +176,7 @@ void TestMainWindow::formIsLaidOut() {
     QCOMPARE(entries[1]->text(), QStringLiteral("White"));
     QCOMPARE(entries[2]->text(), QStringLiteral("Dark"));
     QCOMPARE(entries[3]->text(), QStringLiteral("GrayDark"));
-    QCOMPARE(window.form.get(), nullptr);
+    QCOMPARE(window.form.data(), nullptr);
 }
 
 void TestMainWindow::holdsOneDialogAtATime() {
@@ -185,21 +186,28 @@ void TestMainWindow::holdsOneDialogAtATime() {
     select_window window;
 
     QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
-    QPointer<QDialog> tags = window.form.get();
+    QPointer<QDialog> tags = window.form.data();
     QVERIFY(qobject_cast<add_window*>(tags));
     QVERIFY(tags->isVisible());
 
-    QTest::mouseClick(window.pushButton_3, Qt::LeftButton); // the same button: a fresh window
-    QVERIFY(tags.isNull());
-    QPointer<QDialog> freshTags = window.form.get();
-    QVERIFY(qobject_cast<add_window*>(freshTags));
+    // The same button while it is open: the same window, brought forward.
+    QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
+    QCOMPARE(window.form.data(), tags.data());
 
+    // Each kind beside the others.
     QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
-    QVERIFY(freshTags.isNull());
-    QVERIFY(qobject_cast<edit_window*>(window.form.get()));
-
+    QPointer<QDialog> listing = window.form.data();
+    QVERIFY(qobject_cast<edit_window*>(listing));
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
-    QVERIFY(qobject_cast<search_window*>(window.form.get()));
+    QVERIFY(qobject_cast<search_window*>(window.form.data()));
+    for (QDialog* open : {tags.data(), listing.data(), window.form.data()})
+        QVERIFY(open && open->isVisible());
+
+    // One closed is opened afresh.
+    tags->close();
+    QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
+    QVERIFY(tags.isNull());
+    QVERIFY(qobject_cast<add_window*>(window.form.data()));
     QVERIFY(window.form->isVisible());
     QVERIFY(boxes.notices.isEmpty());
 }
@@ -210,12 +218,12 @@ void TestMainWindow::failedSearchWindowKeepsTheHeldOne() {
     RecordingInteraction boxes;
     select_window window;
     QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
-    QPointer<QDialog> held = window.form.get();
+    QPointer<QDialog> held = window.form.data();
 
     folder.removeData();
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
     QCOMPARE(boxes.notices, QStringList{QStringLiteral("请先自定义标签！")});
-    QCOMPARE(window.form.get(), held.data());
+    QCOMPARE(window.form.data(), held.data());
     QVERIFY(held && held->isVisible());
 }
 
@@ -226,7 +234,7 @@ void TestMainWindow::skinChoiceRestylesEveryWindow() {
     RecordingInteraction boxes;
     select_window window;
     QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
-    QWidget* open = window.form.get();
+    QWidget* open = window.form.data();
 
     choose(window.action2);
     QCOMPARE(qApp->styleSheet(), darkStyleSheet());
@@ -331,7 +339,7 @@ void TestMainWindow::dialogsFitTheScreen() {
     };
     for (const auto& [opener, formSize] : openers) {
         QTest::mouseClick(opener, Qt::LeftButton);
-        QWidget* dialog = main.form.get();
+        QWidget* dialog = main.form.data();
         QVERIFY2(dialog && dialog->isVisible(), qPrintable(boxes.notices.join('|')));
         const QString title = dialog->windowTitle();
         QVERIFY2(area.contains(dialog->frameGeometry()), qPrintable(title));
@@ -359,7 +367,7 @@ void TestMainWindow::closingEndsTheProgramWithItsDialogs() {
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     QTest::mouseClick(main.pushButton_2, Qt::LeftButton);
-    QPointer<edit_window> folderWindow = qobject_cast<edit_window*>(main.form.get());
+    QPointer<edit_window> folderWindow = qobject_cast<edit_window*>(main.form.data());
     QVERIFY(folderWindow);
     QTest::mouseClick(folderWindow->pushButton, Qt::LeftButton);
     QVERIFY(clickCell(folderWindow->tableWidget, cellWithText(folderWindow->tableWidget, "x.txt")));
@@ -603,7 +611,7 @@ void TestMainWindow::restoreBackupFromTheMenu() {
     TagStore(folder.jsonPath()).deleteTags({"b"}); // from another program: a backup is kept
     const QByteArray deleted = folder.readData();
     QTest::mouseClick(window.pushButton_3, Qt::LeftButton); // the tag window
-    auto* tags = qobject_cast<add_window*>(window.form.get());
+    auto* tags = qobject_cast<add_window*>(window.form.data());
     QVERIFY(tags);
     QCOMPARE(texts(tags->tableWidget), (QStringList{"c", "a"}));
 
@@ -647,7 +655,7 @@ void TestMainWindow::skinAndPlacesAreRemembered() {
         window.move(moved);
         QTest::mouseClick(window.pushButton_2, Qt::LeftButton); // the folder window
         boxes.folderAnswers << docs;
-        QTest::mouseClick(qobject_cast<edit_window*>(window.form.get())->pushButton,
+        QTest::mouseClick(qobject_cast<edit_window*>(window.form.data())->pushButton,
                           Qt::LeftButton);
         QTest::qWait(400); // the place is kept a moment after the last move
     } // the program ends
@@ -661,7 +669,7 @@ void TestMainWindow::skinAndPlacesAreRemembered() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.pos(), moved);
     QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
-    QTest::mouseClick(qobject_cast<edit_window*>(window.form.get())->pushButton, Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<edit_window*>(window.form.data())->pushButton, Qt::LeftButton);
     // The program folder, then the folder chosen before the end.
     QStringList starts;
     for (const QString& start : boxes.folderStarts)
@@ -720,7 +728,7 @@ void TestMainWindow::undoAndRedoFromTheMenuAndKeys() {
     QVERIFY(!undo->isEnabled() && !redo->isEnabled());
 
     QTest::mouseClick(window.pushButton_2, Qt::LeftButton); // the folder window
-    auto* listing = qobject_cast<edit_window*>(window.form.get());
+    auto* listing = qobject_cast<edit_window*>(window.form.data());
     QVERIFY(listing);
     QTest::mouseClick(listing->pushButton_3, Qt::LeftButton); // "保存"
     QVERIFY(!listing->isVisible());
@@ -747,6 +755,40 @@ void TestMainWindow::undoAndRedoFromTheMenuAndKeys() {
     QVERIFY2(boxes.notices[0].startsWith(QStringLiteral("无法撤销。")) &&
                  boxes.notices[0].contains(QStringLiteral("又被更改过")),
              qPrintable(boxes.notices[0]));
+}
+
+// A tag opened in the middle of tagging: the folder window keeps its folder
+// and its editor stays open, and the new tag is there in the editor.
+void TestMainWindow::tagWindowLeavesTheFolderWindowAndItsEditor() {
+    TestProgramFolder folder;
+    folder.writeData(R"({"mark_all": ["a"], "file_all": [], "mark": {"a": []}, "file": {}})");
+    RecordingInteraction boxes;
+    QTemporaryDir entries;
+    QFile(QDir(entries.path()).filePath("x.txt")).open(QIODevice::WriteOnly);
+    boxes.folderAnswers << entries.path();
+    select_window main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QTest::mouseClick(main.pushButton_2, Qt::LeftButton);
+    QPointer<edit_window> folderWindow = qobject_cast<edit_window*>(main.form.data());
+    QVERIFY(folderWindow);
+    QTest::mouseClick(folderWindow->pushButton, Qt::LeftButton);
+    QVERIFY(doubleClickCell(folderWindow->tableWidget,
+                            cellWithText(folderWindow->tableWidget, "x.txt")));
+    QPointer<edit_file_window> editor = folderWindow->form.get();
+    QVERIFY(editor && editor->isVisible());
+
+    QTest::mouseClick(main.pushButton_3, Qt::LeftButton);
+    auto* tags = qobject_cast<add_window*>(main.form.data());
+    QVERIFY(tags && tags->isVisible());
+    tags->lineEdit->setText("b");
+    QTest::mouseClick(tags->pushButton, Qt::LeftButton);
+
+    QVERIFY(folderWindow && folderWindow->isVisible());
+    QVERIFY(texts(folderWindow->tableWidget, 1, Gaps::Skipped).contains("x.txt"));
+    QVERIFY(editor && editor->isVisible());
+    QTRY_VERIFY(texts(editor->tableWidget).contains("b")); // shown as stored
+    folderWindow->waitForRecording();
 }
 
 int main(int argc, char* argv[]) {

@@ -212,18 +212,18 @@ void TestScaling::everyWindowShowsItsTextsWhole() {
 
     // Each dialog opened from its button, as a person opens it.
     QTest::mouseClick(main.pushButton, Qt::LeftButton);
-    auto* search = qobject_cast<search_window*>(main.form.get());
+    auto* search = qobject_cast<search_window*>(main.form.data());
     QVERIFY(search);
     check(search);
     QTest::mouseClick(search->pushButton_2, Qt::LeftButton); // the tag mode
     check(search);
 
     QTest::mouseClick(main.pushButton_3, Qt::LeftButton);
-    QVERIFY(qobject_cast<add_window*>(main.form.get()));
-    check(main.form.get());
+    QVERIFY(qobject_cast<add_window*>(main.form.data()));
+    check(main.form.data());
 
     QTest::mouseClick(main.pushButton_2, Qt::LeftButton);
-    auto* folderWindow = qobject_cast<edit_window*>(main.form.get());
+    auto* folderWindow = qobject_cast<edit_window*>(main.form.data());
     QVERIFY(folderWindow);
     QTest::mouseClick(folderWindow->pushButton, Qt::LeftButton);
     QCOMPARE(folderWindow->tableWidget->rowCount(), 3);

@@ -576,21 +576,24 @@ private slots:
         QVERIFY(boxes->notices.isEmpty());
     }
 
-    // The main window reports the failure and keeps the window it held.
+    // The main window keeps the window it holds, which says why it cannot
+    // show the data now.
     void constructionFailsThroughMainWindow_data() { constructionFails_data(); }
 
     void constructionFailsThroughMainWindow() {
         QFETCH(QByteArray, data);
         select_window main;
         press(main.pushButton);
-        QDialog* held = main.form.get();
+        QDialog* held = main.form.data();
         QVERIFY(qobject_cast<search_window*>(held));
         QVERIFY(held->isVisible());
 
         writeData(data);
         press(main.pushButton);
-        QCOMPARE(boxes->notices, QStringList{QStringLiteral("请先自定义标签！")});
-        QCOMPARE(main.form.get(), held);
+        QCOMPARE(boxes->notices.size(), 1);
+        QVERIFY2(boxes->notices[0].startsWith(QStringLiteral("无法读取数据。\n")),
+                 qPrintable(boxes->notices[0]));
+        QCOMPARE(main.form.data(), held);
         QVERIFY(held->isVisible());
         int shown = 0;
         for (QWidget* widget : QApplication::topLevelWidgets())

@@ -32,7 +32,7 @@ void TestWalkthrough::tagAFileAndFindItAgain() {
 
     // The tag definitions window: type work, save.
     QTest::mouseClick(main.pushButton_3, Qt::LeftButton);
-    auto* tags = qobject_cast<add_window*>(main.form.get());
+    auto* tags = qobject_cast<add_window*>(main.form.data());
     QVERIFY(tags);
     QTest::keyClicks(tags->lineEdit, QStringLiteral("work"));
     QTest::mouseClick(tags->pushButton, Qt::LeftButton);
@@ -42,7 +42,7 @@ void TestWalkthrough::tagAFileAndFindItAgain() {
 
     // The folder window: pick the folder, everything is untagged.
     QTest::mouseClick(main.pushButton_2, Qt::LeftButton);
-    auto* files = qobject_cast<edit_window*>(main.form.get());
+    auto* files = qobject_cast<edit_window*>(main.form.data());
     QVERIFY(files);
     boxes.folderAnswers << documents.path();
     QTest::mouseClick(files->pushButton, Qt::LeftButton);
@@ -78,7 +78,7 @@ void TestWalkthrough::tagAFileAndFindItAgain() {
 
     // The search window: tag mode, click work, start.
     QTest::mouseClick(main.pushButton, Qt::LeftButton);
-    auto* search = qobject_cast<search_window*>(main.form.get());
+    auto* search = qobject_cast<search_window*>(main.form.data());
     QVERIFY(search);
     QCOMPARE(search->listWidget->item(0)->text(), QStringLiteral("report.docx"));
     QTest::mouseClick(search->pushButton_2, Qt::LeftButton);
@@ -141,10 +141,11 @@ void TestWalkthrough::sameSessionByKeyboardAlone() {
     main.show();
     QVERIFY(bringToFront(&main));
 
-    // The tag definitions window: type work, Return saves it.
+    // The tag definitions window, by Return on its button: type work, Return
+    // saves it.
     QVERIFY(tabTo(main.pushButton_3));
-    press(Qt::Key_Space);
-    auto* tags = qobject_cast<add_window*>(main.form.get());
+    press(Qt::Key_Return);
+    auto* tags = qobject_cast<add_window*>(main.form.data());
     QVERIFY(tags && bringToFront(tags));
     QCOMPARE(QApplication::focusWidget(), tags->lineEdit);
     QTest::keyClicks(tags->lineEdit, QStringLiteral("work"));
@@ -156,11 +157,11 @@ void TestWalkthrough::sameSessionByKeyboardAlone() {
     QVERIFY(!tags->isVisible());
 
     // The folder window: choose the folder, then report.docx with the arrows
-    // and Return; Return chose it and pressed no button.
+    // and Return, which opens the editor for it.
     QVERIFY(bringToFront(&main));
     QVERIFY(tabTo(main.pushButton_2));
     press(Qt::Key_Space);
-    auto* files = qobject_cast<edit_window*>(main.form.get());
+    auto* files = qobject_cast<edit_window*>(main.form.data());
     QVERIFY(files && bringToFront(files));
     boxes.folderAnswers << documents.path();
     QVERIFY(tabTo(files->pushButton));
@@ -173,11 +174,6 @@ void TestWalkthrough::sameSessionByKeyboardAlone() {
     QCOMPARE(files->label_8->text(), QString()); // the arrows only move
     press(Qt::Key_Return);
     QCOMPARE(boxes.folderStarts.size(), 1); // the chooser did not open again
-    QCOMPARE(files->label_8->text(), QStringLiteral("report.docx"));
-    press(Qt::Key_Tab); // leaves the table at once
-    QVERIFY(QApplication::focusWidget() != files->tableWidget);
-    QVERIFY(tabTo(files->pushButton_2));
-    press(Qt::Key_Space);
 
     // The editor: work chosen with Return in the left table, then OK.
     edit_file_window* editor = files->form.get();
@@ -193,7 +189,7 @@ void TestWalkthrough::sameSessionByKeyboardAlone() {
         QByteArray(R"({"mark_all": ["work"], "file_all": ["report.docx"], )"
                    R"("mark": {"work": ["report.docx"]}, "file": {"report.docx": ["work"]}})"));
     QVERIFY(tabTo(editor->pushButton_2));
-    press(Qt::Key_Space);
+    press(Qt::Key_Return);
     QVERIFY(!editor->isVisible());
     QCOMPARE(texts(files->tableWidget, 0, Gaps::Skipped),
              QStringList{QStringLiteral("report.docx")});
@@ -211,7 +207,7 @@ void TestWalkthrough::sameSessionByKeyboardAlone() {
     QVERIFY(bringToFront(&main));
     QVERIFY(tabTo(main.pushButton));
     press(Qt::Key_Space);
-    auto* search = qobject_cast<search_window*>(main.form.get());
+    auto* search = qobject_cast<search_window*>(main.form.data());
     QVERIFY(search && bringToFront(search));
     QVERIFY(tabTo(search->pushButton_2));
     press(Qt::Key_Space);

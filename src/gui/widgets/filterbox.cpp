@@ -52,11 +52,14 @@ void placeAbove(QWidget* box, QWidget* view) {
 } // namespace
 
 FilterBox::FilterBox(QAbstractItemView* view, const QString& objectName)
-    : QLineEdit(view->parentWidget()) {
+    : FilterBox(view->parentWidget(), objectName) {
+    placeAbove(this, view);
+}
+
+FilterBox::FilterBox(QWidget* parent, const QString& objectName) : QLineEdit(parent) {
     setObjectName(objectName);
     setPlaceholderText(QStringLiteral("筛选…（Ctrl+F）"));
     setClearButtonEnabled(true);
-    placeAbove(this, view);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         ascii_ = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; });
         asciiLower_ = ascii_ ? text.toLatin1() : QByteArray();
@@ -64,7 +67,7 @@ FilterBox::FilterBox(QAbstractItemView* view, const QString& objectName)
             c = lowerAscii(c);
     });
     // The first box of a window answers Ctrl+F.
-    QWidget* const window = view->window();
+    QWidget* const window = parent->window();
     if (!window->findChild<QShortcut*>(QStringLiteral("filterShortcut"))) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_F), window);
         shortcut->setObjectName(QStringLiteral("filterShortcut"));

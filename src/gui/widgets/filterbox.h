@@ -19,6 +19,8 @@ class FilterBox : public QLineEdit {
 public:
     // Put above `view`, in the view's place in its layout.
     FilterBox(QAbstractItemView* view, const QString& objectName);
+    // Placed by the caller, in `window` (or a widget of it).
+    FilterBox(QWidget* parent, const QString& objectName);
 
     bool isOn() const { return !text().isEmpty(); }
     bool admits(const QString& text) const;

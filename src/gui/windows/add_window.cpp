@@ -9,6 +9,7 @@
 #include "storeerror.h"
 #include "tablefill.h"
 #include "tagrules.h"
+#include "storedviews.h"
 #include "tagstore.h"
 #include "undocommands.h"
 
@@ -27,6 +28,7 @@ add_window::add_window() : QDialog(nullptr) {
     connect(&counts_, &QFutureWatcherBase::finished, this,
             [this] { setFileCounts(tableWidget, counts_.result()); });
     UndoCommands::instance().attachTo(this);
+    followDataFileChanges();
     // The list is filled before anything else exists or is connected.
     search();
     label_5 = std::make_unique<QLabel>();
@@ -104,6 +106,10 @@ void add_window::showStored(bool creatingFile) {
             return QHash<QString, int>(); // the list stands without them
         }
     }));
+}
+
+void add_window::followStored() {
+    showStoredAfterFailure();
 }
 
 void add_window::showStoredAfterFailure() {

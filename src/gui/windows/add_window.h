@@ -25,6 +25,9 @@ public:
     // Refills the list from data.json, newest tag first; creates the file as
     // the empty database when it is missing.
     void search();
+    // The same when data.json changed elsewhere: never creating it, and
+    // silent when it cannot be read (the next change tells why).
+    void followStored();
 
     // Holds the text of the cell last clicked: the tag that the context menu
     // renames. Made without a parent and never shown.

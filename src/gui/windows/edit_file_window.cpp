@@ -12,6 +12,7 @@
 #include "storeerror.h"
 #include "tablefill.h"
 #include "tagrules.h"
+#include "storedviews.h"
 #include "tagstore.h"
 #include "undocommands.h"
 
@@ -59,6 +60,7 @@ edit_file_window::edit_file_window(const TagsWithFiles& tags) : QDialog(nullptr)
     filter_->installEventFilter(this);
     filter_->setFocus();
     UndoCommands::instance().attachTo(this);
+    followDataFileChanges();
     // The file name is shown as it is: a '<' in it is no markup.
     label->setTextFormat(Qt::PlainText);
     label_4 = std::make_unique<QLabel>();

@@ -5,19 +5,25 @@
 #include "edit_file_window.h"
 #include "elidedlabel.h"
 #include "failurenotice.h"
+#include "filterbox.h"
 #include "interaction.h"
 #include "itemviews.h"
+#include "naturalorder.h"
 #include "remembered.h"
 #include "tablefill.h"
+#include "storedviews.h"
 #include "tagstore.h"
 #include "undocommands.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QModelIndex>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
 #include <QTableWidget>
 #include <QtConcurrent>
 #include <algorithm>
@@ -36,6 +42,7 @@ const QStringList& headerLabels() {
 edit_window::edit_window() : QDialog(nullptr) {
     setupUi(this);
     UndoCommands::instance().attachTo(this);
+    followDataFileChanges();
     // The folder path is shown as it is: a '<' in it is no markup.
     label_2->setTextFormat(Qt::PlainText);
     shownFolder_ = new ElidedLabel(label_2);
@@ -50,7 +57,24 @@ edit_window::edit_window() : QDialog(nullptr) {
     // Several entries, in either column, are chosen with Ctrl and Shift.
     tableWidget->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tableWidget->setSelectionBehavior(QAbstractItemView::SelectItems);
-    setUpItemView(tableWidget, [this](const QModelIndex& index) { click(index); });
+    // Return on the highlighted entries opens the editor for them.
+    setUpItemView(tableWidget, [this](const QModelIndex&) { edit_mark(); });
+    // A filter above each column.
+    taggedFilter_ = new FilterBox(frame_2, QStringLiteral("taggedFilter"));
+    untaggedFilter_ = new FilterBox(frame_2, QStringLiteral("untaggedFilter"));
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(taggedFilter_);
+    filters->addWidget(untaggedFilter_);
+    gridLayout_2->addLayout(filters, 2, 1);
+    for (FilterBox* filter : {taggedFilter_, untaggedFilter_})
+        connect(filter, &QLineEdit::textChanged, this, [this] { showEntries(choice()); });
+    // The path's button, the filters, the table, then the buttons below it.
+    setTabOrder(pushButton, taggedFilter_);
+    setTabOrder(taggedFilter_, untaggedFilter_);
+    setTabOrder(untaggedFilter_, tableWidget);
+    setTabOrder(tableWidget, pushButton_2);
+    setTabOrder(pushButton_2, pushButton_3);
+    setTabOrder(pushButton_3, pushButton_4);
     returnPressesFocusedButton(this);
     tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     label_8 = std::make_unique<QLabel>();
@@ -97,13 +121,17 @@ void edit_window::set_tab() {
     // The listing before has recorded where its files are, and holds nothing
     // more, before this one starts.
     waitForRecording();
-    // The entry highlighted stays highlighted when its folder is listed again
-    // (after the editor's OK it moves to the tagged column); in another
-    // folder nothing is chosen.
-    const QTableWidgetItem* current = tableWidget->currentItem();
-    const QString highlighted = folder_ == listed_ && current ? current->text() : QString();
+    // A folder listed again keeps the user's place: the entries highlighted
+    // stay so (after the editor's OK they move to the tagged column), and
+    // the view stays where it was scrolled; in another folder nothing is
+    // chosen.
+    const bool again = folder_ == listed_;
+    const Choice kept = again ? choice() : Choice();
+    const int scrolled = again ? tableWidget->verticalScrollBar()->value() : 0;
+    const int scrolledAcross = again ? tableWidget->horizontalScrollBar()->value() : 0;
     listed_ = folder_;
     label_8->clear();
+    split_ = FolderSplit();
     tableWidget->setCurrentIndex(QModelIndex());
     tableWidget->clear();
     tableWidget->setHorizontalHeaderLabels(headerLabels());
@@ -122,15 +150,17 @@ void edit_window::set_tab() {
     } catch (const std::exception&) {
         return;
     }
-    putColumn(tableWidget, split.entries, split.tagged, 0);
-    putColumn(tableWidget, split.entries, split.untagged, 1);
-    if (!highlighted.isEmpty())
-        if (const QList<QTableWidgetItem*> found =
-                tableWidget->findItems(highlighted, Qt::MatchExactly);
-            !found.isEmpty()) {
-            tableWidget->setCurrentItem(found.front());
-            label_8->setText(highlighted);
-        }
+    // By name, as Explorer and the file managers show a folder.
+    const NameList& names = *split.entries;
+    const auto byName = [&](std::uint32_t a, std::uint32_t b) {
+        return naturallyBefore(names.at(a), names.at(b));
+    };
+    std::sort(split.tagged.begin(), split.tagged.end(), byName);
+    std::sort(split.untagged.begin(), split.untagged.end(), byName);
+    split_ = split;
+    showEntries(kept);
+    tableWidget->verticalScrollBar()->setValue(scrolled);
+    tableWidget->horizontalScrollBar()->setValue(scrolledAcross);
     // Where these tagged files are, for the search window to lead back to.
     // The views point into the listed names, which `entries` keeps.
     recordingTold_ = false;
@@ -143,6 +173,63 @@ void edit_window::set_tab() {
             }
             return QString();
         }));
+}
+
+edit_window::Choice edit_window::choice() const {
+    Choice choice;
+    if (const QTableWidgetItem* current = tableWidget->currentItem())
+        choice.highlighted = current->text();
+    for (const QTableWidgetItem* item : tableWidget->selectedItems())
+        choice.chosen.insert(item->text());
+    return choice;
+}
+
+// The listed entries that the filters admit, from the top of each column.
+void edit_window::showEntries(const Choice& kept) {
+    const NameList& names = *split_.entries;
+    const auto admitted = [&](const std::vector<std::uint32_t>& which, const FilterBox* filter) {
+        if (!filter->isOn())
+            return which;
+        std::vector<std::uint32_t> shown;
+        for (const std::uint32_t entry : which)
+            if (filter->admitsUtf8(names.at(entry)))
+                shown.push_back(entry);
+        return shown;
+    };
+    label_8->clear();
+    tableWidget->setCurrentIndex(QModelIndex());
+    tableWidget->clearContents();
+    tableWidget->setRowCount(int(names.size()));
+    putColumn(tableWidget, split_.entries, admitted(split_.tagged, taggedFilter_), 0);
+    putColumn(tableWidget, split_.entries, admitted(split_.untagged, untaggedFilter_), 1);
+    if (!kept.highlighted.isEmpty() || !kept.chosen.isEmpty())
+        keepChoice(kept.highlighted, kept.chosen);
+}
+
+void edit_window::keepChoice(const QString& highlighted, const QSet<QString>& chosen) {
+    QTableWidgetItem* current = nullptr;
+    QItemSelection selection;
+    for (int column = 0; column < 2; ++column)
+        for (int row = 0; row < tableWidget->rowCount(); ++row) {
+            QTableWidgetItem* item = tableWidget->item(row, column);
+            if (!item)
+                break; // a column is filled from the top
+            const QString text = item->text();
+            if (!current && text == highlighted)
+                current = item;
+            if (chosen.contains(text)) {
+                const QModelIndex index = tableWidget->model()->index(row, column);
+                selection.select(index, index);
+            }
+        }
+    if (current) {
+        // Made current without moving the view: its place is put back next.
+        tableWidget->selectionModel()->setCurrentIndex(
+            tableWidget->model()->index(current->row(), current->column()),
+            QItemSelectionModel::NoUpdate);
+        label_8->setText(highlighted);
+    }
+    tableWidget->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void edit_window::click(const QModelIndex& index) {

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "dialogtr.h"
+#include "storetypes.h"
 #include "ui_edit_file.h"
 
 #include <QDialog>
 #include <QFutureWatcher>
+#include <QSet>
 #include <QString>
 #include <memory>
 
 class ElidedLabel;
+class FilterBox;
 class QLabel;
 class QModelIndex;
 class edit_file_window;
@@ -53,6 +56,22 @@ private:
     // The highlighted entries, each with the folder listed.
     QList<EditedFile> chosenEntries() const;
     void editEntries(const QList<EditedFile>& entries);
+    // What the user has highlighted, by the entries' names.
+    struct Choice {
+        QString highlighted; // the current entry
+        QSet<QString> chosen;
+    };
+    Choice choice() const;
+    // Fills the columns with the entries listed that the filters admit,
+    // `kept` highlighted again.
+    void showEntries(const Choice& kept);
+    // Makes `highlighted` current again and chooses `chosen`, by their names.
+    void keepChoice(const QString& highlighted, const QSet<QString>& chosen);
+
+    FilterBox* taggedFilter_ = nullptr;
+    FilterBox* untaggedFilter_ = nullptr;
+    // The last listing, each column by name: what the filters narrow.
+    FolderSplit split_;
 
     // The folder listed: the last folder choice, in Qt's form; empty before the
     // first choice and after a cancelled one. The path label's placeholder is

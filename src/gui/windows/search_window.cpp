@@ -10,6 +10,7 @@
 #include "itemviews.h"
 #include "listfill.h"
 #include "tablefill.h"
+#include "storedviews.h"
 #include "tagstore.h"
 #include "undocommands.h"
 
@@ -33,6 +34,7 @@ QStringList rowTexts(const QListWidget* list) {
 search_window::search_window() : QDialog(nullptr) {
     setupUi(this);
     UndoCommands::instance().attachTo(this);
+    followDataFileChanges();
     connectClicks(this, {{pushButton, &search_window::search_by_filename},
                          {pushButton_2, &search_window::search_by_markname},
                          {pushButton_3, &search_window::start_search},

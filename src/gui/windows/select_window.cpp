@@ -18,6 +18,7 @@
 select_window::select_window() : QMainWindow(nullptr) {
     setupUi(this);
     UndoCommands::instance().attachTo(this);
+    followDataFileChanges();
     connectClicks(this, {{pushButton_3, &select_window::add_show},
                          {pushButton_2, &select_window::edit_show},
                          {pushButton, &select_window::search_show}});
@@ -51,27 +52,40 @@ select_window::~select_window() = default;
 void select_window::closeEvent(QCloseEvent* event) {
     // The dialogs go with the main window, and with them the program: none
     // is left on screen without the window that leads back to the others.
-    form.reset();
+    tagWindow.reset();
+    folderWindow.reset();
+    searchWindow.reset();
     QMainWindow::closeEvent(event);
 }
 
-void select_window::hold(std::unique_ptr<QDialog> window) {
-    form = std::move(window);
-    remembered::showWhereItWas(form.get());
+template <class Dialog, class Make>
+void select_window::open(std::unique_ptr<Dialog>& held, Make made) {
+    if (held && held->isVisible()) {
+        showStoredDataEverywhere();
+        held->raise();
+        held->activateWindow();
+        form = held.get();
+        return;
+    }
+    // Made before the one closed goes: a window that cannot be made keeps it.
+    std::unique_ptr<Dialog> fresh = made();
+    held = std::move(fresh);
+    form = held.get();
+    remembered::showWhereItWas(held.get());
 }
 
 void select_window::add_show() {
     // The tag window reports a list it cannot read itself, and opens regardless.
-    hold(std::make_unique<add_window>());
+    open(tagWindow, [] { return std::make_unique<add_window>(); });
 }
 
 void select_window::edit_show() {
-    hold(std::make_unique<edit_window>());
+    open(folderWindow, [] { return std::make_unique<edit_window>(); });
 }
 
 void select_window::search_show() {
     try {
-        hold(std::make_unique<search_window>());
+        open(searchWindow, [] { return std::make_unique<search_window>(); });
     } catch (const std::exception&) {
         interaction().notice(this, QStringLiteral("请先自定义标签！"));
     }

@@ -4,10 +4,18 @@
 
 #include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
-// The main window: three buttons, each opening a fresh dialog that replaces
-// the one held before.
+class add_window;
+class edit_window;
+class search_window;
+
+// The main window: three buttons, each opening its dialog. It holds one
+// dialog of each kind, side by side: the tag window opened while tagging in
+// the folder window leaves that window and its editor as they are. A button
+// whose dialog is open brings it to the front, showing the data as stored;
+// one closed is opened afresh.
 class select_window : public QMainWindow, public Ui_MainWindow {
     Q_OBJECT
 
@@ -15,9 +23,12 @@ public:
     select_window();
     ~select_window() override;
 
-    // The one dialog the main window holds; replacing it closes the one before,
-    // with whatever that dialog holds in turn.
-    std::unique_ptr<QDialog> form;
+    // The dialogs it holds, each with whatever it holds in turn; `form` is
+    // the one opened or brought to the front last.
+    std::unique_ptr<add_window> tagWindow;
+    std::unique_ptr<edit_window> folderWindow;
+    std::unique_ptr<search_window> searchWindow;
+    QPointer<QDialog> form;
     // On Windows the menu "资源管理器" with action4 and action5; else none.
     QMenu* explorerMenu = nullptr;
     // The menu "编辑": undo and redo (UndoCommands), then "恢复备份…"
@@ -46,7 +57,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void hold(std::unique_ptr<QDialog> window);
+    // Brings `held` to the front when it is open, else opens `made()` there.
+    template <class Dialog, class Make>
+    void open(std::unique_ptr<Dialog>& held, Make made);
     void showShellRegistration();
     void changeShellRegistration(bool add);
 };
