@@ -4,6 +4,7 @@
 #include "search_window.h"
 #include "select_window.h"
 #include "storeerror.h"
+#include "filecounts.h"
 #include "tagstore.h"
 #include "testdata.h"
 #include "views.h"
@@ -12,6 +13,8 @@
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QScrollBar>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -99,6 +102,10 @@ class TestSearchWindow : public QObject {
 
 private slots:
     void undoByKeysShowsTheTagsAgain();
+    void filterFindsNamesByPart();
+    void chosenTagsIncludeOrExclude_data();
+    void chosenTagsIncludeOrExclude();
+    void tagsShowTheirFileCounts();
 
     void init() {
         folder = std::make_unique<TestProgramFolder>();
@@ -126,8 +133,9 @@ private slots:
                 names.append(widget->objectName());
         QCOMPARE(names, (QStringList{"groupBox", "pushButton", "pushButton_2", "pushButton_3",
                                      "pushButton_4", "groupBox_3", "frame", "listWidget_2",
-                                     "line_2", "listWidget", "label", "label_2", "line", "frame_2",
-                                     "label_3", "tableWidget", "label_4"}));
+                                     "line_2", "listWidget", "label", "label_2", "listFilter",
+                                     "allTags", "anyTag", "line", "frame_2", "label_3",
+                                     "tableWidget", "label_4"}));
 
         QCOMPARE(window.groupBox->title(), QStringLiteral("菜单"));
         QCOMPARE(window.groupBox_3->title(), QStringLiteral("筛选"));
@@ -156,7 +164,11 @@ private slots:
         };
         QCOMPARE(cell(window.gridLayout, window.label), (QList<int>{0, 0, 1, 1}));
         QCOMPARE(cell(window.gridLayout, window.label_2), (QList<int>{0, 2, 1, 1}));
-        QCOMPARE(cell(window.gridLayout, window.listWidget), (QList<int>{1, 0, 1, 1}));
+        // The left list stands under its filter, where the form puts the list.
+        QLayout* left = window.gridLayout->itemAtPosition(1, 0)->layout();
+        QVERIFY(left && left->count() == 2);
+        QCOMPARE(left->itemAt(0)->widget(), window.findChild<QWidget*>("listFilter"));
+        QCOMPARE(left->itemAt(1)->widget(), window.listWidget);
         QCOMPARE(cell(window.gridLayout, window.line_2), (QList<int>{1, 1, 1, 1}));
         QCOMPARE(cell(window.gridLayout, window.listWidget_2), (QList<int>{1, 2, 1, 1}));
         QCOMPARE(cell(window.gridLayout_2, window.frame), (QList<int>{0, 0, 1, 1}));
@@ -365,8 +377,8 @@ private slots:
     }
 
     // The keys that move in a list choose nothing, open nothing and show
-    // nothing; Return does what a click does (a double-click in the chosen
-    // list) on the row they led to, and presses no button.
+    // nothing; Return does what a click does on the row they led to, and
+    // presses no button.
     void keyboardMovesWithoutChoosing() {
         QFETCH(QString, list);
         QFETCH(QKeySequence, keys);
@@ -391,7 +403,7 @@ private slots:
         const QString text = view->item(row)->text();
         QTest::keyClick(view, Qt::Key_Return);
         if (list == "chosen")
-            chosen.removeOne(text);
+            chosen[row] = QStringLiteral("不含：") + text; // switched, as a click does
         else
             chosen = QStringList{text};
         QCOMPARE(texts(window.listWidget_2), chosen);
@@ -714,6 +726,102 @@ void TestSearchWindow::undoByKeysShowsTheTagsAgain() {
     QCOMPARE(folder->readData(), kData);
     QCOMPARE(texts(window.listWidget), listed);
     QCOMPARE(boxes->notices, QStringList());
+}
+
+namespace {
+
+QStringList shownRows(const QListWidget* list) {
+    QStringList shown;
+    for (int row = 0; row < list->count(); ++row)
+        if (!list->isRowHidden(row))
+            shown << list->item(row)->text();
+    return shown;
+}
+
+} // namespace
+
+// "文件名筛选" readies the filter: typing finds the names holding the text,
+// in any case, and the count follows; in tag mode it narrows the tags.
+void TestSearchWindow::filterFindsNamesByPart() {
+    search_window window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* filter = window.findChild<QLineEdit*>("listFilter");
+    QVERIFY(filter);
+    press(window.pushButton);
+    QCOMPARE(QApplication::focusWidget(), filter);
+    QTest::keyClicks(filter, "DOC");
+    QCOMPARE(shownRows(window.listWidget), (QStringList{"alpha.doc", "zeta.doc", "alpha.doc"}));
+    QCOMPARE(window.label_4->text(), QStringLiteral("共 3 个文件"));
+    QTest::keyClick(filter, Qt::Key_Escape);
+    QCOMPARE(shownRows(window.listWidget), kRecorded);
+
+    press(window.pushButton_2);
+    QTest::keyClicks(filter, "a");
+    QCOMPARE(shownRows(window.listWidget), (QStringList{"A", "alpha.doc"}));
+    QVERIFY(clickLeft(window, "alpha.doc"));
+    QCOMPARE(texts(window.listWidget_2), QStringList{"alpha.doc"});
+}
+
+void TestSearchWindow::chosenTagsIncludeOrExclude_data() {
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<QStringList>("excluded"); // clicked once more among the chosen
+    QTest::addColumn<bool>("any");
+    QTest::addColumn<QStringList>("results");
+    QTest::newRow("A, not B") << QStringList{"A", "B"} << QStringList{"B"} << false
+                              << QStringList{"alpha.doc"};
+    QTest::newRow("B or 工作") << QStringList{"B", "工作"} << QStringList{} << true
+                              << QStringList{"zeta.doc", "mid.png"};
+    QTest::newRow("C or 工作, not B")
+        << QStringList{"C", "工作", "B"} << QStringList{"B"} << true << QStringList{kNoResult};
+    QTest::newRow("only not A") << QStringList{"A"} << QStringList{"A"} << false
+                                << QStringList{"empty.txt"};
+    QTest::newRow("excluded twice is included")
+        << QStringList{"A", "C"} << QStringList{"C", "C"} << false << QStringList{"zeta.doc"};
+}
+
+// A click on a chosen tag switches it to "不含：" and back; "任一" finds the
+// files with any one of the included tags; an excluded tag keeps a file out.
+void TestSearchWindow::chosenTagsIncludeOrExclude() {
+    QFETCH(QStringList, chosen);
+    QFETCH(QStringList, excluded);
+    QFETCH(bool, any);
+    QFETCH(QStringList, results);
+    search_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(chooseTags(window, chosen));
+    for (const QString& tag : excluded) {
+        QModelIndex cell = cellWithText(window.listWidget_2, tag);
+        if (!cell.isValid())
+            cell = cellWithText(window.listWidget_2, QStringLiteral("不含：") + tag);
+        QVERIFY(clickCell(window.listWidget_2, cell));
+    }
+    if (excluded.size() == 1)
+        QVERIFY(texts(window.listWidget_2).contains(QStringLiteral("不含：") + excluded.front()));
+    auto* anyTag = window.findChild<QRadioButton*>("anyTag");
+    auto* allTags = window.findChild<QRadioButton*>("allTags");
+    QVERIFY(anyTag && allTags && allTags->isChecked());
+    if (any)
+        QTest::mouseClick(anyTag, Qt::LeftButton, {}, QPoint(4, anyTag->height() / 2));
+    QCOMPARE(anyTag->isChecked(), any);
+    press(window.pushButton_3);
+    QCOMPARE(texts(window.tableWidget, 0, Gaps::Skipped), results);
+}
+
+void TestSearchWindow::tagsShowTheirFileCounts() {
+    search_window window;
+    press(window.pushButton_2);
+    const auto countOf = [&](const QString& tag) {
+        const QModelIndex cell = cellWithText(window.listWidget, tag);
+        return cell.isValid() ? cell.data(kFileCountRole) : QVariant();
+    };
+    QTRY_COMPARE(countOf("A"), QVariant(3));
+    QCOMPARE(countOf("B"), QVariant(2));
+    QCOMPARE(countOf("D"), QVariant(0));
+    QCOMPARE(countOf(QStringLiteral("工作")), QVariant(1));
+    QCOMPARE(texts(window.listWidget), kTags);
 }
 
 QTEST_MAIN(TestSearchWindow)

@@ -22,3 +22,10 @@ void putNames(QListWidget* list, const std::shared_ptr<const NameList>& names) {
     for (std::size_t i = 0; i < names->size(); ++i)
         list->addItem(new NameListEntry(shared, static_cast<std::uint32_t>(i)));
 }
+
+void putNames(QListWidget* list, const std::shared_ptr<const NameList>& names,
+              const std::vector<std::uint32_t>& which) {
+    const boost::intrusive_ptr<const SharedNames> shared(new SharedNames(names));
+    for (const std::uint32_t i : which)
+        list->addItem(new NameListEntry(shared, i));
+}

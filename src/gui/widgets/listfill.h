@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class QListWidget;
 struct NameList;
@@ -10,3 +12,6 @@ struct NameList;
 // a list of a million names then costs no million texts. To whoever reads
 // them they are items like any other; a text set on one replaces its name.
 void putNames(QListWidget* list, const std::shared_ptr<const NameList>& names);
+// The same for the names `which` of `names` only, in that order.
+void putNames(QListWidget* list, const std::shared_ptr<const NameList>& names,
+              const std::vector<std::uint32_t>& which);

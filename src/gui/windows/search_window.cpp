@@ -1,10 +1,15 @@
 #include "search_window.h"
 
 #include <QDir>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QRadioButton>
 #include <QtConcurrent>
 
 #include "buttons.h"
 #include "failurenotice.h"
+#include "filecounts.h"
+#include "filterbox.h"
 #include "filemanager.h"
 #include "interaction.h"
 #include "itemviews.h"
@@ -21,18 +26,48 @@ QStringList resultHeader() {
     return {QStringLiteral("搜索结果")};
 }
 
-QStringList rowTexts(const QListWidget* list) {
-    QStringList texts;
-    texts.reserve(list->count());
+// A chosen tag's name, and whether it is excluded; the row shows it so.
+constexpr int kChosenTagRole = Qt::UserRole;
+constexpr int kExcludedRole = Qt::UserRole + 1;
+
+QString chosenTag(const QListWidgetItem* item) {
+    return item->data(kChosenTagRole).toString();
+}
+
+QStringList chosenTags(const QListWidget* list) {
+    QStringList tags;
+    tags.reserve(list->count());
     for (int row = 0; row < list->count(); ++row)
-        texts.append(list->item(row)->text());
-    return texts;
+        tags.append(chosenTag(list->item(row)));
+    return tags;
+}
+
+void showExcluded(QListWidgetItem* item, bool excluded) {
+    item->setData(kExcludedRole, excluded);
+    item->setText(excluded ? QStringLiteral("不含：") + chosenTag(item) : chosenTag(item));
+    item->setToolTip(excluded ? QStringLiteral("找到的文件都没有这个标签（单击改为“包含”）")
+                              : QStringLiteral("找到的文件带有这个标签（单击改为“不含”）"));
 }
 
 } // namespace
 
 search_window::search_window() : QDialog(nullptr) {
     setupUi(this);
+    filter_ = new FilterBox(listWidget, QStringLiteral("listFilter"));
+    connect(filter_, &QLineEdit::textChanged, this, &search_window::narrowList);
+    allTags_ = new QRadioButton(QStringLiteral("全部"), frame);
+    allTags_->setObjectName(QStringLiteral("allTags"));
+    allTags_->setToolTip(QStringLiteral("找带有全部“包含”标签的文件"));
+    anyTag_ = new QRadioButton(QStringLiteral("任一"), frame);
+    anyTag_->setObjectName(QStringLiteral("anyTag"));
+    anyTag_->setToolTip(QStringLiteral("找至少带有一个“包含”标签的文件"));
+    allTags_->setChecked(true);
+    auto* joins = new QHBoxLayout;
+    joins->addStretch();
+    joins->addWidget(allTags_);
+    joins->addWidget(anyTag_);
+    joins->addStretch();
+    gridLayout->addLayout(joins, 2, 2);
     UndoCommands::instance().attachTo(this);
     followDataFileChanges();
     connectClicks(this, {{pushButton, &search_window::search_by_filename},
@@ -41,13 +76,16 @@ search_window::search_window() : QDialog(nullptr) {
                          {pushButton_4, &search_window::clear_search}});
     connect(listWidget, &QListWidget::itemClicked, this, &search_window::list1_clicked);
     connect(listWidget_2, &QListWidget::itemDoubleClicked, this, &search_window::list2_clicked);
+    connect(listWidget_2, &QListWidget::itemClicked, this, &search_window::switchChosen);
+    // Delete removes the chosen tag under the keyboard.
+    listWidget_2->installEventFilter(this);
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUpItemView(
         listWidget,
         [this](const QModelIndex& index) { list1_clicked(listWidget->item(index.row())); },
         [this](const QModelIndex& index) { return knownFoldersText(fileNameAt(index, false)); });
     setUpItemView(listWidget_2, [this](const QModelIndex& index) {
-        list2_clicked(listWidget_2->item(index.row()));
+        switchChosen(listWidget_2->item(index.row()));
     });
     // Return on a result opens where it was seen, as a double-click does.
     setUpItemView(
@@ -60,6 +98,11 @@ search_window::search_window() : QDialog(nullptr) {
     // Long tags and names are elided in the lists, and shown whole as tooltips.
     fitRowsToWidth(listWidget);
     fitRowsToWidth(listWidget_2);
+    showFileCounts(listWidget);
+    connect(&counts_, &QFutureWatcherBase::finished, this, [this] {
+        if (mode_ == Mode::TagNames)
+            setFileCounts(listWidget, counts_.result());
+    });
     // A double-click on a file name opens where it was seen.
     connect(listWidget, &QListWidget::doubleClicked, this, [this](const QModelIndex& index) {
         if (const QString name = fileNameAt(index, false); !name.isEmpty())
@@ -97,6 +140,8 @@ void search_window::switchMode(Mode mode) {
     listWidget->clear();
     // The chosen list and the search buttons only serve the tag mode.
     listWidget_2->setVisible(tags);
+    allTags_->setVisible(tags);
+    anyTag_->setVisible(tags);
     line_2->setVisible(tags);
     label_2->setVisible(tags);
     pushButton_3->setVisible(tags);
@@ -105,12 +150,35 @@ void search_window::switchMode(Mode mode) {
     if (tags)
         label_2->setText(QStringLiteral("已选择的标签"));
     const TagStore store = TagStore::ofProgram();
+    names_.reset();
     if (tags) {
         listWidget->addItems(store.tags());
+        counts_.setFuture(QtConcurrent::run([store] {
+            try {
+                return store.filesPerTag();
+            } catch (const std::exception&) {
+                return QHash<QString, int>(); // the list stands without them
+            }
+        }));
     } else {
-        putNames(listWidget, std::make_shared<const NameList>(store.recordedFiles()));
-        showCount(listWidget->count());
+        names_ = std::make_shared<const NameList>(store.recordedFiles());
     }
+    narrowList();
+}
+
+void search_window::narrowList() {
+    if (mode_ == Mode::FileNames) {
+        // Made again from the names: a hundred thousand rows hidden one by
+        // one would cost more than the rows themselves.
+        listWidget->clear();
+        if (names_)
+            filter_->isOn() ? putNames(listWidget, names_, filter_->admitted(*names_))
+                            : putNames(listWidget, names_);
+        showCount(listWidget->count());
+        return;
+    }
+    for (int row = 0; row < listWidget->count(); ++row)
+        listWidget->setRowHidden(row, !filter_->admits(listWidget->item(row)->text()));
 }
 
 void search_window::showStoredData() {
@@ -122,8 +190,11 @@ void search_window::showCount(int files) {
 }
 
 void search_window::search_by_filename() {
+    // "文件名筛选": the names, and the filter that narrows them, ready to type.
     reportingFailures(this, QStringLiteral("无法读取文件列表。"),
                       [this] { switchMode(Mode::FileNames); });
+    filter_->setFocus(Qt::OtherFocusReason);
+    filter_->selectAll();
 }
 
 void search_window::search_by_markname() {
@@ -131,10 +202,44 @@ void search_window::search_by_markname() {
                       [this] { switchMode(Mode::TagNames); });
 }
 
+void search_window::addChosen(const QString& tag) {
+    if (chosenTags(listWidget_2).contains(tag))
+        return;
+    auto* item = new QListWidgetItem;
+    item->setData(kChosenTagRole, tag);
+    showExcluded(item, false);
+    listWidget_2->addItem(item);
+}
+
+void search_window::switchChosen(QListWidgetItem* item) {
+    if (item)
+        showExcluded(item, !item->data(kExcludedRole).toBool());
+}
+
+TagQuery search_window::query() const {
+    TagQuery query;
+    for (int row = 0; row < listWidget_2->count(); ++row) {
+        const QListWidgetItem* item = listWidget_2->item(row);
+        (item->data(kExcludedRole).toBool() ? query.excluded : query.included)
+            .append(chosenTag(item));
+    }
+    query.any = anyTag_->isChecked();
+    return query;
+}
+
+bool search_window::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == listWidget_2 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        if (QListWidgetItem* item = listWidget_2->currentItem())
+            list2_clicked(item);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void search_window::list1_clicked(QListWidgetItem* item) {
     const QString text = item->text();
-    if (!rowTexts(listWidget_2).contains(text))
-        listWidget_2->addItem(text);
+    addChosen(text);
     reportingFailures(this, QStringLiteral("无法读取该文件的标签。"), [&] {
         if (const auto tags = TagStore::ofProgram().tagsOfFile(text)) {
             fillColumn(tableWidget, *tags);
@@ -146,16 +251,13 @@ void search_window::list1_clicked(QListWidgetItem* item) {
 }
 
 void search_window::list2_clicked(QListWidgetItem* item) {
-    QStringList texts = rowTexts(listWidget_2);
-    texts.removeOne(item->text());
-    listWidget_2->clear();
-    listWidget_2->addItems(texts);
+    delete listWidget_2->takeItem(listWidget_2->row(item));
 }
 
 void search_window::start_search() {
     QStringList results;
     if (!reportingFailures(this, QStringLiteral("无法完成筛选。"), [&] {
-            results = TagStore::ofProgram().filesWithAllTags(rowTexts(listWidget_2));
+            results = TagStore::ofProgram().findFiles(query());
         }))
         return;
     tableWidget->clear();

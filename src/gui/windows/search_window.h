@@ -7,12 +7,22 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QStringList>
+#include <memory>
 
+#include "storetypes.h"
+
+class FilterBox;
 class QListWidgetItem;
+class QRadioButton;
+struct NameList;
 
 // Finds tagged files again: lists the recorded file names (with each one's
-// tags) or all tags, and filters the files by a set of chosen tags. Reads
-// data.json afresh for every action and never writes it.
+// tags), narrowed by the filter above them to those holding its text, or
+// all tags, with the files each is on; and finds the files by the tags
+// chosen: each one included (a file must carry it: all of them, or any one
+// with "任一") or excluded (a click on a chosen tag switches it; a file that
+// carries an excluded tag is never found). Reads data.json afresh for every
+// action and never writes it.
 class search_window : public QDialog, public search::Ui_Dialog {
     Q_OBJECT
 
@@ -24,7 +34,10 @@ public slots:
     void search_by_filename();
     void search_by_markname();
     void list1_clicked(QListWidgetItem* item);
+    // Removes the chosen tag (a double-click, Delete).
     void list2_clicked(QListWidgetItem* item);
+    // Switches a chosen tag between included and excluded (a click, Return).
+    void switchChosen(QListWidgetItem* item);
     void start_search();
     void clear_search();
     // Lists again what the current mode lists, from the data as stored now.
@@ -32,6 +45,9 @@ public slots:
     // Opens the folder where a file of this name was seen: one known folder
     // at once, several after a choice, none with a notice.
     void open_location(const QString& fileName);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Mode { FileNames, TagNames };
@@ -49,4 +65,17 @@ private:
     void switchMode(Mode mode);
     // "共 N 个文件" under the lists and results; nothing for a negative count.
     void showCount(int files);
+    // The left list as the filter narrows it.
+    void narrowList();
+    // The chosen tags, included and excluded, and whether any one will do.
+    TagQuery query() const;
+    void addChosen(const QString& tag);
+
+    FilterBox* filter_ = nullptr;
+    QRadioButton* allTags_ = nullptr; // "全部": a file needs every included tag
+    QRadioButton* anyTag_ = nullptr;  // "任一": one of them will do
+    // The file names of file-name mode, which the filter narrows.
+    std::shared_ptr<const NameList> names_;
+    // The files of each tag, counted off the window's thread in tag mode.
+    QFutureWatcher<QHash<QString, int>> counts_;
 };
