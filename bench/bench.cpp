@@ -94,6 +94,7 @@ public:
         return true;
     }
     bool showItem(const QString&) override { return true; }
+    bool openFile(const QString&, QString*) override { return true; }
 };
 
 double median(std::vector<double> values) {

@@ -3,6 +3,7 @@
 #   quorvel_platform          the small library of platform files (src/platform)
 #   quorvel_platform_desktop  what the windows alone need of the system: asking
 #                             the desktop's file manager to show a file (D-Bus),
+#                             opening a file with its default program,
 #                             the channel to the program already running
 #                             (a local socket, or a named pipe on Windows),
 #                             and Quorvel in Explorer's menus (Windows)
@@ -68,6 +69,13 @@ else()
   target_link_libraries(quorvel_platform_desktop PRIVATE Qt5::Network)
 endif()
 target_sources(quorvel_platform_desktop PRIVATE src/platform/singleinstance.cpp)
+# A file opened with the program the desktop gives its kind.
+if(WIN32)
+  target_sources(quorvel_platform_desktop PRIVATE src/platform/openfile_windows.cpp)
+  target_link_libraries(quorvel_platform_desktop PRIVATE quorvel_platform shell32)
+else()
+  target_sources(quorvel_platform_desktop PRIVATE src/platform/openfile_posix.cpp)
+endif()
 set_target_properties(quorvel_platform_desktop PROPERTIES AUTOMOC ON)
 # Quorvel on Explorer's right-click menu and in "Send to"; nothing elsewhere.
 target_sources(quorvel_platform_desktop PRIVATE src/platform/shellintegration.cpp)

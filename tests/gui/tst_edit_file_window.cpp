@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpacerItem>
+#include <QTemporaryDir>
 #include <QToolTip>
 #include <QUrl>
 #include <QtTest>
@@ -131,6 +132,8 @@ private slots:
     void cancelAfterAnOutsideChangeKeepsIt();
     void undoAndRedoByKeys();
     void typingNarrowsAndReturnAddsTheTag();
+    void openFileOpensTheOneFile();
+    void openFileStartsTheDesktopsOpener();
     void returnDefinesATagThatIsNotThere_data();
     void returnDefinesATagThatIsNotThere();
 
@@ -191,7 +194,7 @@ void TestFileTagEditor::form() {
     const Place places[] = {
         {w.gridLayout_3, w.groupBox_2, 0, 0, 1, 1},  {w.gridLayout_3, w.groupBox, 1, 0, 1, 1},
         {w.gridLayout_3, w.frame, 2, 0, 1, 1},       {w.gridLayout_2, w.label, 0, 0, 1, 3},
-        {w.gridLayout_2, w.line, 1, 0, 2, 3},        {w.gridLayout_2, w.pushButton, 2, 1, 2, 1},
+        {w.gridLayout_2, w.line, 1, 0, 2, 3},
         {w.gridLayout, w.line_2, 1, 1, 1, 1},
         {w.gridLayout, w.tableWidget_2, 1, 2, 1, 1}, {w.gridLayout, w.label_2, 0, 0, 1, 1},
         {w.gridLayout, w.label_3, 0, 2, 1, 1},
@@ -204,6 +207,21 @@ void TestFileTagEditor::form() {
         QCOMPARE(QList<int>({row, col, rowSpan, colSpan}),
                  QList<int>({place.row, place.col, place.rowSpan, place.colSpan}));
     }
+    // "打开文件" stands beside "打开文件位置", where the form puts that.
+    QLayout* opening = nullptr;
+    for (int i = 0; i < w.gridLayout_2->count(); ++i)
+        if (QLayout* inner = w.gridLayout_2->itemAt(i)->layout();
+            inner && inner->indexOf(w.pushButton) >= 0) {
+            int row, col, rowSpan, colSpan;
+            w.gridLayout_2->getItemPosition(i, &row, &col, &rowSpan, &colSpan);
+            QCOMPARE(QList<int>({row, col, rowSpan, colSpan}), QList<int>({2, 1, 2, 1}));
+            opening = inner;
+        }
+    QVERIFY(opening);
+    QCOMPARE(opening->count(), 2);
+    QCOMPARE(opening->itemAt(0)->widget(), w.pushButton);
+    QCOMPARE(opening->itemAt(1)->widget(), w.openFileButton);
+    QCOMPARE(w.openFileButton->text(), QStringLiteral("打开文件"));
     // The tags' filter stands right above them, where the form puts the table.
     QLayout* tags = w.gridLayout->itemAtPosition(1, 0)->layout();
     QVERIFY(tags);
@@ -1338,6 +1356,61 @@ void TestFileTagEditor::returnDefinesATagThatIsNotThere() {
     QTest::keyClick(editor->tableWidget, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(folder.readData(), opening);
     QVERIFY(!texts(editor->tableWidget).contains(typed));
+}
+
+// "打开文件" opens the file itself, for one file; what is not there, or
+// what nothing opens, is told with its path.
+void TestFileTagEditor::openFileOpensTheOneFile() {
+    QTemporaryDir files;
+    const QString path = QDir(files.path()).filePath(kFile);
+    QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    OpenEditor opened(dataWith({"A"}), files.path());
+    QVERIFY(opened.editor->openFileButton->isEnabled());
+    QTest::mouseClick(opened.editor->openFileButton, Qt::LeftButton);
+    QCOMPARE(opened.ui.openedFiles, QStringList{path});
+    QCOMPARE(opened.ui.notices, QStringList());
+
+    opened.ui.filesOpen = false;
+    QTest::mouseClick(opened.editor->openFileButton, Qt::LeftButton);
+    QCOMPARE(opened.ui.notices.size(), 1);
+    QVERIFY2(opened.ui.notices[0].contains(QDir::toNativeSeparators(path)) &&
+                 opened.ui.notices[0].contains("no program for it"),
+             qPrintable(opened.ui.notices[0]));
+
+    QFile::remove(path);
+    QTest::mouseClick(opened.editor->openFileButton, Qt::LeftButton);
+    QCOMPARE(opened.ui.openedFiles.size(), 2); // nothing more started
+    QVERIFY(opened.ui.notices.last().startsWith(QStringLiteral("无法打开文件")));
+
+    // Several files: one at a time only.
+    opened.editor->setFiles({{"a.txt", files.path()}, {"b.txt", files.path()}});
+    QVERIFY(!opened.editor->openFileButton->isEnabled());
+}
+
+// The real opener gets the file as one file: URL, never through a shell.
+void TestFileTagEditor::openFileStartsTheDesktopsOpener() {
+#ifdef Q_OS_WIN
+    QSKIP("ShellExecute starts the program of the file's kind: nothing here records it");
+#else
+    TestProgramFolder folder;
+    folder.writeData(dataWith({"A"}));
+    const QString name = QStringLiteral("-rf 'a' \"b\"; ls.txt");
+    QVERIFY(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
+    const QString record = folder.filePath(QStringLiteral("arguments.txt"));
+    qputenv("QUORVEL_RECORD_ARGUMENTS", record.toLocal8Bit());
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray(STAND_IN_FOLDER) + ':' + savedPath);
+    auto editor = openEditor(name, folder.path());
+    QTest::mouseClick(editor->openFileButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+    qputenv("PATH", savedPath);
+    QTRY_VERIFY_WITH_TIMEOUT(!folder.readFile(QStringLiteral("arguments.txt")).isEmpty(), 5000);
+    const QStringList arrived = QString::fromUtf8(folder.readFile(QStringLiteral("arguments.txt")))
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(arrived.size(), 1);
+    QVERIFY2(arrived[0].startsWith(QLatin1String("file:///")), qPrintable(arrived[0]));
+    QCOMPARE(QUrl(arrived[0]).toLocalFile(), folder.filePath(name));
+#endif
 }
 
 QTEST_MAIN(TestFileTagEditor)

@@ -15,6 +15,10 @@
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -106,6 +110,7 @@ private slots:
     void chosenTagsIncludeOrExclude_data();
     void chosenTagsIncludeOrExclude();
     void tagsShowTheirFileCounts();
+    void aFoundFileOpensByKeysOrMenu();
 
     void init() {
         folder = std::make_unique<TestProgramFolder>();
@@ -822,6 +827,48 @@ void TestSearchWindow::tagsShowTheirFileCounts() {
     QCOMPARE(countOf("D"), QVariant(0));
     QCOMPARE(countOf(QStringLiteral("工作")), QVariant(1));
     QCOMPARE(texts(window.listWidget), kTags);
+}
+
+// Ctrl+Return on a name opens the file itself, after a choice among the
+// folders where it was seen; so does the context menu's "打开文件".
+void TestSearchWindow::aFoundFileOpensByKeysOrMenu() {
+    QTemporaryDir older;
+    QTemporaryDir newer;
+    for (const QTemporaryDir* where : {&older, &newer})
+        QVERIFY(QFile(QDir(where->path()).filePath("zeta.doc")).open(QIODevice::WriteOnly));
+    const TagStore store = TagStore::ofProgram();
+    store.recordPlaces(QStringList{"zeta.doc"}, older.path());
+    store.recordPlaces(QStringList{"zeta.doc"}, newer.path());
+    search_window window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QVERIFY(clickLeft(window, "zeta.doc"));
+    boxes->choice = 1; // the older of the two
+    QTest::keyClick(window.listWidget, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(boxes->pathChoices.size(), 1);
+    QCOMPARE(boxes->pathChoices[0].size(), 2);
+    QCOMPARE(boxes->openedFiles, QStringList{QDir(older.path()).filePath("zeta.doc")});
+
+    QVERIFY(chooseTags(window, {"C"}));
+    press(window.pushButton_3);
+    const QModelIndex found = cellWithText(window.tableWidget, "zeta.doc");
+    QVERIFY(found.isValid());
+    boxes->choice = 0;
+    QTimer::singleShot(0, [] { // the menu runs its own loop
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    const QPoint at = window.tableWidget->visualRect(found).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                            window.tableWidget->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(window.tableWidget->viewport(), &event);
+    QCOMPARE(boxes->openedFiles.size(), 2);
+    QCOMPARE(boxes->openedFiles[1], QDir(newer.path()).filePath("zeta.doc"));
+    QCOMPARE(boxes->notices, QStringList());
 }
 
 QTEST_MAIN(TestSearchWindow)

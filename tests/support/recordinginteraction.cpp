@@ -63,12 +63,19 @@ QStringList RecordingInteraction::everything() const {
     QStringList all = notices + questions + folderCaptions + textPrompts;
     for (const Started& program : started)
         all << program.program + QLatin1Char(' ') + program.arguments.join(QLatin1Char(' '));
-    return all;
+    return all + openedFiles;
 }
 
 bool RecordingInteraction::showItem(const QString& filePath) {
     shownItems.append(filePath);
     return fileManagerShowsItems;
+}
+
+bool RecordingInteraction::openFile(const QString& filePath, QString* whyNot) {
+    openedFiles.append(filePath);
+    if (!filesOpen)
+        *whyNot = QStringLiteral("no program for it");
+    return filesOpen;
 }
 
 bool RecordingInteraction::startDetached(const QString& program, const QStringList& arguments,

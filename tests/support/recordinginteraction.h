@@ -34,6 +34,7 @@ public:
     bool startDetached(const QString& program, const QStringList& arguments, QString* whyNot,
                        const QString& windowsCommandLine) override;
     bool showItem(const QString& filePath) override;
+    bool openFile(const QString& filePath, QString* whyNot) override;
 
     QStringList notices;        // texts of notice boxes, in order
     QStringList noticeDetails;  // the details of each, empty for a plain one
@@ -42,6 +43,8 @@ public:
     QStringList folderCaptions; // captions of the chooser
     QList<Started> started;     // programs started
     QStringList shownItems;     // files the desktop's file manager was asked to show
+    QStringList openedFiles;    // files opened with their default program
+    bool filesOpen = true;      // answer to openFile()
     bool fileManagerShowsItems = false; // answer to showItem()
     bool answerYes = true;      // answer to the next questions
     int choice = -1;            // answer to choose() and choosePath()
@@ -54,6 +57,6 @@ public:
     std::function<void(const QString&)> onNotice; // runs while a notice is "shown"
 
     // What was shown or started so far, one line each: notices, questions,
-    // folder choosers, text boxes, then programs.
+    // folder choosers, text boxes, programs, then files opened.
     QStringList everything() const;
 };

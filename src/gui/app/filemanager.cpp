@@ -82,3 +82,33 @@ void showInOneOf(QWidget* parent, const QStringList& folders, const QStringList&
     }
     showInFileManager(parent, folders.at(chosen), names.at(chosen));
 }
+
+void openFileIn(QWidget* parent, const QString& folder, const QString& name) {
+    const QString file = folder.isEmpty() || name.isEmpty() ? QString() : QDir(folder).filePath(name);
+    const QString shown = QDir::toNativeSeparators(file.isEmpty() ? name : file);
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        interaction().notice(parent, QStringLiteral("无法打开文件 %1：它不在那里了，"
+                                                    "或者不是文件。")
+                                         .arg(shown));
+        return;
+    }
+    QString whyNot;
+    if (!interaction().openFile(file, &whyNot))
+        interaction().notice(parent, QStringLiteral("无法打开文件 %1（%2）。").arg(shown, whyNot));
+}
+
+void openFileInOneOf(QWidget* parent, const QStringList& folders, const QString& name,
+                     const QString& question) {
+    if (folders.isEmpty())
+        return;
+    int chosen = 0;
+    if (folders.size() > 1) {
+        QStringList shown;
+        for (const QString& folder : folders)
+            shown << QDir::toNativeSeparators(QDir(folder).filePath(name));
+        chosen = interaction().choosePath(parent, QStringLiteral("打开文件"), question, shown);
+        if (chosen < 0)
+            return;
+    }
+    openFileIn(parent, folders.at(chosen), name);
+}

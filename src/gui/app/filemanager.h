@@ -45,6 +45,16 @@ void openInFileManager(QWidget* parent, const QString& folder);
 // and the folder alone otherwise (or when the desktop cannot select entries).
 void showInFileManager(QWidget* parent, const QString& folder, const QString& name);
 
+// Opens `name` in `folder` with the program the desktop gives its kind. A
+// file that is not there, or that nothing opens, is told over `parent`,
+// naming it and the reason.
+void openFileIn(QWidget* parent, const QString& folder, const QString& name);
+
+// The same for a name seen in several folders, newest first: the user
+// chooses one first in the list of paths, which `question` heads.
+void openFileInOneOf(QWidget* parent, const QStringList& folders, const QString& name,
+                     const QString& question);
+
 // The same for several folders, each with the name of its entry to select:
 // the user chooses one first in the list of paths, which `question` heads
 // (nothing is opened when the choice is cancelled); a single folder is

@@ -1,6 +1,7 @@
 #include "interaction.h"
 
 #include "pathchoice.h"
+#include "openfile.h"
 #include "showitem.h"
 
 #include <QFileDialog>
@@ -109,6 +110,9 @@ public:
         return false;
     }
     bool showItem(const QString& filePath) override { return showItemInFileManager(filePath); }
+    bool openFile(const QString& filePath, QString* whyNot) override {
+        return openWithDesktop(filePath, whyNot);
+    }
 };
 
 DesktopInteraction desktop;

@@ -52,6 +52,10 @@ public:
     // not awaited; false when none takes such requests (never on Windows,
     // where Explorer is started instead).
     virtual bool showItem(const QString& filePath) = 0;
+    // Opens the file with the program the desktop gives its kind, never
+    // through a shell, not awaited; false with the system's reason when
+    // nothing could be started.
+    virtual bool openFile(const QString& filePath, QString* whyNot) = 0;
 };
 
 Interaction& interaction();

@@ -16,6 +16,7 @@
 #include "tagstore.h"
 #include "undocommands.h"
 
+#include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMap>
@@ -59,6 +60,20 @@ edit_file_window::edit_file_window(const TagsWithFiles& tags) : QDialog(nullptr)
     connect(filter_, &QLineEdit::returnPressed, this, &edit_file_window::addFromFilter);
     filter_->installEventFilter(this);
     filter_->setFocus();
+    // "打开文件" beside "打开文件位置": the file itself, for one file.
+    openFileButton = new QPushButton(QStringLiteral("打开文件"), groupBox_2);
+    openFileButton->setObjectName(QStringLiteral("openFileButton"));
+    {
+        int row, column, rows, columns;
+        gridLayout_2->getItemPosition(gridLayout_2->indexOf(pushButton), &row, &column, &rows,
+                                      &columns);
+        gridLayout_2->removeWidget(pushButton);
+        auto* opening = new QHBoxLayout;
+        opening->addWidget(pushButton);
+        opening->addWidget(openFileButton);
+        gridLayout_2->addLayout(opening, row, column, rows, columns);
+    }
+    connect(openFileButton, &QPushButton::clicked, this, &edit_file_window::openFile);
     UndoCommands::instance().attachTo(this);
     followDataFileChanges();
     // The file name is shown as it is: a '<' in it is no markup.
@@ -157,6 +172,9 @@ void edit_file_window::setFiles(const EditedFiles& files, const TagsWithFiles& t
     label_4->setText(distinct.front().folder);
     files_ = distinct;
     names_ = names;
+    openFileButton->setEnabled(distinct.size() == 1);
+    openFileButton->setToolTip(distinct.size() == 1 ? QString()
+                                                    : QStringLiteral("一次只能打开一个文件"));
     if (tags.fileFailure) {
         setStored({});
         noticeFailure(this, QStringLiteral("出错啦！"), *tags.fileFailure);
@@ -447,6 +465,13 @@ void edit_file_window::reject() {
             emit Signal(QStringLiteral("1"));
     }
     QDialog::reject();
+}
+
+void edit_file_window::openFile() {
+    if (files_.size() == 1)
+        openFileIn(this, files_.front().folder, files_.front().name);
+    else if (files_.isEmpty())
+        openFileIn(this, label_4->text(), label->text());
 }
 
 void edit_file_window::open() {

@@ -49,6 +49,7 @@ public:
     // constructor throws).
     std::unique_ptr<QLabel> label_4; // folder path (of the first file)
     std::unique_ptr<QLabel> label_5; // chosen tags joined by ","
+    QPushButton* openFileButton = nullptr; // "打开文件", for one file only
 
     // The chosen tags, in order: the text of label_5 only mirrors it, so that
     // a name holding a comma or whitespace at its ends is kept whole. With
@@ -91,6 +92,8 @@ public slots:
     // Opens the (first) file's folder; this replaces QDialog::open, which
     // the editor never needs since it is always shown modeless.
     void open() override;
+    // "打开文件": the one file edited, with its default program.
+    void openFile();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

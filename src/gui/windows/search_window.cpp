@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QRadioButton>
 #include <QtConcurrent>
 
@@ -113,6 +114,16 @@ search_window::search_window() : QDialog(nullptr) {
             open_location(name);
     });
     returnPressesFocusedButton(this);
+    // A file name offers its file and its folder: the context menu, and
+    // Ctrl+Return for the file.
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(listWidget),
+                                    static_cast<QAbstractItemView*>(tableWidget)}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+            showFileMenu(view, at);
+        });
+        view->installEventFilter(this);
+    }
     // Every row is one line of text: the list then lays out 100,000 names at once
     // instead of measuring each.
     listWidget->setUniformItemSizes(true);
@@ -228,6 +239,17 @@ TagQuery search_window::query() const {
 }
 
 bool search_window::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == listWidget || watched == tableWidget) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers().testFlag(Qt::ControlModifier)) {
+            auto* view = static_cast<QAbstractItemView*>(watched);
+            if (const QString name = fileNameAt(view->currentIndex(), view == tableWidget);
+                !name.isEmpty())
+                open_file(name);
+            return true;
+        }
+    }
     if (watched == listWidget_2 && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         if (QListWidgetItem* item = listWidget_2->currentItem())
@@ -290,20 +312,47 @@ QString search_window::knownFoldersText(const QString& fileName) const {
     return shown.join(QLatin1Char('\n'));
 }
 
-void search_window::open_location(const QString& fileName) {
+QStringList search_window::foldersOrSay(const QString& fileName) {
     const QStringList folders = TagStore::ofProgram().knownFolders(fileName);
-    if (folders.isEmpty()) {
+    if (folders.isEmpty())
         interaction().notice(this, QStringLiteral("不知道“%1”在哪个文件夹：在“编辑文件标签”中"
                                                   "列出它所在的文件夹后，这里就能打开它。")
                                        .arg(fileName));
-        return;
-    }
+    return folders;
+}
+
+namespace {
+
+QString whichFolder(const QString& fileName) {
+    return QStringLiteral("“%1”出现在以下文件夹中（最近见到的在前），要打开哪一个？").arg(fileName);
+}
+
+} // namespace
+
+void search_window::open_location(const QString& fileName) {
+    const QStringList folders = foldersOrSay(fileName);
     QStringList names;
     for (int i = 0; i < folders.size(); ++i)
         names << fileName;
-    showInOneOf(this, folders, names,
-                QStringLiteral("“%1”出现在以下文件夹中（最近见到的在前），要打开哪一个？")
-                    .arg(fileName));
+    showInOneOf(this, folders, names, whichFolder(fileName));
+}
+
+void search_window::open_file(const QString& fileName) {
+    openFileInOneOf(this, foldersOrSay(fileName), fileName, whichFolder(fileName));
+}
+
+void search_window::showFileMenu(QAbstractItemView* view, const QPoint& at) {
+    const QString name = fileNameAt(view->indexAt(at), view == tableWidget);
+    if (name.isEmpty())
+        return;
+    QMenu menu(this);
+    const QAction* file = menu.addAction(QStringLiteral("打开文件（Ctrl+Return）"));
+    const QAction* folder = menu.addAction(QStringLiteral("打开文件位置"));
+    const QAction* chosen = menu.exec(view->viewport()->mapToGlobal(at));
+    if (chosen == file)
+        open_file(name);
+    else if (chosen == folder)
+        open_location(name);
 }
 
 void search_window::clear_search() {

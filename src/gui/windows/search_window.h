@@ -12,6 +12,7 @@
 #include "storetypes.h"
 
 class FilterBox;
+class QAbstractItemView;
 class QListWidgetItem;
 class QRadioButton;
 struct NameList;
@@ -45,6 +46,9 @@ public slots:
     // Opens the folder where a file of this name was seen: one known folder
     // at once, several after a choice, none with a notice.
     void open_location(const QString& fileName);
+    // Opens the file itself with its default program, choosing among the
+    // folders where it was seen as open_location does.
+    void open_file(const QString& fileName);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,6 +74,10 @@ private:
     // The chosen tags, included and excluded, and whether any one will do.
     TagQuery query() const;
     void addChosen(const QString& tag);
+    // The folders where a name was seen, newest first; none with a notice.
+    QStringList foldersOrSay(const QString& fileName);
+    // "打开文件" and "打开文件位置" for the file name at `at`.
+    void showFileMenu(QAbstractItemView* view, const QPoint& at);
 
     FilterBox* filter_ = nullptr;
     QRadioButton* allTags_ = nullptr; // "全部": a file needs every included tag
