@@ -322,6 +322,10 @@ void TestArrivals::laterStartsOpenAnotherEditor() {
     QCOMPARE(running.arrivals.editors().size(), 2);
     QCOMPARE(running.arrivals.editors()[0]->fileNames(), QStringList{"a.txt"});
     QCOMPARE(running.arrivals.editors()[1]->fileNames(), QStringList{"b.txt"});
+    // The second stands a step away from the first, never right over it.
+    const QPoint first = running.arrivals.editors()[0]->pos();
+    const QPoint second = running.arrivals.editors()[1]->pos();
+    QVERIFY2(first != second, qPrintable(QString("both at %1,%2").arg(first.x()).arg(first.y())));
 }
 
 // A name found in two folders is one key of `file`: the editor counts it

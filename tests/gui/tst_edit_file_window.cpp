@@ -133,6 +133,7 @@ private slots:
     void undoAndRedoByKeys();
     void typingNarrowsAndReturnAddsTheTag();
     void openFileOpensTheOneFile();
+    void sameNameElsewhereIsTold();
     void openFileStartsTheDesktopsOpener();
     void returnDefinesATagThatIsNotThere_data();
     void returnDefinesATagThatIsNotThere();
@@ -1411,6 +1412,32 @@ void TestFileTagEditor::openFileStartsTheDesktopsOpener() {
     QVERIFY2(arrived[0].startsWith(QLatin1String("file:///")), qPrintable(arrived[0]));
     QCOMPARE(QUrl(arrived[0]).toLocalFile(), folder.filePath(name));
 #endif
+}
+
+// A name that places.json saw in other folders: the editor says so under
+// it, with those folders as its tooltip; the editor's own folder is not one.
+void TestFileTagEditor::sameNameElsewhereIsTold() {
+    QTemporaryDir here;
+    QTemporaryDir there;
+    QTemporaryDir yonder;
+    for (const QTemporaryDir* folder : {&here, &there, &yonder})
+        QVERIFY(QFile(QDir(folder->path()).filePath(kFile)).open(QIODevice::WriteOnly));
+    OpenEditor alone(dataWith({"A"}), here.path());
+    QTest::qWait(100);
+    QVERIFY(!alone.editor->sameNameNote->isVisible());
+
+    const TagStore store = TagStore::ofProgram();
+    for (const QTemporaryDir* folder : {&here, &there, &yonder})
+        store.recordPlaces(QStringList{kFile}, folder->path());
+    auto editor = openEditor(kFile, here.path());
+    editor->show();
+    QTRY_VERIFY(editor->sameNameNote->isVisible());
+    QCOMPARE(editor->sameNameNote->text(),
+             QStringLiteral("同名文件还出现在另外 2 个文件夹中，标签对它们同样生效"));
+    const QStringList tip = editor->sameNameNote->toolTip().split('\n');
+    QCOMPARE(QSet<QString>(tip.begin(), tip.end()),
+             (QSet<QString>{QDir::toNativeSeparators(there.path()),
+                            QDir::toNativeSeparators(yonder.path())}));
 }
 
 QTEST_MAIN(TestFileTagEditor)

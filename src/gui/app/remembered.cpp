@@ -3,6 +3,7 @@
 #include "apppaths.h"
 #include "screenfit.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -98,6 +99,33 @@ void setLastFolder(const QString& folder) {
     write(QStringLiteral("folders/last"), folder);
 }
 
+namespace {
+
+// Another window of the same kind shown exactly there already: the new one
+// steps down and right, as far as the screen allows, and else to its top.
+void keepApart(QWidget* window) {
+    constexpr int kStep = 32;
+    const auto takenByAnother = [window](const QPoint& at) {
+        for (const QWidget* other : QApplication::topLevelWidgets())
+            if (other != window && other->isVisible() &&
+                other->metaObject() == window->metaObject() && other->pos() == at)
+                return true;
+        return false;
+    };
+    QPoint at = window->pos();
+    const QScreen* screen = window->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    for (int tries = 0; tries < 64 && takenByAnother(at); ++tries) {
+        at += QPoint(kStep, kStep);
+        if (area.isValid() && !area.contains(QRect(at, window->frameGeometry().size())))
+            at = area.topLeft() + QPoint(kStep * (tries % 8), kStep / 2 * (tries % 8 + 1));
+    }
+    if (at != window->pos())
+        window->move(at);
+}
+
+} // namespace
+
 void showWhereItWas(QWidget* window) {
     const QRect place = settings().value(placeKey(window)).toRect();
     if (place.isValid() && !place.isEmpty() && fitsAScreen(place)) {
@@ -106,6 +134,7 @@ void showWhereItWas(QWidget* window) {
     } else {
         showOnScreen(window);
     }
+    keepApart(window);
     static const char* const kept = "quorvelPlaceKept";
     if (!window->property(kept).toBool()) {
         window->setProperty(kept, true);

@@ -25,7 +25,8 @@ QString lastFolder();
 void setLastFolder(const QString& folder);
 
 // Shows `window` where it was last, when that place still fits one of the
-// screens; otherwise as showOnScreen shows it. From then on its place and
+// screens; otherwise as showOnScreen shows it; never exactly over another
+// window of its kind, but a step down and right. From then on its place and
 // size are kept as the user changes them. Windows are told apart by their
 // class.
 void showWhereItWas(QWidget* window);

@@ -16,9 +16,11 @@
 #include "tagstore.h"
 #include "undocommands.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
+#include <QtConcurrent>
 #include <QMap>
 #include <QSet>
 #include <QModelIndex>
@@ -74,6 +76,15 @@ edit_file_window::edit_file_window(const TagsWithFiles& tags) : QDialog(nullptr)
         gridLayout_2->addLayout(opening, row, column, rows, columns);
     }
     connect(openFileButton, &QPushButton::clicked, this, &edit_file_window::openFile);
+    // Under the name: where else a file of that name was seen, which the
+    // tags reach too (the data file keys files by name alone).
+    sameNameNote = new QLabel(groupBox_2);
+    sameNameNote->setObjectName(QStringLiteral("sameNameNote"));
+    sameNameNote->setWordWrap(true);
+    sameNameNote->setAlignment(Qt::AlignCenter);
+    sameNameNote->hide();
+    gridLayout_2->addWidget(sameNameNote, gridLayout_2->rowCount(), 0, 1, 3);
+    connect(&sameNames_, &QFutureWatcherBase::finished, this, &edit_file_window::showSameNames);
     UndoCommands::instance().attachTo(this);
     followDataFileChanges();
     // The file name is shown as it is: a '<' in it is no markup.
@@ -172,6 +183,7 @@ void edit_file_window::setFiles(const EditedFiles& files, const TagsWithFiles& t
     label_4->setText(distinct.front().folder);
     files_ = distinct;
     names_ = names;
+    lookUpSameNames();
     openFileButton->setEnabled(distinct.size() == 1);
     openFileButton->setToolTip(distinct.size() == 1 ? QString()
                                                     : QStringLiteral("一次只能打开一个文件"));
@@ -465,6 +477,69 @@ void edit_file_window::reject() {
             emit Signal(QStringLiteral("1"));
     }
     QDialog::reject();
+}
+
+namespace {
+
+QString sameFolderKey(const QString& folder) {
+    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+#ifdef Q_OS_WIN
+    return clean.toLower();
+#else
+    return clean;
+#endif
+}
+
+} // namespace
+
+void edit_file_window::lookUpSameNames() {
+    sameNameNote->hide();
+    // Off the window's thread: the record may be large, and each folder is
+    // looked at on the disk.
+    sameNames_.setFuture(QtConcurrent::run([store = TagStore::ofProgram(), names = names_] {
+        try {
+            return store.knownFolders(names);
+        } catch (const std::exception&) {
+            return QList<QStringList>(); // a help, never a requirement
+        }
+    }));
+    sameNamesFor_ = names_;
+}
+
+void edit_file_window::showSameNames() {
+    const QList<QStringList> found = sameNames_.result();
+    if (sameNamesFor_ != names_ || found.size() != names_.size())
+        return; // for files edited before
+    QHash<QString, QSet<QString>> ownFolders;
+    for (const EditedFile& file : files_)
+        ownFolders[file.name].insert(sameFolderKey(file.folder));
+    QStringList lines;
+    int namesElsewhere = 0;
+    int foldersElsewhere = 0;
+    for (int i = 0; i < names_.size(); ++i) {
+        QStringList others;
+        for (const QString& folder : found[i])
+            if (!ownFolders.value(names_[i]).contains(sameFolderKey(folder)))
+                others << QDir::toNativeSeparators(folder);
+        if (others.isEmpty())
+            continue;
+        ++namesElsewhere;
+        foldersElsewhere += others.size();
+        for (const QString& folder : others)
+            lines << (names_.size() == 1 ? folder : names_[i] + QStringLiteral("：") + folder);
+    }
+    if (namesElsewhere == 0) {
+        sameNameNote->hide();
+        return;
+    }
+    sameNameNote->setText(
+        names_.size() == 1
+            ? QStringLiteral("同名文件还出现在另外 %1 个文件夹中，标签对它们同样生效")
+                  .arg(foldersElsewhere)
+            : QStringLiteral("其中 %1 个文件的同名文件还出现在其他文件夹中，标签对它们同样生效")
+                  .arg(namesElsewhere));
+    sameNameNote->setToolTip(namesText(lines));
+    sameNameNote->show();
 }
 
 void edit_file_window::openFile() {

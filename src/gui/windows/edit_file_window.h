@@ -6,6 +6,7 @@
 #include "ui_edit_filemark.h"
 
 #include <QDialog>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QList>
 #include <QSet>
@@ -50,6 +51,9 @@ public:
     std::unique_ptr<QLabel> label_4; // folder path (of the first file)
     std::unique_ptr<QLabel> label_5; // chosen tags joined by ","
     QPushButton* openFileButton = nullptr; // "打开文件", for one file only
+    // Under the name, when places.json saw a file of the same name in other
+    // folders: the tags reach those too. Hidden otherwise.
+    QLabel* sameNameNote = nullptr;
 
     // The chosen tags, in order: the text of label_5 only mirrors it, so that
     // a name holding a comma or whitespace at its ends is kept whole. With
@@ -99,6 +103,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where else the files' names were seen, looked up off the window's
+    // thread, and told under the name.
+    void lookUpSameNames();
+    void showSameNames();
     // The left table as the filter narrows it, a shown row current.
     void narrowTags();
     // Return in the filter: adds the tag highlighted, or defines the name.
@@ -123,6 +131,8 @@ private:
     };
 
     FilterBox* filter_ = nullptr;
+    QFutureWatcher<QList<QStringList>> sameNames_;
+    QStringList sameNamesFor_; // the names the look-up under way is for
     QList<EditedFile> files_;
     QStringList names_;
     QStringList tags_; // the left table's tags
