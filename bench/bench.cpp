@@ -42,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QTableWidget>
@@ -358,6 +359,52 @@ double editorOpening() {
     });
 }
 
+// Typing into a filter box, key by key, each key timed to the list painted
+// again; the slowest key of a run counts, and the median of the runs.
+double typingIntoFilter(QWidget& window, QAbstractItemView* list, const QString& typed) {
+    showAndPaint(window);
+    QLineEdit* filter = nullptr;
+    for (QLineEdit* box : window.findChildren<QLineEdit*>())
+        if (box->objectName().endsWith(QLatin1String("Filter")))
+            filter = box;
+    if (!filter) {
+        std::fprintf(stderr, "no filter box\n");
+        return -1;
+    }
+    std::vector<double> slowest;
+    for (int i = 0; i < runs; ++i) {
+        filter->clear();
+        list->viewport()->repaint();
+        double worst = 0;
+        for (const QChar key : typed) {
+            QElapsedTimer timer;
+            timer.start();
+            QTest::keyClicks(filter, QString(key));
+            list->viewport()->repaint();
+            worst = std::max(worst, timer.nsecsElapsed() / 1e6);
+        }
+        slowest.push_back(worst);
+    }
+    firstRunMs = slowest.front();
+    return median(slowest);
+}
+
+double filteringNames() {
+    search_window window;
+    return typingIntoFilter(window, window.listWidget, QStringLiteral("img_12"));
+}
+
+double filteringTags() {
+    add_window window;
+    return typingIntoFilter(window, window.tableWidget, QStringLiteral("tag12"));
+}
+
+double filteringEditorTags() {
+    edit_file_window window;
+    window.setFiles({{taggedFileName(), QStringLiteral("/nowhere")}});
+    return typingIntoFilter(window, window.tableWidget, QStringLiteral("tag12"));
+}
+
 // Every entry of `folder` handed over at once, as a start with that many
 // paths hands them, to the editor shown and painted.
 double manyPathsArriving(const QString& folder) {
@@ -593,6 +640,9 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
         {"editor-open", editorOpening},
         {"editor-click", editorDoubleClick},
         {"arrivals", [&] { return manyPathsArriving(extra); }},
+        {"filter-names", filteringNames},
+        {"filter-tags", filteringTags},
+        {"editor-filter", filteringEditorTags},
         {"cli-tag", cliTagTenThousand},
         {"cli-set", cliSet},
         {"tags-add", [] { return tagWindowChange(QStringLiteral("add")); }},
@@ -633,7 +683,7 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
         return 2;
     // The windows' scenarios run as in the program, whose store keeps what it
     // can between calls from its start on.
-    for (const char* windows : {"tags-", "editor-", "folder-", "search", "idle-"})
+    for (const char* windows : {"tags-", "editor-", "folder-", "search", "idle-", "filter-"})
         if (name.startsWith(QLatin1String(windows)))
             TagStore::ofProgram().keepBetweenCalls();
     const double ms = scenario->second();
@@ -835,6 +885,9 @@ const Action kActions[] = {
     {"search-open", "search window: opening, every name", "< 400 ms"},
     {"search", "search window: tag search, three tags", "< 100 ms"},
     {"editor-open", "file tag editor: opening, 1,000 tags", "< 150 ms"},
+    {"filter-names", "search window: filter names, slowest key of 6", "< 50 ms"},
+    {"filter-tags", "tag window: filter 1,000 tags, slowest key of 5", "< 50 ms"},
+    {"editor-filter", "file tag editor: filter 1,000 tags, slowest key of 5", "< 50 ms"},
     {"editor-click", "file tag editor: one double-click that writes", "< 150 ms", true},
     {"folder-save", "folder window: save", "", true},
     {"cli-set", "quorvel-cli set, one file (whole process)", "", true},
