@@ -5,6 +5,7 @@
 #include "commonhelper.h"
 #include "edit_file_window.h"
 #include "edit_window.h"
+#include "filecounts.h"
 #include "interaction.h"
 #include "pathchoice.h"
 #include "qtchinese.h"
@@ -20,6 +21,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -116,6 +118,8 @@ private slots:
     void undoAndRedoFromTheMenuAndKeys();
     void formIsLaidOut();
     void holdsOneDialogAtATime();
+    void filtersMarksAndCountsInEverySkin_data();
+    void filtersMarksAndCountsInEverySkin();
     void tagWindowLeavesTheFolderWindowAndItsEditor();
     void failedSearchWindowKeepsTheHeldOne();
     void skinChoiceRestylesEveryWindow();
@@ -789,6 +793,53 @@ void TestMainWindow::tagWindowLeavesTheFolderWindowAndItsEditor() {
     QVERIFY(editor && editor->isVisible());
     QTRY_VERIFY(texts(editor->tableWidget).contains("b")); // shown as stored
     folderWindow->waitForRecording();
+}
+
+void TestMainWindow::filtersMarksAndCountsInEverySkin_data() {
+    addSkinRows();
+}
+
+// In each skin the counts beside the tags are drawn (the list looks
+// otherwise without them), and the filter box, the "不含：" mark and the
+// switch "全部 / 任一" are shown; with QUORVEL_SCREENSHOTS set, pictures of
+// the search window and the tag window are saved.
+void TestMainWindow::filtersMarksAndCountsInEverySkin() {
+    QFETCH(QString, skin);
+    useSkin(skin);
+    TestProgramFolder folder(databaseWith({"旅行", "work", "photo", "家庭"},
+                                          {{"a.jpg", {"旅行", "家庭"}},
+                                           {"b.jpg", {"旅行"}},
+                                           {"c.docx", {"work"}}}));
+    RecordingInteraction boxes;
+    search_window search;
+    search.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&search));
+    QTest::mouseClick(search.pushButton_2, Qt::LeftButton);
+    QTRY_VERIFY(search.listWidget->item(0)->data(kFileCountRole).isValid());
+    for (const QString& tag : {QStringLiteral("旅行"), QStringLiteral("家庭")})
+        QVERIFY(clickCell(search.listWidget, cellWithText(search.listWidget, tag)));
+    QVERIFY(clickCell(search.listWidget_2, cellWithText(search.listWidget_2, QStringLiteral("家庭"))));
+    QCOMPARE(texts(search.listWidget_2),
+             (QStringList{QStringLiteral("旅行"), QStringLiteral("不含：家庭")}));
+    auto* filter = search.findChild<QLineEdit*>("listFilter");
+    QVERIFY(filter && filter->isVisible());
+    QVERIFY(search.findChild<QWidget*>("anyTag")->isVisible());
+    QTest::mouseClick(search.pushButton_3, Qt::LeftButton);
+    QCOMPARE(texts(search.tableWidget, 0, Gaps::Skipped), QStringList{"b.jpg"});
+    const QImage counted = search.listWidget->viewport()->grab().toImage();
+    screenshot(&search, QStringLiteral("search-filter-") + skin);
+    for (int row = 0; row < search.listWidget->count(); ++row)
+        search.listWidget->item(row)->setData(kFileCountRole, QVariant());
+    QVERIFY(search.listWidget->viewport()->grab().toImage() != counted);
+
+    add_window tags;
+    tags.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tags));
+    QTRY_VERIFY(tags.tableWidget->item(0, 0)->data(kFileCountRole).isValid());
+    QTest::keyClicks(tags.findChild<QLineEdit*>("tagFilter"), "o");
+    screenshot(&tags, QStringLiteral("tag-filter-") + skin);
+    qApp->setStyleSheet(QString());
+    QVERIFY(boxes.notices.isEmpty());
 }
 
 int main(int argc, char* argv[]) {
