@@ -246,8 +246,21 @@ std::optional<QByteArray> bytesOf(const QString& path) {
     if (!file.exists())
         return std::nullopt;
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+    if (file.open(QIODevice::ReadOnly)) {
+        // In one read of the size it has: readAll grows its buffer step by
+        // step, which at 100 MB costs more than the read.
+        const qint64 size = file.size();
+        bytes.resize(int(size));
+        qint64 got = 0;
+        while (got < size) {
+            const qint64 read = file.read(bytes.data() + got, size - got);
+            if (read <= 0)
+                break;
+            got += read;
+        }
+        bytes.resize(int(got));
+        bytes += file.readAll(); // grown meanwhile
+    }
     if (!file.isOpen() || file.error() != QFileDevice::NoError)
         throw StoreError(StoreError::Kind::Unreadable,
                          QStringLiteral("无法读取数据文件 %1（%2）。")

@@ -1,24 +1,35 @@
 #include "changehistory.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
-ChangeHistory::Step stepBetween(std::uint64_t serial, const QString& label,
-                                const QByteArray& from, const QByteArray& to) {
+// The texts are shared, not copied, with the thread that works it out.
+ChangeHistory::Step stepBetween(std::uint64_t serial, const QString& label, QByteArray from,
+                                QByteArray to) {
     ChangeHistory::Step step;
     step.serial = serial;
     step.label = label;
-    step.expected = contentIdOf(from);
-    step.delta = makeDelta(from, to);
-    step.other = contentIdOf(to);
+    step.sides = std::async(std::launch::async, [from = std::move(from), to = std::move(to)] {
+                     return ChangeHistory::Sides{contentIdOf(from), makeDelta(from, to),
+                                                 contentIdOf(to)};
+                 }).share();
     return step;
+}
+
+// What a step holds; one still being worked out holds its texts, counted
+// as nothing: it is done in a moment.
+std::size_t heldBy(const ChangeHistory::Step& step) {
+    if (step.sides.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return 0;
+    return step.known().delta.heldBytes();
 }
 
 std::size_t heldBy(const std::deque<ChangeHistory::Step>& steps) {
     std::size_t held = 0;
     for (const ChangeHistory::Step& step : steps)
-        held += step.delta.heldBytes();
+        held += heldBy(step);
     return held;
 }
 
@@ -26,7 +37,7 @@ std::size_t heldBy(const std::deque<ChangeHistory::Step>& steps) {
 
 std::uint64_t ChangeHistory::recorded(const QString& label, const QByteArray& before,
                                       const QByteArray& after) {
-    if (before == after)
+    if (before.size() == after.size() && before == after)
         return 0;
     redo_.clear();
     undo_.push_back(stepBetween(++lastSerial_, label, after, before));
@@ -50,9 +61,9 @@ std::optional<ChangeHistory::Move> ChangeHistory::undoing(std::size_t count,
     QByteArray text = current;
     for (std::size_t i = 0; i < count; ++i) {
         const Step& step = undo_[undo_.size() - 1 - i];
-        if (contentIdOf(text) != step.expected)
+        if (contentIdOf(text) != step.known().expected)
             return std::nullopt;
-        QByteArray earlier = applyDelta(text, step.delta);
+        QByteArray earlier = applyDelta(text, step.known().delta);
         move.steps.push_back(stepBetween(step.serial, step.label, earlier, text));
         text = std::move(earlier);
     }
@@ -62,12 +73,12 @@ std::optional<ChangeHistory::Move> ChangeHistory::undoing(std::size_t count,
 }
 
 std::optional<ChangeHistory::Move> ChangeHistory::redoing(const QByteArray& current) const {
-    if (redo_.empty() || contentIdOf(current) != redo_.back().expected)
+    if (redo_.empty() || contentIdOf(current) != redo_.back().known().expected)
         return std::nullopt;
     const Step& step = redo_.back();
     Move move;
     move.back = false;
-    move.text = applyDelta(current, step.delta);
+    move.text = applyDelta(current, step.known().delta);
     move.steps.push_back(stepBetween(step.serial, step.label, move.text, current));
     return move;
 }
@@ -89,7 +100,7 @@ void ChangeHistory::made(Move move) {
 void ChangeHistory::trim() {
     std::size_t held = heldBy(undo_) + heldBy(redo_);
     while (undo_.size() > 1 && (undo_.size() > kStepsKept || held > kHeldBytes)) {
-        held -= undo_.front().delta.heldBytes();
+        held -= std::min(held, heldBy(undo_.front()));
         undo_.pop_front();
     }
 }

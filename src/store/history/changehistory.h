@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -22,12 +23,19 @@ public:
     static constexpr std::size_t kStepsKept = 200;
     static constexpr std::size_t kHeldBytes = std::size_t(512) << 20;
 
-    struct Step {
-        std::uint64_t serial = 0;
-        QString label;
+    // What a step knows of the file: worked out on a thread of its own as
+    // the step is kept, so that the change that made it does not wait for
+    // it; an undo that comes first waits.
+    struct Sides {
         ContentId expected; // the file as this step finds it to go back or forward
         TextDelta delta;    // makes the other side from those bytes
         ContentId other;
+    };
+    struct Step {
+        std::uint64_t serial = 0;
+        QString label;
+        std::shared_future<Sides> sides;
+        const Sides& known() const { return sides.get(); }
     };
 
     // A change from `before` to `after`, named `label` (a change that left

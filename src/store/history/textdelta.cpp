@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -13,6 +15,13 @@ constexpr std::size_t kBlock = 32;
 constexpr std::uint64_t kRollFactor = 0x100000001b3ULL;
 // A match at least this long is taken as found.
 constexpr std::size_t kLongMatch = 8 * kBlock;
+// Where two texts part, how they are brought together again: a probe of
+// the target's bytes, looked for this far on in the base, from this far on
+// in the target.
+constexpr std::size_t kProbe = 32;
+constexpr std::size_t kProbeStep = 16;
+constexpr std::size_t kNearBase = std::size_t(256) << 10;
+constexpr std::size_t kNearTarget = std::size_t(64) << 10;
 
 std::size_t commonStart(const char* a, const char* b, std::size_t limit) {
     std::size_t n = 0;
@@ -121,37 +130,23 @@ private:
 
 } // namespace
 
-TextDelta makeDelta(const QByteArray& base, const QByteArray& target) {
-    TextDelta delta;
-    delta.targetSize = std::size_t(target.size());
-    DeltaBuilder out(delta);
-    const char* b = base.constData();
-    const char* t = target.constData();
-    const std::size_t baseSize = std::size_t(base.size());
-    const std::size_t targetSize = std::size_t(target.size());
+namespace {
 
-    const std::size_t start = commonStart(b, t, std::min(baseSize, targetSize));
-    const std::size_t end =
-        commonEnd(b + baseSize, t + targetSize, std::min(baseSize, targetSize) - start);
-    const std::size_t baseEnd = baseSize - end;
-    const std::size_t targetEnd = targetSize - end;
-    out.copy(0, start);
-
-    if (baseEnd - start < 4 * kBlock || targetEnd - start < 4 * kBlock) {
-        out.literal(t + start, targetEnd - start);
-        out.copy(baseEnd, end);
-        return delta;
+// The target from `from` on, block by block against the base's middle
+// [start, baseEnd): each target position's block looked up among the base's,
+// and a block found stretched both ways as far as the bytes agree.
+void matchBlocks(DeltaBuilder& out, const char* b, std::size_t start, std::size_t baseEnd,
+                 const char* t, std::size_t from, std::size_t targetEnd, std::size_t pending,
+                 std::size_t followed) {
+    if (from + kBlock > targetEnd || baseEnd - start < kBlock) {
+        out.literal(t + pending, targetEnd - pending);
+        return;
     }
-
-    // The middle: each target position's block looked up among the base's,
-    // and a block found is stretched both ways as far as the bytes agree.
     const BlockIndex index(b, start, baseEnd);
     std::uint64_t power = 1; // kRollFactor^(kBlock - 1)
     for (std::size_t i = 1; i < kBlock; ++i)
         power *= kRollFactor;
-    std::size_t pending = start;  // the first target byte not yet put out
-    std::size_t followed = start; // where the last run copied from the base ended
-    std::size_t at = start;
+    std::size_t at = from;
     std::uint64_t hash = blockHash(t + at);
     // The bytes at `from` in the base's middle are those at `at`.
     const auto agreesAt = [&](std::size_t from) {
@@ -212,6 +207,85 @@ TextDelta makeDelta(const QByteArray& base, const QByteArray& target) {
     }
     if (best)
         take();
+    out.literal(t + pending, targetEnd - pending);
+}
+
+// Where the base from `i` and the target from `j`, which differ there, agree
+// again a little way on: the places in each, or nothing.
+std::optional<std::pair<std::size_t, std::size_t>> agreeAgain(const char* b, std::size_t i,
+                                                              std::size_t baseEnd, const char* t,
+                                                              std::size_t j,
+                                                              std::size_t targetEnd) {
+    const std::string_view base(b + i, std::min(kNearBase, baseEnd - i));
+    // Probes further and further on in the target: close ones first, for a
+    // few bytes changed, then doubling, for a longer piece put in.
+    for (std::size_t k = 0; k <= kNearTarget && j + k + kProbe <= targetEnd;
+         k = k < kProbeStep * 16 ? k + kProbeStep : k * 2) {
+        const std::size_t found = base.find(std::string_view(t + j + k, kProbe));
+        if (found == std::string_view::npos)
+            continue;
+        std::size_t from = i + found;
+        std::size_t to = j + k;
+        while (from > i && to > j && b[from - 1] == t[to - 1]) {
+            --from;
+            --to;
+        }
+        return std::make_pair(from, to);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TextDelta makeDelta(const QByteArray& base, const QByteArray& target) {
+    TextDelta delta;
+    delta.targetSize = std::size_t(target.size());
+    DeltaBuilder out(delta);
+    const char* b = base.constData();
+    const char* t = target.constData();
+    const std::size_t baseSize = std::size_t(base.size());
+    const std::size_t targetSize = std::size_t(target.size());
+
+    const std::size_t start = commonStart(b, t, std::min(baseSize, targetSize));
+    const std::size_t end =
+        commonEnd(b + baseSize, t + targetSize, std::min(baseSize, targetSize) - start);
+    const std::size_t baseEnd = baseSize - end;
+    const std::size_t targetEnd = targetSize - end;
+    out.copy(0, start);
+
+    if (baseEnd - start < 4 * kBlock || targetEnd - start < 4 * kBlock) {
+        out.literal(t + start, targetEnd - start);
+        out.copy(baseEnd, end);
+        return delta;
+    }
+
+    // The middle, walked in step: runs that agree are copied; where they
+    // part, the nearest place where they agree again is looked for a little
+    // way on in both (bytes put in, taken out or replaced). A change that
+    // leaves no such place near falls back on matching blocks.
+    std::size_t i = start;       // in the base
+    std::size_t pending = start; // the first target byte not yet put out
+    std::size_t j = start;
+    while (i < baseEnd && j < targetEnd) {
+        const std::size_t agreed = commonStart(b + i, t + j, std::min(baseEnd - i, targetEnd - j));
+        if (agreed > 0) {
+            out.literal(t + pending, j - pending);
+            out.copy(i, agreed);
+            i += agreed;
+            j += agreed;
+            pending = j;
+            continue;
+        }
+        const std::optional<std::pair<std::size_t, std::size_t>> again =
+            agreeAgain(b, i, baseEnd, t, j, targetEnd);
+        if (!again) {
+            matchBlocks(out, b, start, baseEnd, t, j, targetEnd, pending, i);
+            out.copy(baseEnd, end);
+            return delta;
+        }
+        i = again->first;
+        j = again->second;
+    }
     out.literal(t + pending, targetEnd - pending);
     out.copy(baseEnd, end);
     return delta;
