@@ -240,6 +240,19 @@ void tellHistoryChanged() {
         changed();
 }
 
+// Runs `write`, and `made` once the change is in place: also when the write
+// fails only to flush its folder to the disk, which is still a change.
+void writeThen(const std::function<void()>& write, const std::function<void()>& made) {
+    try {
+        write();
+    } catch (const StoreError& error) {
+        if (error.kind() == StoreError::Kind::NotDurable)
+            made();
+        throw;
+    }
+    made();
+}
+
 // The file's bytes as they stand, or nothing when there is no file.
 std::optional<QByteArray> bytesOf(const QString& path) {
     QFile file(path);
@@ -385,15 +398,7 @@ std::uint64_t TagStore::recording(const std::function<QString()>& label,
         if (change)
             tellHistoryChanged();
     };
-    try {
-        write();
-    } catch (const StoreError& error) {
-        // In place, if not yet flushed to the disk: a change all the same.
-        if (error.kind() == StoreError::Kind::NotDurable)
-            keep();
-        throw;
-    }
-    keep();
+    writeThen(write, keep);
     return change;
 }
 
@@ -768,17 +773,14 @@ QString TagStore::move(bool back, std::size_t count) {
         prepareAfterChange(dataPath_);
         tellHistoryChanged();
     };
-    try {
-        const QByteArray& text = planned->text;
-        JsonData::write_pieces(dataPath_, [&](const PieceSink& put) {
-            return put(std::string_view(text.constData(), std::size_t(text.size())));
-        });
-    } catch (const StoreError& error) {
-        if (error.kind() == StoreError::Kind::NotDurable)
-            made();
-        throw;
-    }
-    made();
+    const QByteArray& text = planned->text;
+    writeThen(
+        [&] {
+            JsonData::write_pieces(dataPath_, [&](const PieceSink& put) {
+                return put(std::string_view(text.constData(), std::size_t(text.size())));
+            });
+        },
+        made);
     return label;
 }
 

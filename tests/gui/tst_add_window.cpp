@@ -919,14 +919,6 @@ void TestTagWindow::lineEditUndoesItsTypingFirst() {
     QVERIFY(!texts(tags.window.tableWidget).contains("new"));
 }
 
-// The rows a person sees: those the filter has not hidden.
-QStringList shownRows(const QTableWidget* table) {
-    QStringList shown;
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (!table->isRowHidden(row) && table->item(row, 0))
-            shown << table->item(row, 0)->text();
-    return shown;
-}
 
 // Ctrl+F, then typing: the list keeps the tags holding the text, in any
 // case; a tag added meanwhile is judged too; Escape shows them all again.
@@ -939,18 +931,18 @@ void TestTagWindow::filterNarrowsTheList() {
     QTest::keyClick(tags.window.tableWidget, Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(QApplication::focusWidget(), filter);
     QTest::keyClicks(filter, QStringLiteral("O"));
-    QCOMPARE(shownRows(tags.window.tableWidget), (QStringList{"photo", "work"}));
+    QCOMPARE(shownTexts(tags.window.tableWidget), (QStringList{"photo", "work"}));
     QTest::keyClicks(filter, QStringLiteral("r"));
-    QCOMPARE(shownRows(tags.window.tableWidget), QStringList{"work"});
+    QCOMPARE(shownTexts(tags.window.tableWidget), QStringList{"work"});
 
     saveTyped(tags.window, "order");
     saveTyped(tags.window, "travel2");
-    QCOMPARE(shownRows(tags.window.tableWidget), (QStringList{"order", "work"}));
+    QCOMPARE(shownTexts(tags.window.tableWidget), (QStringList{"order", "work"}));
 
     QTest::keyClick(filter, Qt::Key_Escape);
     QCOMPARE(filter->text(), QString());
     QVERIFY(tags.window.isVisible());
-    QCOMPARE(shownRows(tags.window.tableWidget), texts(tags.window.tableWidget));
+    QCOMPARE(shownTexts(tags.window.tableWidget), texts(tags.window.tableWidget));
 }
 
 // Beside each tag, how many files carry it; the row's text stays the name.

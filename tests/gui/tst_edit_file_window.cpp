@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <QtTest>
 #include <boost/json/parse.hpp>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -85,6 +86,26 @@ struct OpenEditor {
     RecordingInteraction ui;
     std::unique_ptr<edit_file_window> editor;
 };
+
+// What `click` starts, with the stand-ins of the file manager and the opener
+// first in PATH: the arguments the program got, one per line; none when it
+// was not started within 20 s.
+QStringList standInArguments(const TestProgramFolder& folder, const std::function<void()>& click) {
+    const QString record = folder.filePath(QStringLiteral("arguments.txt"));
+    qputenv("QUORVEL_RECORD_ARGUMENTS", record.toLocal8Bit());
+    const QByteArray savedPath = qgetenv("PATH");
+    if (!QStringLiteral(STAND_IN_FOLDER).isEmpty())
+        qputenv("PATH", QByteArray(STAND_IN_FOLDER) + ':' + savedPath);
+    click();
+    const bool started = QTest::qWaitFor([&] { return QFile::exists(record); }, 20000);
+    qputenv("PATH", savedPath);
+    if (!started ||
+        !QTest::qWaitFor([&] { return !folder.readFile(QStringLiteral("arguments.txt")).isEmpty(); },
+                         5000))
+        return {};
+    return QString::fromUtf8(folder.readFile(QStringLiteral("arguments.txt")))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 // Double-clicks the cell that shows `text`; false when none does.
 bool doubleClick(QTableWidget* table, const QString& text) {
@@ -1040,20 +1061,9 @@ void TestFileTagEditor::fileManagerStartedForReal() {
     QFETCH(QString, path);
     TestProgramFolder folder;
     folder.writeData(dataWith({"A"}));
-    const QString record = folder.filePath(QStringLiteral("arguments.txt"));
-    qputenv("QUORVEL_RECORD_ARGUMENTS", record.toLocal8Bit());
-    const QByteArray savedPath = qgetenv("PATH");
-    if (!QStringLiteral(STAND_IN_FOLDER).isEmpty())
-        qputenv("PATH", QByteArray(STAND_IN_FOLDER) + ':' + savedPath);
     auto editor = openEditor(kFile, path);
-
-    QTest::mouseClick(editor->pushButton, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
-    qputenv("PATH", savedPath);
-
-    QTRY_VERIFY_WITH_TIMEOUT(!folder.readFile(QStringLiteral("arguments.txt")).isEmpty(), 5000);
-    const QStringList arrived = QString::fromUtf8(folder.readFile(QStringLiteral("arguments.txt")))
-                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList arrived = standInArguments(
+        folder, [&] { QTest::mouseClick(editor->pushButton, Qt::LeftButton); });
 #ifdef Q_OS_WIN
     QCOMPARE(arrived, QStringList{QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'))});
 #else
@@ -1270,14 +1280,6 @@ void TestFileTagEditor::fileSelectedForReal() {
 
 namespace {
 
-QStringList shownRows(const QTableWidget* table) {
-    QStringList shown;
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (!table->isRowHidden(row) && table->item(row, 0))
-            shown << table->item(row, 0)->text();
-    return shown;
-}
-
 // Shown and active with the keyboard where the editor puts it.
 bool showActive(edit_file_window& editor) {
     editor.show();
@@ -1297,11 +1299,11 @@ void TestFileTagEditor::typingNarrowsAndReturnAddsTheTag() {
     QCOMPARE(QApplication::focusWidget(), filter);
 
     QTest::keyClicks(filter, QStringLiteral("PHO"));
-    QCOMPARE(shownRows(opened.editor->tableWidget), (QStringList{"photo", "Photos"}));
+    QCOMPARE(shownTexts(opened.editor->tableWidget), (QStringList{"photo", "Photos"}));
     QTest::keyClick(filter, Qt::Key_Return);
     QCOMPARE(storedTags(opened.folder), QStringList{"photo"});
     QCOMPARE(filter->text(), QString());
-    QCOMPARE(shownRows(opened.editor->tableWidget), texts(opened.editor->tableWidget));
+    QCOMPARE(shownTexts(opened.editor->tableWidget), texts(opened.editor->tableWidget));
 
     QTest::keyClicks(filter, QStringLiteral("o"));
     QTest::keyClick(filter, Qt::Key_Down); // from "work" to "photo"
@@ -1337,7 +1339,7 @@ void TestFileTagEditor::returnDefinesATagThatIsNotThere() {
     typing.setCommitString(typed);
     QApplication::sendEvent(filter, &typing);
     QCOMPARE(filter->text(), typed);
-    QCOMPARE(shownRows(editor->tableWidget), QStringList());
+    QCOMPARE(shownTexts(editor->tableWidget), QStringList());
     QTest::keyClick(filter, Qt::Key_Return);
 
     if (!notice.isEmpty()) {
@@ -1397,17 +1399,9 @@ void TestFileTagEditor::openFileStartsTheDesktopsOpener() {
     folder.writeData(dataWith({"A"}));
     const QString name = QStringLiteral("-rf 'a' \"b\"; ls.txt");
     QVERIFY(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
-    const QString record = folder.filePath(QStringLiteral("arguments.txt"));
-    qputenv("QUORVEL_RECORD_ARGUMENTS", record.toLocal8Bit());
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", QByteArray(STAND_IN_FOLDER) + ':' + savedPath);
     auto editor = openEditor(name, folder.path());
-    QTest::mouseClick(editor->openFileButton, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
-    qputenv("PATH", savedPath);
-    QTRY_VERIFY_WITH_TIMEOUT(!folder.readFile(QStringLiteral("arguments.txt")).isEmpty(), 5000);
-    const QStringList arrived = QString::fromUtf8(folder.readFile(QStringLiteral("arguments.txt")))
-                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList arrived = standInArguments(
+        folder, [&] { QTest::mouseClick(editor->openFileButton, Qt::LeftButton); });
     QCOMPARE(arrived.size(), 1);
     QVERIFY2(arrived[0].startsWith(QLatin1String("file:///")), qPrintable(arrived[0]));
     QCOMPARE(QUrl(arrived[0]).toLocalFile(), folder.filePath(name));

@@ -109,6 +109,28 @@ void screenshot(QWidget* window, const QString& name) {
         window->grab().save(QStringLiteral("%1/%2.png").arg(folder, name));
 }
 
+// The main window shown, on a database of the one tag "a", and its folder
+// window listing a folder that holds x.txt, as the user chose it.
+struct FolderWindowOnX {
+    FolderWindowOnX() {
+        folder.writeData(R"({"mark_all": ["a"], "file_all": [], "mark": {"a": []}, "file": {}})");
+        QFile(QDir(entries.path()).filePath("x.txt")).open(QIODevice::WriteOnly);
+        boxes.folderAnswers << entries.path();
+        main.show();
+        if (!QTest::qWaitForWindowExposed(&main))
+            return;
+        QTest::mouseClick(main.pushButton_2, Qt::LeftButton);
+        folderWindow = qobject_cast<edit_window*>(main.form.data());
+        if (folderWindow)
+            QTest::mouseClick(folderWindow->pushButton, Qt::LeftButton);
+    }
+    TestProgramFolder folder;
+    RecordingInteraction boxes;
+    QTemporaryDir entries;
+    select_window main;
+    QPointer<edit_window> folderWindow;
+};
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -361,19 +383,10 @@ void TestMainWindow::dialogsFitTheScreen() {
 // Closing the main window closes the dialog it holds (and the editor that
 // one holds), and with nothing left on screen the program ends.
 void TestMainWindow::closingEndsTheProgramWithItsDialogs() {
-    TestProgramFolder folder;
-    folder.writeData(R"({"mark_all": ["a"], "file_all": [], "mark": {"a": []}, "file": {}})");
-    RecordingInteraction boxes;
-    QTemporaryDir entries;
-    QFile(QDir(entries.path()).filePath("x.txt")).open(QIODevice::WriteOnly);
-    boxes.folderAnswers << entries.path();
-    select_window main;
-    main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
-    QTest::mouseClick(main.pushButton_2, Qt::LeftButton);
-    QPointer<edit_window> folderWindow = qobject_cast<edit_window*>(main.form.data());
+    FolderWindowOnX listed;
+    select_window& main = listed.main;
+    QPointer<edit_window> folderWindow = listed.folderWindow;
     QVERIFY(folderWindow);
-    QTest::mouseClick(folderWindow->pushButton, Qt::LeftButton);
     QVERIFY(clickCell(folderWindow->tableWidget, cellWithText(folderWindow->tableWidget, "x.txt")));
     QTest::mouseClick(folderWindow->pushButton_2, Qt::LeftButton);
     QPointer<edit_file_window> editor = folderWindow->form.get();
@@ -388,7 +401,7 @@ void TestMainWindow::closingEndsTheProgramWithItsDialogs() {
     for (const QWidget* window : QApplication::topLevelWidgets())
         QVERIFY2(!window->isVisible() || !window->testAttribute(Qt::WA_QuitOnClose),
                  qPrintable(window->windowTitle()));
-    QVERIFY(boxes.notices.isEmpty());
+    QVERIFY(listed.boxes.notices.isEmpty());
 }
 
 void TestMainWindow::currentRowShowsInEverySkin_data() {
@@ -764,19 +777,10 @@ void TestMainWindow::undoAndRedoFromTheMenuAndKeys() {
 // A tag opened in the middle of tagging: the folder window keeps its folder
 // and its editor stays open, and the new tag is there in the editor.
 void TestMainWindow::tagWindowLeavesTheFolderWindowAndItsEditor() {
-    TestProgramFolder folder;
-    folder.writeData(R"({"mark_all": ["a"], "file_all": [], "mark": {"a": []}, "file": {}})");
-    RecordingInteraction boxes;
-    QTemporaryDir entries;
-    QFile(QDir(entries.path()).filePath("x.txt")).open(QIODevice::WriteOnly);
-    boxes.folderAnswers << entries.path();
-    select_window main;
-    main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
-    QTest::mouseClick(main.pushButton_2, Qt::LeftButton);
-    QPointer<edit_window> folderWindow = qobject_cast<edit_window*>(main.form.data());
+    FolderWindowOnX listed;
+    select_window& main = listed.main;
+    QPointer<edit_window> folderWindow = listed.folderWindow;
     QVERIFY(folderWindow);
-    QTest::mouseClick(folderWindow->pushButton, Qt::LeftButton);
     QVERIFY(doubleClickCell(folderWindow->tableWidget,
                             cellWithText(folderWindow->tableWidget, "x.txt")));
     QPointer<edit_file_window> editor = folderWindow->form.get();

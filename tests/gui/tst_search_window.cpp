@@ -733,18 +733,6 @@ void TestSearchWindow::undoByKeysShowsTheTagsAgain() {
     QCOMPARE(boxes->notices, QStringList());
 }
 
-namespace {
-
-QStringList shownRows(const QListWidget* list) {
-    QStringList shown;
-    for (int row = 0; row < list->count(); ++row)
-        if (!list->isRowHidden(row))
-            shown << list->item(row)->text();
-    return shown;
-}
-
-} // namespace
-
 // "文件名筛选" readies the filter: typing finds the names holding the text,
 // in any case, and the count follows; in tag mode it narrows the tags.
 void TestSearchWindow::filterFindsNamesByPart() {
@@ -757,14 +745,14 @@ void TestSearchWindow::filterFindsNamesByPart() {
     press(window.pushButton);
     QCOMPARE(QApplication::focusWidget(), filter);
     QTest::keyClicks(filter, "DOC");
-    QCOMPARE(shownRows(window.listWidget), (QStringList{"alpha.doc", "zeta.doc", "alpha.doc"}));
+    QCOMPARE(shownTexts(window.listWidget), (QStringList{"alpha.doc", "zeta.doc", "alpha.doc"}));
     QCOMPARE(window.label_4->text(), QStringLiteral("共 3 个文件"));
     QTest::keyClick(filter, Qt::Key_Escape);
-    QCOMPARE(shownRows(window.listWidget), kRecorded);
+    QCOMPARE(shownTexts(window.listWidget), kRecorded);
 
     press(window.pushButton_2);
     QTest::keyClicks(filter, "a");
-    QCOMPARE(shownRows(window.listWidget), (QStringList{"A", "alpha.doc"}));
+    QCOMPARE(shownTexts(window.listWidget), (QStringList{"A", "alpha.doc"}));
     QVERIFY(clickLeft(window, "alpha.doc"));
     QCOMPARE(texts(window.listWidget_2), QStringList{"alpha.doc"});
 }

@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QListView>
+#include <QTableView>
 #include <QWheelEvent>
 #include <QtTest>
 #include <optional>
@@ -17,6 +19,21 @@ QStringList texts(const QAbstractItemView* view, int column, Gaps gaps) {
             shown << text.toString();
         else if (gaps == Gaps::Shown)
             shown << kNoItem;
+    }
+    return shown;
+}
+
+QStringList shownTexts(const QAbstractItemView* view, int column) {
+    const QAbstractItemModel* model = view->model();
+    const auto* list = qobject_cast<const QListView*>(view);
+    const auto* table = qobject_cast<const QTableView*>(view);
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+        if ((list && list->isRowHidden(row)) || (table && table->isRowHidden(row)))
+            continue;
+        const QVariant text = model->index(row, column, view->rootIndex()).data();
+        if (text.isValid())
+            shown << text.toString();
     }
     return shown;
 }

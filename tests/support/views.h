@@ -17,6 +17,10 @@ enum class Gaps { Shown, Skipped };
 // Gaps::Skipped it is left out, for columns that are filled only in part.
 QStringList texts(const QAbstractItemView* view, int column = 0, Gaps gaps = Gaps::Shown);
 
+// The texts of the rows a person sees in `column`: those no filter has
+// hidden (a list's or a table's), empty cells left out.
+QStringList shownTexts(const QAbstractItemView* view, int column = 0);
+
 // The first cell, row by row, that shows `text`; invalid when none does.
 QModelIndex cellWithText(const QAbstractItemView* view, const QString& text);
 

@@ -67,20 +67,26 @@ void showInFileManager(QWidget* parent, const QString& folder, const QString& na
     openInFileManager(parent, folder);
 }
 
+namespace {
+
+// The one of `paths` the user picks (at once when there is one), or -1.
+int onePath(QWidget* parent, const QString& title, const QString& question,
+            const QStringList& paths) {
+    if (paths.size() < 2)
+        return paths.isEmpty() ? -1 : 0;
+    QStringList shown;
+    for (const QString& path : paths)
+        shown << QDir::toNativeSeparators(path);
+    return interaction().choosePath(parent, title, question, shown);
+}
+
+} // namespace
+
 void showInOneOf(QWidget* parent, const QStringList& folders, const QStringList& names,
                  const QString& question) {
-    if (folders.isEmpty())
-        return;
-    int chosen = 0;
-    if (folders.size() > 1) {
-        QStringList shown;
-        for (const QString& folder : folders)
-            shown << QDir::toNativeSeparators(folder);
-        chosen = interaction().choosePath(parent, QStringLiteral("打开文件位置"), question, shown);
-        if (chosen < 0)
-            return;
-    }
-    showInFileManager(parent, folders.at(chosen), names.at(chosen));
+    const int chosen = onePath(parent, QStringLiteral("打开文件位置"), question, folders);
+    if (chosen >= 0)
+        showInFileManager(parent, folders.at(chosen), names.at(chosen));
 }
 
 void openFileIn(QWidget* parent, const QString& folder, const QString& name) {
@@ -99,16 +105,10 @@ void openFileIn(QWidget* parent, const QString& folder, const QString& name) {
 
 void openFileInOneOf(QWidget* parent, const QStringList& folders, const QString& name,
                      const QString& question) {
-    if (folders.isEmpty())
-        return;
-    int chosen = 0;
-    if (folders.size() > 1) {
-        QStringList shown;
-        for (const QString& folder : folders)
-            shown << QDir::toNativeSeparators(QDir(folder).filePath(name));
-        chosen = interaction().choosePath(parent, QStringLiteral("打开文件"), question, shown);
-        if (chosen < 0)
-            return;
-    }
-    openFileIn(parent, folders.at(chosen), name);
+    QStringList files;
+    for (const QString& folder : folders)
+        files << QDir(folder).filePath(name);
+    const int chosen = onePath(parent, QStringLiteral("打开文件"), question, files);
+    if (chosen >= 0)
+        openFileIn(parent, folders.at(chosen), name);
 }

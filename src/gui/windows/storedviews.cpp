@@ -11,35 +11,36 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 
+namespace {
+
+enum class Why { Asked, ChangedElsewhere };
+
+// A change made elsewhere is followed quietly, and leaves the search the
+// user is making as it is.
+void showStoredIn(QWidget* window, Why why) {
+    if (auto* tags = qobject_cast<add_window*>(window))
+        why == Why::Asked ? tags->search() : tags->followStored();
+    else if (auto* folder = qobject_cast<edit_window*>(window))
+        folder->set_tab();
+    else if (auto* editor = qobject_cast<edit_file_window*>(window))
+        editor->showStored();
+    else if (auto* search = qobject_cast<search_window*>(window); search && why == Why::Asked)
+        search->showStoredData();
+}
+
+void showStoredEverywhere(Why why) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            showStoredIn(window, why);
+}
+
+} // namespace
+
 void showStoredDataEverywhere() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible())
-            continue;
-        if (auto* tags = qobject_cast<add_window*>(window))
-            tags->search();
-        else if (auto* folder = qobject_cast<edit_window*>(window))
-            folder->set_tab();
-        else if (auto* editor = qobject_cast<edit_file_window*>(window))
-            editor->showStored();
-        else if (auto* search = qobject_cast<search_window*>(window))
-            search->showStoredData();
-    }
+    showStoredEverywhere(Why::Asked);
 }
 
 namespace {
-
-void followEverywhere() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible())
-            continue;
-        if (auto* tags = qobject_cast<add_window*>(window))
-            tags->followStored();
-        else if (auto* folder = qobject_cast<edit_window*>(window))
-            folder->set_tab();
-        else if (auto* editor = qobject_cast<edit_file_window*>(window))
-            editor->showStored();
-    }
-}
 
 // The watch of data.json: the file and its folder, as every writer replaces
 // the file whole, which ends a watch on the file itself. Changes that come
@@ -51,7 +52,7 @@ public:
         settle_.setInterval(150);
         connect(&settle_, &QTimer::timeout, this, [this] {
             watchFile();
-            followEverywhere();
+            showStoredEverywhere(Why::ChangedElsewhere);
         });
         connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { settle_.start(); });
         connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
