@@ -407,7 +407,10 @@ void TestTagWindow::returnInLineEditSaves() {
     OpenTagWindow tags(kEmptyDatabaseText);
     QVERIFY(tags.showActive());
     QCOMPARE(QApplication::focusWidget(), tags.window.lineEdit);
-    QVERIFY(tags.window.pushButton->isDefault());
+    // No button is drawn as the one Return presses: only the line takes it.
+    const QList<QPushButton*> buttons = tags.window.findChildren<QPushButton*>();
+    QTRY_VERIFY(std::none_of(buttons.begin(), buttons.end(),
+                             [](const QPushButton* button) { return button->isDefault(); }));
 
     QTest::keyClicks(tags.window.lineEdit, QStringLiteral("typed"));
     QTest::keyClick(tags.window.lineEdit, Qt::Key_Return);

@@ -218,7 +218,7 @@ void TestFileTagEditor::form() {
         {w.gridLayout_3, w.frame, 2, 0, 1, 1},       {w.gridLayout_2, w.label, 0, 0, 1, 3},
         {w.gridLayout_2, w.line, 1, 0, 2, 3},
         {w.gridLayout, w.line_2, 1, 1, 1, 1},
-        {w.gridLayout, w.tableWidget_2, 1, 2, 1, 1}, {w.gridLayout, w.label_2, 0, 0, 1, 1},
+        {w.gridLayout, w.tableWidget, 1, 0, 1, 1},   {w.gridLayout, w.tableWidget_2, 1, 2, 1, 1},
         {w.gridLayout, w.label_3, 0, 2, 1, 1},
     };
     for (const Place& place : places) {
@@ -244,13 +244,12 @@ void TestFileTagEditor::form() {
     QCOMPARE(opening->itemAt(0)->widget(), w.pushButton);
     QCOMPARE(opening->itemAt(1)->widget(), w.openFileButton);
     QCOMPARE(w.openFileButton->text(), QStringLiteral("打开文件"));
-    // The tags' filter stands right above them, where the form puts the table.
-    QLayout* tags = w.gridLayout->itemAtPosition(1, 0)->layout();
-    QVERIFY(tags);
-    QCOMPARE(tags->count(), 2);
-    QCOMPARE(tags->itemAt(0)->widget(), w.findChild<QWidget*>("tagFilter"));
-    QCOMPARE(tags->itemAt(1)->widget(), w.tableWidget);
-    QCOMPARE(w.gridLayout->itemAtPosition(0, 0)->alignment(), Qt::AlignHCenter);
+    // The tags' filter stands beside their title, where the form puts that.
+    QLayout* heading = w.gridLayout->itemAtPosition(0, 0)->layout();
+    QVERIFY(heading);
+    QCOMPARE(heading->count(), 2);
+    QCOMPARE(heading->itemAt(0)->widget(), w.label_2);
+    QCOMPARE(heading->itemAt(1)->widget(), w.findChild<QWidget*>("tagFilter"));
     QCOMPARE(w.gridLayout->itemAtPosition(0, 2)->alignment(), Qt::AlignHCenter);
 
     // Spacers: size, policies, and where they sit.

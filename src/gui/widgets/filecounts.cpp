@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <algorithm>
 
 namespace {
 
@@ -31,8 +32,12 @@ public:
             return;
         }
         const QString figure = QString::number(count.toInt());
+        // A size in pixels (as a style sheet sets it) has no point size.
         QFont font = option.font;
-        font.setPointSizeF(font.pointSizeF() * 0.85);
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * 0.85);
+        else if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, font.pixelSize() * 85 / 100));
         const int width = QFontMetrics(font).horizontalAdvance(figure) + 12;
         // The name keeps the rest of the row, never under the figure.
         QStyleOptionViewItem named = option;

@@ -171,6 +171,10 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A dialog shown makes its first button the default, drawn as the
+        // one Return presses; Return presses it only when it has the focus.
+        if (event->type() == QEvent::Show && watched == parent())
+            QMetaObject::invokeMethod(this, [this] { keepOnlyTheDefault(); }, Qt::QueuedConnection);
         if (event->type() != QEvent::KeyPress)
             return false;
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -183,6 +187,12 @@ public:
     }
 
 private:
+    void keepOnlyTheDefault() {
+        for (QPushButton* button : static_cast<QWidget*>(parent())->findChildren<QPushButton*>())
+            if (button != default_ && !button->hasFocus())
+                button->setDefault(false);
+    }
+
     QPointer<QPushButton> default_;
 };
 

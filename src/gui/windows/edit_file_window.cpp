@@ -57,7 +57,18 @@ edit_file_window::edit_file_window(const TagsWithFiles& tags) : QDialog(nullptr)
     setupUi(this);
     // The editor opens to typing: the filter narrows the tags, Return adds
     // the one highlighted, or defines the name typed when none matches.
-    filter_ = new FilterBox(tableWidget, QStringLiteral("tagFilter"));
+    // The filter stands beside the list's title, not above the list: at 200%
+    // on a small screen the editor has no row to spare.
+    filter_ = new FilterBox(groupBox, QStringLiteral("tagFilter"));
+    {
+        int row, column, rows, columns;
+        gridLayout->getItemPosition(gridLayout->indexOf(label_2), &row, &column, &rows, &columns);
+        gridLayout->removeWidget(label_2);
+        auto* heading = new QHBoxLayout;
+        heading->addWidget(label_2);
+        heading->addWidget(filter_, 1);
+        gridLayout->addLayout(heading, row, column, rows, columns);
+    }
     connect(filter_, &QLineEdit::textChanged, this, &edit_file_window::narrowTags);
     connect(filter_, &QLineEdit::returnPressed, this, &edit_file_window::addFromFilter);
     filter_->installEventFilter(this);
