@@ -208,20 +208,50 @@ double floorCycle() {
 #endif
 }
 
+// The floor with nothing but the file's bytes: read them, and write the same
+// through the same durable replace (a temporary file, flushed, renamed).
+double plainFloorCycle() {
+    const QString path = appPaths().json_path;
+    return measure([&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            std::fprintf(stderr, "the plain floor cannot read %s\n", qPrintable(path));
+        const QByteArray text = file.readAll();
+        file.close();
+        if (replaceFileContents(path, text.constData(), std::size_t(text.size())))
+            std::fprintf(stderr, "the plain floor's write failed\n");
+    });
+}
+
 double pythonCycle() {
     const QByteArray out = [] {
         QProcess python;
         python.start(
             QStringLiteral("python3"),
             {QStringLiteral("-c"),
-             QStringLiteral("import json,sys,time\n"
+             // The same change as the store's cycle, as durably: the lock,
+             // the file's first name given one tag (and, as the store does,
+             // entered in file_all and that tag's list of mark), a temporary
+             // file flushed, renamed, its folder flushed.
+             QStringLiteral("import json,os,sys,time,fcntl\n"
                             "p=sys.argv[1]; runs=int(sys.argv[2]); times=[]\n"
+                            "folder=os.path.dirname(os.path.abspath(p))\n"
                             "for i in range(runs):\n"
                             "  t=time.perf_counter()\n"
-                            "  with open(p,encoding='utf-8') as f: d=json.load(f)\n"
-                            "  d['file'][next(iter(d['file']))]=['tag%d' % (i % 7)]\n"
-                            "  s=json.dumps(d)\n"
-                            "  with open(p,'w',encoding='utf-8') as f: f.write(s)\n"
+                            "  with open(p+'.lock','a') as lock:\n"
+                            "    fcntl.flock(lock, fcntl.LOCK_EX)\n"
+                            "    with open(p,encoding='utf-8') as f: d=json.load(f)\n"
+                            "    name=next(iter(d['file'])); tag='tag%d' % (i % 7)\n"
+                            "    d['file'][name]=[tag]\n"
+                            "    if name not in d['file_all']: d['file_all'].append(name)\n"
+                            "    if tag in d['mark'] and name not in d['mark'][tag]: "
+                            "d['mark'][tag].append(name)\n"
+                            "    s=json.dumps(d)\n"
+                            "    tmp=p+'.py-tmp'\n"
+                            "    with open(tmp,'w',encoding='utf-8') as f:\n"
+                            "      f.write(s); f.flush(); os.fsync(f.fileno())\n"
+                            "    os.replace(tmp,p)\n"
+                            "    dfd=os.open(folder,os.O_RDONLY); os.fsync(dfd); os.close(dfd)\n"
                             "  times.append((time.perf_counter()-t)*1000)\n"
                             "print(times[0]); times.sort(); print(times[len(times)//2])\n"),
              appPaths().json_path, QString::number(runs)});
@@ -334,6 +364,19 @@ double searchThreeTags() {
     return measure([&] { window.start_search(); });
 }
 
+// A click on a tag in the search window's tag mode, to the window painted.
+double searchTagClick() {
+    search_window window;
+    showAndPaint(window);
+    window.search_by_markname();
+    return measure(
+        [&] {
+            window.list1_clicked(window.listWidget->item(0));
+            window.repaint();
+        },
+        [&] { window.clear_search(); });
+}
+
 double searchOpening() {
     return measure([] {
         search_window window;
@@ -348,10 +391,13 @@ double tagWindowOpening() {
     });
 }
 
-// From the folder window's button to the editor shown and painted.
+// From the folder window's button to the editor shown and painted, with a
+// tagged entry highlighted as a click leaves it.
 double editorOpening() {
     edit_window folderWindow;
-    folderWindow.label_8->setText(taggedFileName());
+    folderWindow.tableWidget->setRowCount(1);
+    folderWindow.tableWidget->setItem(0, 0, new QTableWidgetItem(taggedFileName()));
+    folderWindow.tableWidget->setCurrentCell(0, 0);
     return measure([&] {
         folderWindow.edit_mark();
         if (folderWindow.form)
@@ -631,6 +677,8 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
         {"store", storeCycle},
         {"python", pythonCycle},
         {"floor", floorCycle},
+        {"floor-plain", plainFloorCycle},
+        {"search-tag-click", searchTagClick},
         {"folder", [&] { return folderListing(extra); }},
         {"places", [&] { return recordingPlaces(extra); }},
         {"search", searchThreeTags},
@@ -884,6 +932,8 @@ const Action kActions[] = {
     {"folder-open", "folder window: opening", "< 300 ms"},
     {"search-open", "search window: opening, every name", "< 400 ms"},
     {"search", "search window: tag search, three tags", "< 100 ms"},
+    {"search-tag-click", "search window: a click on a tag in tag mode", "< 100 ms"},
+    {"tags-open", "tag window: opening, 1,000 tags", "< 300 ms"},
     {"editor-open", "file tag editor: opening, 1,000 tags", "< 150 ms"},
     {"filter-names", "search window: filter names, slowest key of 6", "< 50 ms"},
     {"filter-tags", "tag window: filter 1,000 tags, slowest key of 5", "< 50 ms"},
@@ -1013,6 +1063,10 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
     row(QStringLiteral("  floor: read, simdjson parse, same durable write"), size, floor, QString(),
         false);
     ratioRow("  cycle / floor", size, store.ms, floor.ms, "<= 1.5");
+    const Figure plainFloor = growing("floor-plain", QString(), QString());
+    row(QStringLiteral("  plain floor: read, same durable write, no parse"), size, plainFloor,
+        QString(), false);
+    ratioRow("  cycle / plain floor", size, store.ms, plainFloor.ms, "");
     // How this machine's disk and memory grow alone: the floor is all reading
     // and writing, and an action that writes the file cannot grow less.
     ratioRow("  cycle's growth from 100,000", size, store.ms, at100k["store"].ms,
@@ -1182,6 +1236,10 @@ int drive(bool million) {
         row(QStringLiteral("  floor: read, simdjson parse, same durable write"), size, floor,
             QString(), false);
         ratioRow("  cycle / floor", size, ours.ms, floor.ms, "<= 1.5");
+        const Figure plainFloor = inChild(QStringLiteral("floor-plain"), folder);
+        row(QStringLiteral("  plain floor: read, same durable write, no parse"), size, plainFloor,
+            QString(), false);
+        ratioRow("  cycle / plain floor", size, ours.ms, plainFloor.ms, "");
         if (!full)
             continue;
         at100k["store"] = ours;
