@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -18,6 +20,13 @@
 // thread then takes the lock when it comes all the same, and `letGo` (which
 // closes the file) lets it go at once. Throws std::system_error when no
 // thread can be started.
+// A flag that, while a thread has it set, ends that thread's waits early
+// once it turns true: the user asked to stop waiting. Not owned.
+inline thread_local const std::atomic<bool>* waitCancel = nullptr;
+
+// Whether the last wait on this thread ended because it was cancelled.
+inline thread_local bool waitWasCancelled = false;
+
 template <typename Error>
 std::optional<Error> waitWithDeadline(int waitMs, std::function<Error()> take,
                                       std::function<void()> letGo) {
@@ -40,10 +49,24 @@ std::optional<Error> waitWithDeadline(int waitMs, std::function<Error()> take,
             wait->ended.notify_one();
     }).detach();
     std::unique_lock<std::mutex> guard(wait->mutex);
-    if (!wait->ended.wait_for(guard, std::chrono::milliseconds(waitMs),
-                              [&] { return wait->finished; })) {
-        wait->left = true;
-        return std::nullopt;
+    waitWasCancelled = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    // A wait that may be cancelled looks at its flag every 50 ms.
+    const std::atomic<bool>* const cancel = waitCancel;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        const bool cancelled = cancel && cancel->load();
+        if (now >= deadline || cancelled) {
+            if (wait->finished)
+                return wait->error;
+            wait->left = true;
+            waitWasCancelled = cancelled;
+            return std::nullopt;
+        }
+        const auto slice = cancel ? std::min<std::chrono::steady_clock::duration>(
+                                        deadline - now, std::chrono::milliseconds(50))
+                                  : deadline - now;
+        if (wait->ended.wait_for(guard, slice, [&] { return wait->finished; }))
+            return wait->error;
     }
-    return wait->error;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 
 // An exclusive lock on a file, kept by the operating system: it belongs to
@@ -37,6 +38,8 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
     State state() const { return state_; }
+    // With Busy: the wait was cancelled (see cancelLockWaits), not run out.
+    bool cancelled() const { return cancelled_; }
     bool held() const { return state_ == State::Held; }
     Problem problem() const { return problem_; }
     // With Unusable: the system's own words.
@@ -47,4 +50,10 @@ private:
     Problem problem_ = Problem::None;
     QString reason_;
     std::intptr_t handle_ = -1; // the open file while held
+    bool cancelled_ = false;
 };
+
+// While `cancel` is set on the calling thread, its waits for a lock end as
+// soon as `*cancel` turns true (the lock is then Busy and cancelled()); null
+// puts the plain wait back. Not owned.
+void cancelLockWaits(const std::atomic<bool>* cancel);

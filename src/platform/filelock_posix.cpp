@@ -134,6 +134,7 @@ FileLock::FileLock(const QString& path, int waitMs) {
         if (error == 0) {
             // The waiting thread has the file now, and closes it.
             state_ = State::Busy;
+            cancelled_ = waitWasCancelled;
             return;
         }
     }
@@ -146,4 +147,8 @@ FileLock::~FileLock() {
     // Closing the file is what lets the lock go.
     if (state_ == State::Held)
         ::close(static_cast<int>(handle_));
+}
+
+void cancelLockWaits(const std::atomic<bool>* cancel) {
+    waitCancel = cancel;
 }

@@ -117,6 +117,7 @@ FileLock::FileLock(const QString& path, int waitMs) {
         if (error == ERROR_SUCCESS) {
             // The waiting thread has the file now, and closes it.
             state_ = State::Busy;
+            cancelled_ = waitWasCancelled;
             return;
         }
     }
@@ -132,4 +133,8 @@ FileLock::~FileLock() {
     OVERLAPPED range = lockedRange();
     UnlockFileEx(file, 0, 1, 0, &range);
     CloseHandle(file);
+}
+
+void cancelLockWaits(const std::atomic<bool>* cancel) {
+    waitCancel = cancel;
 }

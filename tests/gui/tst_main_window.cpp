@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -140,6 +141,7 @@ private slots:
     void undoAndRedoFromTheMenuAndKeys();
     void formIsLaidOut();
     void holdsOneDialogAtATime();
+    void aHeldLockFreezesNothingAndCanBeLeft();
     void filtersMarksAndCountsInEverySkin_data();
     void filtersMarksAndCountsInEverySkin();
     void tagWindowLeavesTheFolderWindowAndItsEditor();
@@ -844,6 +846,59 @@ void TestMainWindow::filtersMarksAndCountsInEverySkin() {
     screenshot(&tags, QStringLiteral("tag-filter-") + skin);
     qApp->setStyleSheet(QString());
     QVERIFY(boxes.notices.isEmpty());
+}
+
+// Another program holds data.json's lock while the editor's double-click
+// waits for it: the editor shows that it is busy and, after half a second,
+// says what it waits for; the main window still opens the tag window and
+// will not end; "取消" ends the wait, and nothing is written.
+void TestMainWindow::aHeldLockFreezesNothingAndCanBeLeft() {
+    const QByteArray stored = databaseWith({"a", "b"}, {{"x.txt", {"a"}}});
+    TestProgramFolder folder(stored);
+    RecordingInteraction boxes;
+    select_window main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    edit_file_window editor;
+    editor.setFiles({{"x.txt", folder.path()}});
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+
+    QProcess holder;
+    holder.start(QStringLiteral(LOCK_HOLDER), {folder.jsonPath()});
+    QVERIFY(holder.waitForReadyRead(30000));
+    QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("locked"));
+
+    bool editorBusy = false;
+    QString waitText;
+    bool tagWindowOpened = false;
+    bool mainWindowStayed = false;
+    QTimer::singleShot(1500, [&] {
+        editorBusy = !editor.isEnabled();
+        QWidget* box = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == "lockWaitBox" && window->isVisible())
+                box = window;
+        if (box)
+            waitText = box->findChild<QLabel*>("lockWaitText")->text();
+        QTest::mouseClick(main.pushButton_3, Qt::LeftButton);
+        tagWindowOpened = qobject_cast<add_window*>(main.form.data()) && main.form->isVisible();
+        mainWindowStayed = !main.close() && main.isVisible();
+        if (box)
+            QTest::mouseClick(box->findChild<QPushButton*>("cancelWaitButton"), Qt::LeftButton);
+    });
+    QVERIFY(doubleClickCell(editor.tableWidget, cellWithText(editor.tableWidget, "b")));
+
+    holder.kill();
+    holder.waitForFinished();
+    QVERIFY(editorBusy);
+    QCOMPARE(waitText, QStringLiteral("正在等待其他程序释放 data.json…"));
+    QVERIFY(tagWindowOpened);
+    QVERIFY(mainWindowStayed);
+    QCOMPARE(folder.readData(), stored);
+    QVERIFY(editor.isEnabled());
+    QCOMPARE(texts(editor.tableWidget_2), QStringList{"a"});
+    QCOMPARE(boxes.notices, QStringList()); // stopped by the user: nothing to tell
 }
 
 int main(int argc, char* argv[]) {

@@ -2,9 +2,13 @@
 
 #include "failure.h"
 #include "interaction.h"
+#include "storecall.h"
 #include "storeerror.h"
 
 void noticeFailure(QWidget* parent, const QString& whatFailed, const std::exception& error) {
+    // The user stopped the wait: nothing to tell.
+    if (dynamic_cast<const ChangeCancelled*>(&error))
+        return;
     // A change that is in place, only not confirmed on the disk, did not
     // fail: the message alone says what happened.
     const auto* storeError = dynamic_cast<const StoreError*>(&error);

@@ -9,6 +9,7 @@
 #include "storeerror.h"
 #include "tablefill.h"
 #include "tagrules.h"
+#include "storecall.h"
 #include "storedviews.h"
 #include "tagstore.h"
 #include "undocommands.h"
@@ -130,7 +131,11 @@ bool add_window::addTyped() {
     AddTagResult result;
     // The read comes first, whatever the text.
     if (!reportingFailures(this, QStringLiteral("无法保存标签。"),
-                           [&] { result = TagStore::ofProgram().addTags({name}).front(); })) {
+                           [&] {
+                               changeOffTheWindow(this, [&result, name] {
+                                   result = TagStore::ofProgram().addTags({name}).front();
+                               });
+                           })) {
         showStoredAfterFailure();
         return false;
     }
@@ -168,7 +173,9 @@ void add_window::delete_mark() {
         return;
     bool deleted = false;
     try {
-        deleted = TagStore::ofProgram().deleteTags({name}).empty();
+        changeOffTheWindow(this, [&deleted, name] {
+            deleted = TagStore::ofProgram().deleteTags({name}).empty();
+        });
     } catch (const StoreError& error) {
         // A file that cannot be read leaves nothing to delete; a change that
         // cannot be saved is told.
@@ -235,7 +242,11 @@ void add_window::rename_mark() {
         return;
     RenameTagResult result = RenameTagResult::Unchanged;
     if (!reportingFailures(this, QStringLiteral("无法重命名标签。"),
-                           [&] { result = TagStore::ofProgram().renameTag(oldName, *newName); })) {
+                           [&] {
+                               changeOffTheWindow(this, [&result, oldName, to = *newName] {
+                                   result = TagStore::ofProgram().renameTag(oldName, to);
+                               });
+                           })) {
         showStoredAfterFailure();
         return;
     }

@@ -12,6 +12,7 @@
 #include "storeerror.h"
 #include "tablefill.h"
 #include "tagrules.h"
+#include "storecall.h"
 #include "storedviews.h"
 #include "tagstore.h"
 #include "undocommands.h"
@@ -306,7 +307,10 @@ bool edit_file_window::writeChange(const QString& tag, TagChange change) {
         return false;
     FilesTagEdit edit;
     try {
-        edit = TagStore::ofProgram().editTagOfFiles(change, tag, names_);
+        // The names as they are now: the files edited may grow meanwhile.
+        changeOffTheWindow(this, [&edit, change, tag, names = names_] {
+            edit = TagStore::ofProgram().editTagOfFiles(change, tag, names);
+        });
     } catch (const std::exception& error) {
         noticeFailure(this, QStringLiteral("出错啦！"), error);
         forgetUnsaved(tag);
@@ -416,7 +420,9 @@ void edit_file_window::defineTag(const QString& tag) {
         return;
     DefinedTagEdit defined;
     try {
-        defined = TagStore::ofProgram().defineTagForFiles(tag, names_);
+        changeOffTheWindow(this, [&defined, tag, names = names_] {
+            defined = TagStore::ofProgram().defineTagForFiles(tag, names);
+        });
     } catch (const std::exception& error) {
         noticeFailure(this, QStringLiteral("无法新建标签“%1”。").arg(tag), error);
         showStored();
@@ -482,7 +488,11 @@ void edit_file_window::reject() {
         changes_.clear();
         int undone = 0;
         reportingFailures(this, QStringLiteral("未能撤销这次编辑的更改，它们仍然保存着。"),
-                          [&] { undone = TagStore::ofProgram().undoChanges(changes); });
+                          [&] {
+                              changeOffTheWindow(this, [&undone, changes] {
+                                  undone = TagStore::ofProgram().undoChanges(changes);
+                              });
+                          });
         // The folder window lists its folder as stored now.
         if (undone > 0)
             emit Signal(QStringLiteral("1"));

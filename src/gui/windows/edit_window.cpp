@@ -11,6 +11,7 @@
 #include "naturalorder.h"
 #include "remembered.h"
 #include "tablefill.h"
+#include "storecall.h"
 #include "storedviews.h"
 #include "tagstore.h"
 #include "undocommands.h"
@@ -246,7 +247,10 @@ void edit_window::sign(const QString& text) {
 
 void edit_window::message() {
     if (!reportingFailures(this, QStringLiteral("保存失败，数据未更改。"),
-                           [] { TagStore::ofProgram().updateDerivedLists(); })) {
+                           [this] {
+                               changeOffTheWindow(
+                                   this, [] { TagStore::ofProgram().updateDerivedLists(); });
+                           })) {
         // The listing shows what is stored now, whoever changed it meanwhile.
         set_tab();
         return;
@@ -286,6 +290,11 @@ void edit_window::editEntries(const QList<EditedFile>& entries) {
     // Built first, so that a database that can't be read is reported even when
     // no entry is chosen; the editor held before stays when this fails.
     // data.json is read once for both of the editor's tables.
+    // An editor whose change waits is not replaced meanwhile.
+    if (changeUnderWayIn(form.get())) {
+        form->raise();
+        return;
+    }
     std::unique_ptr<edit_file_window> editor;
     TagsWithFiles tags;
     const EditedFiles distinct = EditedFiles::of(entries);

@@ -10,9 +10,12 @@
 #include "remembered.h"
 #include "search_window.h"
 #include "shellintegration.h"
+#include "storecall.h"
 #include "storedviews.h"
 #include "tagstore.h"
 #include "undocommands.h"
+
+#include <QCloseEvent>
 
 
 select_window::select_window() : QMainWindow(nullptr) {
@@ -50,6 +53,11 @@ select_window::select_window() : QMainWindow(nullptr) {
 select_window::~select_window() = default;
 
 void select_window::closeEvent(QCloseEvent* event) {
+    // A change being written ends first: the program never ends in one.
+    if (changeUnderWay()) {
+        event->ignore();
+        return;
+    }
     // The dialogs go with the main window, and with them the program: none
     // is left on screen without the window that leads back to the others.
     tagWindow.reset();
@@ -60,7 +68,8 @@ void select_window::closeEvent(QCloseEvent* event) {
 
 template <class Dialog, class Make>
 void select_window::open(std::unique_ptr<Dialog>& held, Make made) {
-    if (held && held->isVisible()) {
+    // One that waits for its change is never replaced: it comes forward.
+    if (held && (held->isVisible() || changeUnderWayIn(held.get()))) {
         showStoredDataEverywhere();
         held->raise();
         held->activateWindow();
@@ -118,7 +127,11 @@ void select_window::restore_backup() {
                                     .arg(backup.time)))
         return;
     if (!reportingFailures(this, QStringLiteral("无法恢复备份。"),
-                           [&] { TagStore::ofProgram().restoreBackup(backup.name); }))
+                           [&] {
+                               changeOffTheWindow(this, [name = backup.name] {
+                                   TagStore::ofProgram().restoreBackup(name);
+                               });
+                           }))
         return;
     showStoredDataEverywhere();
     interaction().notice(this, QStringLiteral("已恢复 %1 的备份。").arg(backup.time));

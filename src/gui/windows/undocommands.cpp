@@ -2,12 +2,14 @@
 
 #include "failurenotice.h"
 #include "storedviews.h"
+#include "storecall.h"
 #include "tagstore.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 UndoCommands& UndoCommands::instance() {
     // Owned by the application, which outlives every window.
@@ -72,11 +74,13 @@ void UndoCommands::showState() {
 }
 
 void UndoCommands::move(bool back) {
-    QWidget* const over = QApplication::activeWindow();
+    const QPointer<QWidget> over = QApplication::activeWindow();
     reportingFailures(over, back ? QStringLiteral("无法撤销。") : QStringLiteral("无法重做。"),
                       [&] {
                           TagStore store = TagStore::ofProgram();
-                          back ? store.undo() : store.redo();
+                          changeOffTheWindow(over, [store, back]() mutable {
+                              back ? store.undo() : store.redo();
+                          });
                       });
     // A refused or failed one changed nothing, but what another program
     // changed meanwhile is shown all the same.

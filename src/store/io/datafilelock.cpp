@@ -108,6 +108,12 @@ DataFileLock::DataFileLock(const QString& dataPath, int waitMs)
         removeLeftoverTemporaries(placesPathFor(dataPath));
         return;
     case FileLock::State::Busy:
+        if (lock_.cancelled())
+            throw StoreError(StoreError::Kind::Busy,
+                             QStringLiteral("已停止等待数据文件 %1，没有做任何更改。")
+                                 .arg(QDir::toNativeSeparators(dataPath)),
+                             QStringLiteral("the wait for the lock was cancelled; nothing was "
+                                            "written"));
         throw StoreError(StoreError::Kind::Busy,
                          QStringLiteral("另一个程序正在使用数据文件 %1，已等待 %2 秒。"
                                         "请稍后再试；文件保持原样。")
