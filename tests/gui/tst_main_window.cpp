@@ -142,6 +142,7 @@ private slots:
     void formIsLaidOut();
     void holdsOneDialogAtATime();
     void aHeldLockFreezesNothingAndCanBeLeft();
+    void everyWindowSeesAnOutsideChange();
     void filtersMarksAndCountsInEverySkin_data();
     void filtersMarksAndCountsInEverySkin();
     void tagWindowLeavesTheFolderWindowAndItsEditor();
@@ -899,6 +900,37 @@ void TestMainWindow::aHeldLockFreezesNothingAndCanBeLeft() {
     QVERIFY(editor.isEnabled());
     QCOMPARE(texts(editor.tableWidget_2), QStringList{"a"});
     QCOMPARE(boxes.notices, QStringList()); // stopped by the user: nothing to tell
+}
+
+// data.json changed by another program while every window is open: the tag
+// window, the folder window and the editor show it by themselves, and the
+// search window's next look finds it.
+void TestMainWindow::everyWindowSeesAnOutsideChange() {
+    FolderWindowOnX listed;
+    QVERIFY(listed.folderWindow);
+    select_window& main = listed.main;
+    QVERIFY(doubleClickCell(listed.folderWindow->tableWidget,
+                            cellWithText(listed.folderWindow->tableWidget, "x.txt")));
+    QPointer<edit_file_window> editor = listed.folderWindow->form.get();
+    QVERIFY(editor);
+    QTest::mouseClick(main.pushButton_3, Qt::LeftButton);
+    auto* tags = qobject_cast<add_window*>(main.form.data());
+    QTest::mouseClick(main.pushButton, Qt::LeftButton);
+    auto* search = qobject_cast<search_window*>(main.form.data());
+    QVERIFY(tags && search);
+    QCOMPARE(texts(listed.folderWindow->tableWidget, 0, Gaps::Skipped), QStringList());
+
+    // quorvel-cli add-tag z, then tag z x.txt
+    listed.folder.writeData(databaseWith({"a", "z"}, {{"x.txt", {"z"}}}));
+
+    QTRY_COMPARE(texts(tags->tableWidget), (QStringList{"z", "a"}));
+    QTRY_COMPARE(texts(listed.folderWindow->tableWidget, 0, Gaps::Skipped), QStringList{"x.txt"});
+    QTRY_COMPARE(texts(editor->tableWidget), (QStringList{"a", "z"}));
+    QCOMPARE(texts(editor->tableWidget_2), QStringList{"z"});
+    QTest::mouseClick(search->pushButton_2, Qt::LeftButton); // its next look: tag mode
+    QCOMPARE(texts(search->listWidget), (QStringList{"a", "z"}));
+    listed.folderWindow->waitForRecording();
+    QVERIFY(listed.boxes.notices.isEmpty());
 }
 
 int main(int argc, char* argv[]) {
