@@ -50,6 +50,7 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -106,17 +107,61 @@ double median(std::vector<double> values) {
 
 // Runs `prepare` (untimed) and `timed` `runs` times; returns the median in ms
 // and keeps the first run's time, which pays for cold memory and caches.
+// The longest the GUI thread went without handling its events while an
+// action ran: a heartbeat every 2 ms, whose ticks come only when the thread
+// turns to its events (a wait shown with the windows usable, a window
+// painted); from the action's start to its first tick, between ticks, and
+// from the last to its end. Of a window's action, the median of the runs;
+// -1 for the others.
+double blockedMs = -1;
+
+class Heartbeat {
+public:
+    Heartbeat() {
+        beat_.setTimerType(Qt::PreciseTimer);
+        beat_.setInterval(2);
+        QObject::connect(&beat_, &QTimer::timeout, [this] { tick(); });
+    }
+    void begin() {
+        clock_.start();
+        last_ = 0;
+        worst_ = 0;
+        beat_.start();
+    }
+    double end() {
+        tick();
+        beat_.stop();
+        return worst_ / 1e6;
+    }
+
+private:
+    void tick() {
+        const qint64 now = clock_.nsecsElapsed();
+        worst_ = std::max(worst_, now - last_);
+        last_ = now;
+    }
+    QTimer beat_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 worst_ = 0;
+};
+
 double measure(const std::function<void()>& timed, const std::function<void()>& prepare = {}) {
     std::vector<double> times;
+    std::vector<double> blocked;
+    Heartbeat heart;
     for (int i = 0; i < runs; ++i) {
         if (prepare)
             prepare();
         QElapsedTimer timer;
         timer.start();
+        heart.begin();
         timed();
+        blocked.push_back(heart.end());
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
     firstRunMs = times.front();
+    blockedMs = median(blocked);
     return median(times);
 }
 
@@ -731,14 +776,18 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
         return 2;
     // The windows' scenarios run as in the program, whose store keeps what it
     // can between calls from its start on.
-    for (const char* windows : {"tags-", "editor-", "folder-", "search", "idle-", "filter-"})
-        if (name.startsWith(QLatin1String(windows)))
-            TagStore::ofProgram().keepBetweenCalls();
+    bool windows = false;
+    for (const char* kind : {"tags-", "editor-", "folder-", "search", "idle-", "filter-"})
+        windows = windows || name.startsWith(QLatin1String(kind));
+    if (windows)
+        TagStore::ofProgram().keepBetweenCalls();
     const double ms = scenario->second();
+    if (!windows)
+        blockedMs = -1;
     const double peak = name == QLatin1String("python") || name.startsWith(QLatin1String("cli-"))
                             ? peakMegabytesOfChildren()
                             : peakMegabytesOfThisProcess();
-    std::printf("%.2f %.2f %.1f\n", ms, firstRunMs, peak);
+    std::printf("%.2f %.2f %.1f %.2f\n", ms, firstRunMs, peak, blockedMs);
     return 0;
 }
 
@@ -748,6 +797,7 @@ struct Figure {
     double ms = -1;
     double firstMs = -1;
     double peakMb = -1;
+    double blockedMs = -1; // see blockedMs: the windows' actions only
 };
 
 Figure inChild(const QString& scenario, const QString& folder, const QString& extra = {},
@@ -758,9 +808,9 @@ Figure inChild(const QString& scenario, const QString& folder, const QString& ex
                  QString::number(runsOfIt)});
     child.waitForFinished(-1);
     const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-    if (parts.size() != 3)
+    if (parts.size() != 4)
         return {};
-    return {parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble()};
+    return {parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble()};
 }
 
 QString cell(double value, int precision = 1) {
@@ -781,6 +831,9 @@ void row(const QString& what, const QString& size, const Figure& figure, const Q
     std::printf(kRowFormat, qPrintable(what), qPrintable(size), qPrintable(cell(figure.ms)),
                 qPrintable(cell(figure.firstMs)), qPrintable(cell(figure.peakMb, 0)),
                 qPrintable(goal));
+    if (figure.blockedMs >= 0)
+        std::printf(kRowFormat, "  the GUI thread's longest stretch without its events",
+                    qPrintable(size), qPrintable(cell(figure.blockedMs)), "", "", "< 50 ms");
     std::fflush(stdout);
 }
 

@@ -1,6 +1,7 @@
 #include "tagstore.h"
 
 #include "ahead.h"
+#include "bigblocks.h"
 #include "apppaths.h"
 #include "backups.h"
 #include "brokenlink.h"
@@ -254,31 +255,34 @@ void writeThen(const std::function<void()>& write, const std::function<void()>& 
 }
 
 // The file's bytes as they stand, or nothing when there is no file.
-std::optional<QByteArray> bytesOf(const QString& path) {
+// Read into a block of its own (bigBlocks), which goes back to the system
+// once the history has worked out its delta: blocks as large as the file,
+// freed one after another, would otherwise stay with the program.
+std::optional<HeldText> bytesOf(const QString& path) {
     QFile file(path);
     if (!file.exists())
         return std::nullopt;
-    QByteArray bytes;
+    HeldText text;
     if (file.open(QIODevice::ReadOnly)) {
-        // In one read of the size it has: readAll grows its buffer step by
-        // step, which at 100 MB costs more than the read.
-        const qint64 size = file.size();
-        bytes.resize(int(size));
-        qint64 got = 0;
+        const std::size_t size = std::size_t(std::max<qint64>(file.size(), 0));
+        const std::size_t room = std::max<std::size_t>(size, 1);
+        char* const block = static_cast<char*>(bigBlocks().allocate(room, 16));
+        text.owner = std::shared_ptr<const void>(
+            block, [room](const void* p) { bigBlocks().deallocate(const_cast<void*>(p), room, 16); });
+        std::size_t got = 0;
         while (got < size) {
-            const qint64 read = file.read(bytes.data() + got, size - got);
+            const qint64 read = file.read(block + got, qint64(size - got));
             if (read <= 0)
                 break;
-            got += read;
+            got += std::size_t(read);
         }
-        bytes.resize(int(got));
-        bytes += file.readAll(); // grown meanwhile
+        text.bytes = QByteArray::fromRawData(block, int(got));
     }
     if (!file.isOpen() || file.error() != QFileDevice::NoError)
         throw StoreError(StoreError::Kind::Unreadable,
                          QStringLiteral("无法读取数据文件 %1（%2）。")
                              .arg(QDir::toNativeSeparators(path), file.errorString()));
-    return bytes;
+    return text;
 }
 
 QString quoted(const QString& name) {
@@ -380,10 +384,10 @@ std::uint64_t TagStore::recording(const std::function<QString()>& label,
         write();
         return 0;
     }
-    const std::optional<QByteArray> before = bytesOf(dataPath_);
+    const std::optional<HeldText> before = bytesOf(dataPath_);
     std::uint64_t change = 0;
     const auto keep = [&] {
-        std::optional<QByteArray> after;
+        std::optional<HeldText> after;
         try {
             after = bytesOf(dataPath_);
         } catch (const StoreError&) {
@@ -738,7 +742,7 @@ int TagStore::undoChanges(const std::vector<std::uint64_t>& changes) {
 
 // Under the lock.
 QString TagStore::move(bool back, std::size_t count) {
-    const std::optional<QByteArray> current = bytesOf(dataPath_);
+    const std::optional<HeldText> current = bytesOf(dataPath_);
     std::optional<ChangeHistory::Move> planned;
     QString label;
     {

@@ -5,16 +5,24 @@
 
 namespace {
 
-// The texts are shared, not copied, with the thread that works it out.
-ChangeHistory::Step stepBetween(std::uint64_t serial, const QString& label, QByteArray from,
-                                QByteArray to) {
+// The texts are shared, not copied, with the thread that works it out, and
+// let go as soon as it has: the task stays with the step as long as the
+// step lives, and two whole texts for each step kept would be hundreds of MB.
+ChangeHistory::Step stepBetween(std::uint64_t serial, const QString& label, HeldText from,
+                                HeldText to) {
     ChangeHistory::Step step;
     step.serial = serial;
     step.label = label;
-    step.sides = std::async(std::launch::async, [from = std::move(from), to = std::move(to)] {
-                     return ChangeHistory::Sides{contentIdOf(from), makeDelta(from, to),
-                                                 contentIdOf(to)};
-                 }).share();
+    step.sides = std::async(std::launch::async,
+                            [from = std::move(from), to = std::move(to)]() mutable {
+                                ChangeHistory::Sides sides{contentIdOf(from.bytes),
+                                                           makeDelta(from.bytes, to.bytes),
+                                                           contentIdOf(to.bytes)};
+                                from = HeldText();
+                                to = HeldText();
+                                return sides;
+                            })
+                     .share();
     return step;
 }
 
@@ -35,9 +43,9 @@ std::size_t heldBy(const std::deque<ChangeHistory::Step>& steps) {
 
 } // namespace
 
-std::uint64_t ChangeHistory::recorded(const QString& label, const QByteArray& before,
-                                      const QByteArray& after) {
-    if (before.size() == after.size() && before == after)
+std::uint64_t ChangeHistory::recorded(const QString& label, const HeldText& before,
+                                      const HeldText& after) {
+    if (before.bytes.size() == after.bytes.size() && before.bytes == after.bytes)
         return 0;
     redo_.clear();
     undo_.push_back(stepBetween(++lastSerial_, label, after, before));
@@ -53,33 +61,33 @@ std::vector<std::uint64_t> ChangeHistory::undoSerials() const {
 }
 
 std::optional<ChangeHistory::Move> ChangeHistory::undoing(std::size_t count,
-                                                        const QByteArray& current) const {
+                                                        const HeldText& current) const {
     if (count == 0 || count > undo_.size())
         return std::nullopt;
     Move move;
     move.back = true;
-    QByteArray text = current;
+    HeldText text = current;
     for (std::size_t i = 0; i < count; ++i) {
         const Step& step = undo_[undo_.size() - 1 - i];
-        if (contentIdOf(text) != step.known().expected)
+        if (contentIdOf(text.bytes) != step.known().expected)
             return std::nullopt;
-        QByteArray earlier = applyDelta(text, step.known().delta);
+        HeldText earlier{applyDelta(text.bytes, step.known().delta), {}};
         move.steps.push_back(stepBetween(step.serial, step.label, earlier, text));
         text = std::move(earlier);
     }
     std::reverse(move.steps.begin(), move.steps.end());
-    move.text = std::move(text);
+    move.text = std::move(text.bytes);
     return move;
 }
 
-std::optional<ChangeHistory::Move> ChangeHistory::redoing(const QByteArray& current) const {
-    if (redo_.empty() || contentIdOf(current) != redo_.back().known().expected)
+std::optional<ChangeHistory::Move> ChangeHistory::redoing(const HeldText& current) const {
+    if (redo_.empty() || contentIdOf(current.bytes) != redo_.back().known().expected)
         return std::nullopt;
     const Step& step = redo_.back();
     Move move;
     move.back = false;
-    move.text = applyDelta(current, step.known().delta);
-    move.steps.push_back(stepBetween(step.serial, step.label, move.text, current));
+    move.text = applyDelta(current.bytes, step.known().delta);
+    move.steps.push_back(stepBetween(step.serial, step.label, {move.text, {}}, current));
     return move;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <future>
 #include <optional>
 #include <vector>
@@ -16,6 +17,14 @@
 // stood before (and, once undone, forward again). A step is undone only on
 // the very bytes it left, so that a change made since by anyone else is
 // never lost. Not thread-safe: its owner holds the data file's lock.
+// A text and what keeps its bytes: a whole data.json is read into memory
+// of its own, given back to the system as soon as the last holder lets go
+// (`owner`); a text the history makes itself owns its bytes (no owner).
+struct HeldText {
+    QByteArray bytes;
+    std::shared_ptr<const void> owner;
+};
+
 class ChangeHistory {
 public:
     // At least this many steps are kept; more go oldest first, and so do
@@ -41,7 +50,7 @@ public:
     // A change from `before` to `after`, named `label` (a change that left
     // the bytes as they were is none); returns its serial. The steps undone
     // are no longer to redo.
-    std::uint64_t recorded(const QString& label, const QByteArray& before, const QByteArray& after);
+    std::uint64_t recorded(const QString& label, const HeldText& before, const HeldText& after);
 
     const Step* nextUndo() const { return undo_.empty() ? nullptr : &undo_.back(); }
     const Step* nextRedo() const { return redo_.empty() ? nullptr : &redo_.back(); }
@@ -58,8 +67,8 @@ public:
     // The newest `count` steps undone on `current`, or the next redo; nothing
     // when `current` is not what the first of them expects, nor each text
     // on the way what the next expects: someone has changed the file since.
-    std::optional<Move> undoing(std::size_t count, const QByteArray& current) const;
-    std::optional<Move> redoing(const QByteArray& current) const;
+    std::optional<Move> undoing(std::size_t count, const HeldText& current) const;
+    std::optional<Move> redoing(const HeldText& current) const;
     void made(Move move);
 
 private:
