@@ -421,7 +421,7 @@ std::uint64_t TagStore::changeEntries(const QString& label, const QStringList& f
     return kept;
 }
 
-void TagStore::changeTags(const std::function<QString()>& label,
+std::uint64_t TagStore::changeTags(const std::function<QString()>& label,
                           const std::function<bool(Database&)>& change,
                           const std::function<void(const std::function<void()>&)>& inText,
                           const std::function<void()>& beforeChange) {
@@ -430,12 +430,13 @@ void TagStore::changeTags(const std::function<QString()>& label,
         beforeChange();
     const std::optional<FileStamp> before =
         keeping ? fileStampOf(dataPath_) : std::optional<FileStamp>();
-    recording(label, [&] {
+    const std::uint64_t kept = recording(label, [&] {
         if (!changeIfMissing(change))
             inText([&] { changeWholeDataFile(dataPath_, change); });
     });
     rememberWrittenTags(dataPath_, before);
     prepareAfterChange(dataPath_);
+    return kept;
 }
 
 std::vector<AddTagResult> TagStore::addTags(const QStringList& names) {
@@ -549,6 +550,15 @@ int changeTag(TagChange change, Database& database, const QString& tag,
 
 namespace {
 
+// What a window shows after a change of files' tags: the tags, and each
+// file's list as stored, in the order of the names.
+void showAsStored(FilesTagEdit& edit, const Database& database, const QStringList& fileNames) {
+    edit.tags = tagNames(database);
+    edit.stored.clear();
+    for (const QString& fileName : fileNames)
+        edit.stored.append(fileTags(database, fileName).value_or(QStringList()));
+}
+
 // The one rule of every change of files' tags, the windows' and the command
 // line's: a tag is given only when it is defined; one that is not (deleted
 // by another window or program meanwhile) can still be taken from the files
@@ -587,12 +597,8 @@ FilesTagEdit TagStore::changeTagOfFiles(TagChange change, const QString& tag,
         // Nothing to write when refused, or when every file already was as asked.
         const bool changed =
             edit.refused.empty() && changeTag(change, database, tag, fileNames) > 0;
-        if (withView) {
-            edit.tags = tagNames(database);
-            edit.stored.clear();
-            for (const QString& fileName : fileNames)
-                edit.stored.append(fileTags(database, fileName).value_or(QStringList()));
-        }
+        if (withView)
+            showAsStored(edit, database, fileNames);
         return changed;
     });
     return edit;
@@ -611,22 +617,12 @@ DefinedTagEdit TagStore::defineTagForFiles(const QString& tag, const QStringList
             const bool made = defined.definition == AddTagResult::Added;
             if (made)
                 addTagToFiles(changed, tag, fileNames);
-            edit.tags = tagNames(changed);
-            edit.stored.clear();
-            for (const QString& fileName : fileNames)
-                edit.stored.append(fileTags(changed, fileName).value_or(QStringList()));
+            showAsStored(edit, changed, fileNames);
             return made;
         });
     };
-    const DataFileLock lock(dataPath_);
-    const std::optional<FileStamp> before =
-        keeping ? fileStampOf(dataPath_) : std::optional<FileStamp>();
-    edit.change = recording([&] { return label; }, [&] {
-        if (!changeIfMissing(change))
-            changeWholeDataFile(dataPath_, change);
-    });
-    rememberWrittenTags(dataPath_, before);
-    prepareAfterChange(dataPath_);
+    edit.change = changeTags([&] { return label; }, change,
+                             [](const std::function<void()>& whole) { whole(); });
     return defined;
 }
 

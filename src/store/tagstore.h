@@ -172,8 +172,9 @@ private:
     // or has the change of the whole database that it is given run.
     // `beforeChange`, when given, runs first under the same lock: it keeps
     // the backup of a change that deletes or merges.
-    // `label` names it in the history, once made.
-    void changeTags(const std::function<QString()>& label,
+    // `label` names it in the history, once made; returns the change as
+    // the history keeps it.
+    std::uint64_t changeTags(const std::function<QString()>& label,
                     const std::function<bool(Database&)>& change,
                     const std::function<void(const std::function<void()>&)>& inText,
                     const std::function<void()>& beforeChange = {});

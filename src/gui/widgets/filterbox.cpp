@@ -94,7 +94,6 @@ bool FilterBox::admitsUtf8(std::string_view name) const {
 
 std::vector<std::uint32_t> FilterBox::admitted(const NameList& names) const {
     std::vector<std::uint32_t> which;
-    which.reserve(isOn() ? 0 : names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
         if (admitsUtf8(names.at(i)))
             which.push_back(std::uint32_t(i));

@@ -364,17 +364,26 @@ void edit_file_window::showTags(const QStringList& tags) {
     narrowTags();
 }
 
+namespace {
+
+// The first row from `from` on, by `step`, that the filter shows; -1 for none.
+int shownRowFrom(const QTableWidget* table, int from, int step) {
+    for (int row = from; row >= 0 && row < table->rowCount(); row += step)
+        if (!table->isRowHidden(row))
+            return row;
+    return -1;
+}
+
+} // namespace
+
 void edit_file_window::narrowTags() {
     hideRowsNotAdmitted(tableWidget, *filter_);
     // The row Return adds: the current one while it is shown, else the first shown.
     const int current = tableWidget->currentRow();
     if (filter_->isOn() && (current < 0 || tableWidget->isRowHidden(current))) {
         tableWidget->setCurrentIndex(QModelIndex());
-        for (int row = 0; row < tableWidget->rowCount(); ++row)
-            if (!tableWidget->isRowHidden(row)) {
-                tableWidget->setCurrentCell(row, 0, QItemSelectionModel::NoUpdate);
-                break;
-            }
+        if (const int first = shownRowFrom(tableWidget, 0, 1); first >= 0)
+            tableWidget->setCurrentCell(first, 0, QItemSelectionModel::NoUpdate);
     }
 }
 
@@ -384,16 +393,10 @@ bool edit_file_window::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Down || key == Qt::Key_Up) {
             const int step = key == Qt::Key_Down ? 1 : -1;
-            int row = tableWidget->currentRow();
-            for (int next = row + step; next >= 0 && next < tableWidget->rowCount(); next += step)
-                if (!tableWidget->isRowHidden(next)) {
-                    row = next;
-                    break;
-                }
-            if (row < 0) // nothing current yet: Down takes the first shown
-                for (int next = 0; next < tableWidget->rowCount() && row < 0; ++next)
-                    if (!tableWidget->isRowHidden(next))
-                        row = next;
+            const int current = tableWidget->currentRow();
+            int row = shownRowFrom(tableWidget, current + step, step);
+            if (row < 0) // at an end it stays; nothing current yet: the first shown
+                row = current >= 0 ? current : shownRowFrom(tableWidget, 0, 1);
             if (row >= 0) {
                 tableWidget->setCurrentCell(row, 0, QItemSelectionModel::NoUpdate);
                 tableWidget->scrollTo(tableWidget->model()->index(row, 0));
