@@ -27,6 +27,7 @@
 #include "jsondata.h"
 #include "jsontext.h"
 #include "memberreader.h"
+#include "folderlisting.h"
 #include "operations.h"
 #include "peakmemory.h"
 #include "places.h"
@@ -654,16 +655,13 @@ double lockAlone() {
 }
 
 // The file seen whole and its written form checked and laid out, as every
-// change made in the text begins without a layout kept (the command line's
-// case): what was kept of the run before is forgotten first.
+// change made in the text begins.
 double scanAlone() {
-    return measure(
-        [] {
-            const WholeText whole(appPaths().json_path);
-            if (!scanCanonical(whole.text(), "file", kDeepestScanned, "mark"))
-                std::fprintf(stderr, "data.json is not in the written form\n");
-        },
-        forgetKeptLayout);
+    return measure([] {
+        const WholeText whole(appPaths().json_path);
+        if (!scanCanonical(whole.text(), "file", kDeepestScanned, "mark"))
+            std::fprintf(stderr, "data.json is not in the written form\n");
+    });
 }
 
 double cliSet() {

@@ -1,6 +1,5 @@
 #include "tagstore.h"
 
-#include "ahead.h"
 #include "bigblocks.h"
 #include "apppaths.h"
 #include "backups.h"
@@ -13,14 +12,18 @@
 #include "duplicatemembers.h"
 #include "entrychange.h"
 #include "fastpaths.h"
+#include "filemapping.h"
 #include "filestamp.h"
+#include "folderlisting.h"
 #include "jsondata.h"
 #include "jsontext.h"
+#include "keptdatabase.h"
 #include "memberreader.h"
 #include "operations.h"
 #include "places.h"
 #include "startup.h"
 #include "storeerror.h"
+#include "storelimits.h"
 #include "tagchange.h"
 
 #include <QCoreApplication>
@@ -56,142 +59,12 @@ TagRefusals refusedTags(const Database& database, const QStringList& names) {
     return refused;
 }
 
-// The tags of the data file as this program last read or wrote them, with
-// the file's stamp then. The windows show the tags again after every change;
-// a file with the same stamp need not be read again for them. Only what a
-// whole read gave (the stamp the same before and after it), or what this
-// program wrote itself under the lock, is kept.
-class KnownTags {
-public:
-    std::optional<QStringList> of(const QString& path, const FileStamp& stamp) {
-        const QMutexLocker hold(&mutex_);
-        if (path != path_ || stamp != stamp_)
-            return std::nullopt;
-        return tags_;
-    }
-    void remember(const QString& path, const FileStamp& stamp, QStringList tags) {
-        const QMutexLocker hold(&mutex_);
-        path_ = path;
-        stamp_ = stamp;
-        tags_ = std::move(tags);
-    }
-
-private:
-    QMutex mutex_;
-    QString path_;
-    FileStamp stamp_;
-    QStringList tags_;
-};
-
-// Set once a process asks the store to keep what it can between calls.
-std::atomic<bool> keeping{false};
-
-KnownTags& knownTags() {
-    static KnownTags known;
-    return known;
-}
-
-QStringList rememberedTags(const QString& path, const std::function<QStringList()>& read) {
-    if (!keeping)
-        return read();
-    const std::optional<FileStamp> before = fileStampOf(path);
-    if (before)
-        if (std::optional<QStringList> known = knownTags().of(path, *before))
-            return std::move(*known);
-    QStringList tags = read();
-    const std::optional<FileStamp> after = fileStampOf(path);
-    if (before && after && *before == *after)
-        knownTags().remember(path, *after, tags);
-    return tags;
-}
-
-// After a change of the tags, under its lock: a file that the change wrote
-// (it has another stamp) begins with the tags in the written form.
-void rememberWrittenTags(const QString& path, const std::optional<FileStamp>& before) {
-    if (!keeping)
-        return;
-    const std::optional<FileStamp> after = fileStampOf(path);
-    if (!after || (before && *before == *after))
-        return;
-    if (const std::optional<NameList> written = readLeadingList(path, "mark_all"))
-        knownTags().remember(path, *after, written->texts());
-}
-
-// Prepares for the next change of the data file in the background (its
-// layout, what the folder save would add), once at a time: a request while
-// one runs makes it run once more when it ends, for the file as it is then.
-// A file with the stamp it had when last prepared for is not prepared for
-// again: the watch below also reports the program's own writes.
-class WorkAhead {
-public:
-    void request(const QString& path) {
-        {
-            const QMutexLocker hold(&mutex_);
-            path_ = path;
-            if (running_) {
-                again_ = true;
-                return;
-            }
-            running_ = true;
-        }
-        QThreadPool::globalInstance()->start([this] { run(); });
-    }
-
-private:
-    void run() {
-        for (;;) {
-            QString path;
-            {
-                const QMutexLocker hold(&mutex_);
-                path = path_;
-                again_ = false;
-            }
-            const std::optional<FileStamp> stamp = fileStampOf(path);
-            if (!stamp || path != preparedPath_ || *stamp != prepared_) {
-                try {
-                    prepareChangesAhead(path);
-                    if (stamp) {
-                        preparedPath_ = path;
-                        prepared_ = *stamp;
-                    }
-                } catch (...) {
-                    // Only a head start: the change itself reads and reports.
-                }
-            }
-            const QMutexLocker hold(&mutex_);
-            if (!again_) {
-                running_ = false;
-                return;
-            }
-        }
-    }
-
-    QMutex mutex_;
-    QString path_;
-    bool running_ = false;
-    bool again_ = false;
-    // Of the file last prepared for; only the one task that runs uses them.
-    QString preparedPath_;
-    FileStamp prepared_;
-};
-
-WorkAhead& workAhead() {
-    // Never destroyed: a task of the thread pool may still use it as the
-    // program ends.
-    static WorkAhead* const ahead = new WorkAhead;
-    return *ahead;
-}
-
-// After a change: the next one finds the text laid out.
-void prepareAfterChange(const QString& path) {
-    if (keeping)
-        workAhead().request(path);
-}
-
-// Prepares again whenever data.json changes, whoever changed it: after
-// quorvel-cli or an edit by hand, the window's next change need not scan it
-// first either. The folder is watched too, as a file replaced whole (as
-// every writer here does) leaves a watch on the file that is gone.
+// Loads the kept database again as soon as data.json changes, whoever
+// changed it (quorvel-cli, an edit by hand), so that the windows' next look
+// finds it ready. The folder is watched too, as a file replaced whole (as
+// every writer here does) leaves a watch on the file that is gone. The
+// program's own writes are seen too, and cost nothing: the kept database
+// has the file's stamp then.
 void watchForOutsideChanges(const QString& path) {
     QCoreApplication* const app = QCoreApplication::instance();
     static QSet<QString> watched; // on the thread of the application's events
@@ -204,7 +77,8 @@ void watchForOutsideChanges(const QString& path) {
         watcher->removePath(path);
         if (QFileInfo::exists(path))
             watcher->addPath(path);
-        workAhead().request(path);
+        if (KeptDatabase* const kept = KeptDatabase::of(path))
+            kept->loadSoon();
     };
     watcher->addPath(QFileInfo(path).absolutePath());
     QObject::connect(watcher, &QFileSystemWatcher::fileChanged, watcher, watchFile);
@@ -285,6 +159,17 @@ std::optional<HeldText> bytesOf(const QString& path) {
     return text;
 }
 
+// The same, seen in place where the system lets that be done, read
+// otherwise: for the file as a change finds it, under the lock, which the
+// change then replaces, so that its bytes stay as they were. No copy is made.
+std::optional<HeldText> heldTextOf(const QString& path) {
+    auto mapping = std::make_shared<FileMapping>(path, std::size_t(kLargestDataFile));
+    if (!mapping->available())
+        return bytesOf(path);
+    const std::string_view bytes = mapping->bytes();
+    return HeldText{QByteArray::fromRawData(bytes.data(), int(bytes.size())), std::move(mapping)};
+}
+
 QString quoted(const QString& name) {
     return QStringLiteral("“%1”").arg(name);
 }
@@ -303,26 +188,21 @@ TagStore TagStore::ofProgram() {
     return TagStore(appPaths().json_path);
 }
 
-QStringList TagStore::tags() const {
-    return rememberedTags(dataPath_,
-                          [&] { return tagNames(readMembers(dataPath_, {"mark_all"})); });
+namespace {
+
+// `look` answered from the database kept in memory, when this process keeps
+// one for `path` and the file is there; nothing otherwise, and the caller
+// reads the file itself.
+template <class Look>
+auto fromKept(const QString& path, const Look& look)
+    -> std::optional<decltype(look(std::declval<const Database&>()))> {
+    KeptDatabase* const kept = KeptDatabase::of(path);
+    if (!kept)
+        return std::nullopt;
+    return kept->read(look);
 }
 
-QStringList TagStore::tagsCreatingFile() const {
-    return rememberedTags(dataPath_,
-                          [&] { return tagNames(readOrCreateDatabase(dataPath_, {"mark_all"})); });
-}
-
-NameList TagStore::recordedFiles() const {
-    return recordedFileNamesOfFile(dataPath_);
-}
-
-std::optional<QStringList> TagStore::tagsOfFile(const QString& fileName) const {
-    return fileTags(readWithFileEntries(dataPath_, {"file"}, {fileName}), fileName);
-}
-
-TagsWithFiles TagStore::tagsWithFiles(const QStringList& fileNames) const {
-    const Database database = readWithFileEntries(dataPath_, {"mark_all", "file"}, fileNames);
+TagsWithFiles tagsAndFileTags(const Database& database, const QStringList& fileNames) {
     TagsWithFiles found;
     found.tags = tagNames(database);
     try {
@@ -335,26 +215,89 @@ TagsWithFiles TagStore::tagsWithFiles(const QStringList& fileNames) const {
     return found;
 }
 
+} // namespace
+
+QStringList TagStore::tags() const {
+    if (auto kept = fromKept(dataPath_, [](const Database& database) { return tagNames(database); }))
+        return std::move(*kept);
+    return tagNames(readMembers(dataPath_, {"mark_all"}));
+}
+
+QStringList TagStore::tagsCreatingFile() const {
+    if (auto kept = fromKept(dataPath_, [](const Database& database) { return tagNames(database); }))
+        return std::move(*kept);
+    return tagNames(readOrCreateDatabase(dataPath_, {"mark_all"}));
+}
+
+NameList TagStore::recordedFiles() const {
+    if (auto kept = fromKept(dataPath_, [](const Database& database) {
+            return recordedFileNameList(database);
+        }))
+        return std::move(*kept);
+    return recordedFileNamesOfFile(dataPath_);
+}
+
+std::optional<QStringList> TagStore::tagsOfFile(const QString& fileName) const {
+    if (auto kept = fromKept(dataPath_, [&](const Database& database) {
+            return fileTags(database, fileName);
+        }))
+        return std::move(*kept);
+    return fileTags(readWithFileEntries(dataPath_, {"file"}, {fileName}), fileName);
+}
+
+TagsWithFiles TagStore::tagsWithFiles(const QStringList& fileNames) const {
+    if (auto kept = fromKept(dataPath_, [&](const Database& database) {
+            return tagsAndFileTags(database, fileNames);
+        }))
+        return std::move(*kept);
+    return tagsAndFileTags(readWithFileEntries(dataPath_, {"mark_all", "file"}, fileNames),
+                           fileNames);
+}
+
 QStringList TagStore::filesWithAllTags(const QStringList& tags) const {
+    if (auto kept = fromKept(dataPath_, [&](const Database& database) {
+            return ::filesWithAllTags(database, tags);
+        }))
+        return std::move(*kept);
     return filesWithAllTagsOfFile(dataPath_, tags);
 }
 
 QStringList TagStore::findFiles(const TagQuery& query) const {
+    if (auto kept = fromKept(dataPath_, [&](const Database& database) {
+            return filesMatching(database, query);
+        }))
+        return std::move(*kept);
     if (query.excluded.isEmpty() && (!query.any || query.included.size() < 2))
         return filesWithAllTags(query.included);
     return filesMatching(readMembers(dataPath_, {"file"}), query);
 }
 
 QHash<QString, int> TagStore::filesPerTag() const {
+    if (auto kept = fromKept(dataPath_, [](const Database& database) {
+            return ::filesPerTag(database);
+        }))
+        return std::move(*kept);
     return ::filesPerTag(readMembers(dataPath_, {"file"}));
 }
 
 FolderSplit TagStore::listFolder(const QString& folder,
                                  const std::function<void(int entryCount)>& listed) const {
-    return ::listFolder(dataPath_, folder, listed);
+    if (!KeptDatabase::of(dataPath_))
+        return ::listFolder(dataPath_, folder, listed);
+    std::shared_ptr<NameList> entries = listFolderEntries(folder);
+    listed(static_cast<int>(entries->size()));
+    if (auto kept = fromKept(dataPath_, [&](const Database& database) {
+            return splitFolder(database, entries);
+        }))
+        return std::move(*kept);
+    return splitFolderFromFile(dataPath_, std::move(*entries));
 }
 
 TagRefusals TagStore::undefinedTags(const QStringList& names) const {
+    if (auto kept = fromKept(dataPath_, [&](const Database& database) {
+            return refusedTags(database, names);
+        }))
+        return std::move(*kept);
     return refusedTags(readMembers(dataPath_, {"mark_all"}), names);
 }
 
@@ -384,11 +327,13 @@ std::uint64_t TagStore::recording(const std::function<QString()>& label,
         write();
         return 0;
     }
-    const std::optional<HeldText> before = bytesOf(dataPath_);
+    const std::optional<HeldText> before = heldTextOf(dataPath_);
     std::uint64_t change = 0;
     const auto keep = [&] {
         std::optional<HeldText> after;
         try {
+            // Read, not seen in place: another program may write in this
+            // very file later, and the step must keep what this change left.
             after = bytesOf(dataPath_);
         } catch (const StoreError&) {
             // The change stands; it is only not kept to undo.
@@ -409,6 +354,7 @@ std::uint64_t TagStore::recording(const std::function<QString()>& label,
 std::uint64_t TagStore::changeEntries(const QString& label, const QStringList& fileNames,
                                       const std::function<bool(Database&)>& change) {
     const DataFileLock lock(dataPath_);
+    KeptChange inMemory(dataPath_);
     const std::uint64_t kept = recording([&] { return label; }, [&] {
         // The search window lists a file by name as soon as it has tags: what
         // the folder window's save would add for these files goes in this write.
@@ -417,7 +363,9 @@ std::uint64_t TagStore::changeEntries(const QString& label, const QStringList& f
             }))
             changeFileEntries(dataPath_, fileNames, change, true, DerivedLists::Extended);
     });
-    prepareAfterChange(dataPath_);
+    inMemory.made([&](Database& database) {
+        return changeWithDerivedLists(database, fileNames, change);
+    });
     return kept;
 }
 
@@ -426,16 +374,14 @@ std::uint64_t TagStore::changeTags(const std::function<QString()>& label,
                           const std::function<void(const std::function<void()>&)>& inText,
                           const std::function<void()>& beforeChange) {
     const DataFileLock lock(dataPath_);
+    KeptChange inMemory(dataPath_);
     if (beforeChange)
         beforeChange();
-    const std::optional<FileStamp> before =
-        keeping ? fileStampOf(dataPath_) : std::optional<FileStamp>();
     const std::uint64_t kept = recording(label, [&] {
         if (!changeIfMissing(change))
             inText([&] { changeWholeDataFile(dataPath_, change); });
     });
-    rememberWrittenTags(dataPath_, before);
-    prepareAfterChange(dataPath_);
+    inMemory.made(change);
     return kept;
 }
 
@@ -483,8 +429,7 @@ TagRefusals TagStore::deleteTags(const QStringList& names) {
         },
         [&] {
             // Only a deletion that will be made is backed up.
-            if (QFileInfo::exists(dataPath_) &&
-                refusedTags(readMembers(dataPath_, {"mark_all"}), names).empty())
+            if (QFileInfo::exists(dataPath_) && undefinedTags(names).empty())
                 keepBackup(dataPath_);
         });
     return refused;
@@ -512,13 +457,12 @@ RenameTagResult TagStore::renameTag(const QString& oldName, const QString& newNa
             if (oldName == newName || newName.isEmpty() || newName.contains(QLatin1Char(' ')) ||
                 !QFileInfo::exists(dataPath_))
                 return;
-            const QStringList tags = tagNames(readMembers(dataPath_, {"mark_all"}));
-            if (tags.contains(oldName) && tags.contains(newName))
+            const QStringList known = tags();
+            if (known.contains(oldName) && known.contains(newName))
                 keepBackup(dataPath_);
         });
     return result;
 }
-
 TagRefusals TagStore::setFileTags(const QString& fileName, const QStringList& tags) {
     TagRefusals refused;
     changeEntries(QStringLiteral("设置%1的标签").arg(quoted(fileName)), {fileName},
@@ -629,22 +573,23 @@ DefinedTagEdit TagStore::defineTagForFiles(const QString& tag, const QStringList
 void TagStore::keepBetweenCalls() const {
     if (!fastPathsOn())
         return;
-    keeping = true;
-    keepLayouts();
-    workAhead().request(dataPath_);
+    // Loaded now, off the caller's thread: the first look finds it ready.
+    KeptDatabase::keepFor(dataPath_).loadSoon();
     watchForOutsideChanges(dataPath_);
 }
 
 void TagStore::updateDerivedLists() {
     const DataFileLock lock(dataPath_);
+    KeptChange inMemory(dataPath_);
+    const auto update = [](Database& database) {
+        ::updateDerivedLists(database);
+        return true;
+    };
     recording([] { return QStringLiteral("保存文件列表"); }, [&] {
-        if (!changeIfMissing([](Database& database) {
-                ::updateDerivedLists(database);
-                return true;
-            }))
+        if (!changeIfMissing(update))
             updateDerivedListsOfFile(dataPath_);
     });
-    prepareAfterChange(dataPath_);
+    inMemory.made(update);
 }
 
 std::vector<BackupEntry> TagStore::backups() const {
@@ -674,10 +619,10 @@ QString TagStore::restoreBackup(const QString& name) {
     QByteArray text;
     requireDatabaseShape(path, JsonData::read_file(path, &text));
     keepBackup(dataPath_);
+    KeptChange inMemory(dataPath_);
     recording([&] { return QStringLiteral("恢复备份 ") + *chosen; },
               [&] { JsonData::write_file(dataPath_, text.toStdString()); });
-    rememberWrittenTags(dataPath_, std::nullopt);
-    prepareAfterChange(dataPath_);
+    inMemory.reload();
     return *chosen;
 }
 
@@ -738,7 +683,8 @@ int TagStore::undoChanges(const std::vector<std::uint64_t>& changes) {
 
 // Under the lock.
 QString TagStore::move(bool back, std::size_t count) {
-    const std::optional<HeldText> current = bytesOf(dataPath_);
+    KeptChange inMemory(dataPath_);
+    const std::optional<HeldText> current = heldTextOf(dataPath_);
     std::optional<ChangeHistory::Move> planned;
     QString label;
     {
@@ -769,8 +715,7 @@ QString TagStore::move(bool back, std::size_t count) {
             const QMutexLocker hold(&keptHistory().mutex);
             keptHistory().histories[dataPath_].made(std::move(*planned));
         }
-        rememberWrittenTags(dataPath_, std::nullopt);
-        prepareAfterChange(dataPath_);
+        inMemory.reload();
         tellHistoryChanged();
     };
     const QByteArray& text = planned->text;

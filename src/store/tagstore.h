@@ -18,8 +18,9 @@
 // windows and the command line ask it for data and changes and never touch
 // the files themselves.
 //
-// Every call reads the file as it is now, but in a process that asks it to
-// keep what it can between calls (keepBetweenCalls). Every change holds the
+// Every call answers for the file as it is now: read for the call, or, in a
+// process that keeps it in memory between calls (keepBetweenCalls), taken
+// from there while the file's stamp stays. Every change holds the
 // data file's lock from its read to its one write, so that another window or
 // program never loses a change. Which way serves a call (the text changed in place, some members
 // read, the whole file parsed) is its own business; all give the same answers
@@ -130,16 +131,16 @@ public:
     void watchHistory(std::function<void()> changed) const;
 
     // ---- Between calls
-    // From now on, in this process, the store keeps what it can between
-    // calls: the tags, with the data file's stamp (the file itself, its size,
-    // the time of its last write), not read again while the stamp stays; and
-    // data.json's layout and what the folder save would add to it, worked out
-    // in the background now, after every change and whenever the file changes
-    // (another program's change too), so that the next change of the same
-    // bytes need not scan them first, nor the save walk them. Called on the
-    // thread of the application's events, which then watch the file. For
-    // a process that lives on between calls, as the windows do; the command
-    // line makes one call and ends, and keeps nothing.
+    // From now on, in this process, the store keeps data.json parsed in
+    // memory, with the file's stamp (the file itself, its size, the time of
+    // its last write): every look answers from it while the stamp stays, and
+    // every change this process writes is made on it too. A file changed by
+    // anyone else is loaded again in the background as soon as it is seen
+    // (the application's events watch it), and a look that comes first waits
+    // for that load with the application's events going on. Called on the
+    // thread of those events (loading starts now), by a process that lives on
+    // between calls, as the windows do; the command line makes one call and
+    // ends, and keeps nothing.
     void keepBetweenCalls() const;
 
     // ---- Start-up

@@ -60,7 +60,6 @@ class TestJsonData : public QObject {
 
 private slots:
     void emptyDatabaseIsExactly56Characters();
-    void aLayoutIsKeptForTheSameBytesOnly();
     void handEditedNumbers_data();
     void handEditedNumbers();
     void numbersAsPythonReadsThem_data();
@@ -518,52 +517,6 @@ void TestJsonData::changingSomeEntries_data() {
         << QByteArray(R"({"mark_all": ["\u6807\u000a"], "file": {}})") << false;
     QTest::newRow("a tag list that is no list")
         << QByteArray(R"({"mark_all": ["a", "b"], "file": {"x": "a"}})") << true;
-}
-
-// A large text's layout is kept and given again for the very same bytes, in
-// another buffer; texts of the same size that differ, laid out otherwise or
-// not in the written form at all, are scanned for themselves.
-void TestJsonData::aLayoutIsKeptForTheSameBytesOnly() {
-    if (!fastPathsOn())
-        QSKIP("no text is laid out with the fast paths off");
-    keepLayouts(); // as the program does from its start
-    std::string text = R"({"mark_all": ["a"], "file_all": [], "mark": {"a": ["ab", "c"]}, "file": {)";
-    for (int i = 0; text.size() < (2u << 20); ++i)
-        text += "\"f" + std::to_string(i) + "\": [\"a\"], ";
-    const std::string head = text;
-    text += R"("ab": ["a"], "c": ["a"]}})";
-    const auto places = [](const std::optional<CanonicalLayout>& layout) {
-        std::vector<std::uint32_t> all;
-        for (const auto* members : {&layout->members, &layout->entries, &layout->lists})
-            for (const CanonicalLayout::Member& member : *members)
-                all.insert(all.end(), {member.name.begin, member.name.end, member.value.begin,
-                                       member.value.end});
-        return all;
-    };
-    const auto first = scanCanonical(text, "file", 100, "mark");
-    QVERIFY(first && first->hasEntries && first->hasLists);
-    const std::string again = text; // another buffer, the same bytes
-    const auto second = scanCanonical(again, "file", 100, "mark");
-    QVERIFY(second && second->text.data() == again.data());
-    QVERIFY(places(first) == places(second));
-    // Without the lists: the same layout but for them.
-    const auto noLists = scanCanonical(again, "file", 100);
-    QVERIFY(noLists && !noLists->hasLists && noLists->lists.empty());
-    QCOMPARE(noLists->entries.size(), first->entries.size());
-
-    // The same size: one name a letter shorter, the next a letter longer.
-    const std::string moved = head + R"("a": ["a"], "bc": ["a"]}})";
-    QCOMPARE(moved.size(), text.size());
-    const auto other = scanCanonical(moved, "file", 100, "mark");
-    QVERIFY(other && places(other) != places(first));
-    QCOMPARE(other->key(other->entries.back()), std::string_view("bc"));
-    // The same size, not in the written form: a space moved after a comma.
-    const std::string spaced = head + R"("ab": ["a"],"c": ["a"] }})";
-    QCOMPARE(spaced.size(), text.size());
-    QVERIFY(!scanCanonical(spaced, "file", 100, "mark"));
-    // And the first text once more, after the others.
-    const auto last = scanCanonical(text, "file", 100, "mark");
-    QVERIFY(last && places(last) == places(first));
 }
 
 // Changing some files' entries in the text gives the bytes, or the failure,

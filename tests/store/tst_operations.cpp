@@ -3,6 +3,7 @@
 #include "datacheck.h"
 #include "jsondata.h"
 #include "jsontext.h"
+#include "folderlisting.h"
 #include "operations.h"
 #include "storeerror.h"
 #include "tagstore.h"

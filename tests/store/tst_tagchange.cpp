@@ -7,6 +7,7 @@
 #include "fastpaths.h"
 #include "jsondata.h"
 #include "jsontext.h"
+#include "keptdatabase.h"
 #include "operations.h"
 #include "storeerror.h"
 #include "tagchange.h"
@@ -25,9 +26,9 @@ private slots:
     void sameAsTheWholeChange_data();
     void sameAsTheWholeChange();
     void tagsFollowTheFile();
-    void changesLaidOutAhead();
-    void outsideChangesLaidOutAhead();
-    void saveWorkedOutAhead();
+    void keptChangesGiveTheBytesOfWholeChanges();
+    void outsideChangesLoadedInTheBackground();
+    void saveOfTheSameSizeLooksAgain();
 };
 
 namespace {
@@ -371,12 +372,12 @@ void TestTagChange::tagsFollowTheFile() {
     QCOMPARE(tagNames(JsonData::read_file(path)), left);
 }
 
-// With data.json laid out in the background after each change, a run of
-// changes to a large file gives the bytes of the same changes made whole.
+// With the database kept in memory and each change made again on it, a run
+// of changes to a large file gives the bytes of the same changes made whole,
+// and every look the answers of a fresh read.
 namespace {
 
-// A database of 2 MB as written, large enough for its layout to be kept;
-// `last` is the name of its last file.
+// A database of 2 MB as written; `last` is the name of its last file.
 QByteArray largeDatabase(const QByteArray& last = "last") {
     QByteArray text = R"({"mark_all": ["a", "b", "\u6807"], "file_all": [], "mark": {"a": [], )"
                       R"("b": [], "\u6807": []}, "file": {)";
@@ -387,7 +388,7 @@ QByteArray largeDatabase(const QByteArray& last = "last") {
 
 } // namespace
 
-void TestTagChange::changesLaidOutAhead() {
+void TestTagChange::keptChangesGiveTheBytesOfWholeChanges() {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("data.json"));
     const QByteArray text = largeDatabase();
@@ -400,37 +401,49 @@ void TestTagChange::changesLaidOutAhead() {
     const TagStore store(path);
     store.keepBetweenCalls();
     TagStore changing(path);
-    const auto pause = [] { QThreadPool::globalInstance()->waitForDone(); };
+    const auto looksAsRead = [&] {
+        const Database read = JsonData::read_file(path);
+        QCOMPARE(store.tags(), tagNames(read));
+        QCOMPARE(store.findFiles({{QStringLiteral("b")}, {}, false}),
+                 filesMatching(read, {{QStringLiteral("b")}, {}, false}));
+        QCOMPARE(store.recordedFiles().texts(), recordedFileNames(read));
+        QCOMPARE(store.tagsOfFile(QStringLiteral("new")), fileTags(read, QStringLiteral("new")));
+    };
     for (int round = 0; round < 2; ++round) {
-        pause();
+        looksAsRead();
         const QString added = QStringLiteral("n%1").arg(round);
         changing.addTags({added});
         addTags(expected, {added});
-        pause();
+        looksAsRead();
         const QString renamed = QStringLiteral("r%1").arg(round);
         QCOMPARE(changing.renameTag(round ? QStringLiteral("n0") : QStringLiteral("a"), renamed),
                  RenameTagResult::Renamed);
         renameTag(expected, round ? QStringLiteral("n0") : QStringLiteral("a"), renamed);
-        pause();
+        looksAsRead();
         changing.editTagOfFiles(TagChange::Add, added, {"f1", "f2", "new"});
         changeWithDerivedLists(expected, {"f1", "f2", "new"}, [&](Database& db) {
             return addTagToFiles(db, added, {"f1", "f2", "new"}) > 0;
         });
     }
-    pause();
+    looksAsRead();
+    changing.updateDerivedLists();
+    updateDerivedLists(expected);
+    looksAsRead();
     QVERIFY(changing.deleteTags({QStringLiteral("b")}).empty());
     JsonData::del_mark(QStringLiteral("b"), expected);
+    looksAsRead();
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray::fromStdString(serialise(expected)));
 }
 
-// What another program changes in data.json is laid out in the background
-// too, whether it replaced the file (as editors and this program do: the
-// watch must follow the new file, so twice) or wrote in it.
-void TestTagChange::outsideChangesLaidOutAhead() {
+// What another program changes in data.json is loaded again in the
+// background, before anyone looks, whether it replaced the file (as editors
+// and this program do: the watch must follow the new file, so twice) or
+// wrote in it.
+void TestTagChange::outsideChangesLoadedInTheBackground() {
     if (!fastPathsOn())
-        QSKIP("with the fast paths off nothing is laid out");
+        QSKIP("with the fast paths off nothing is kept");
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("data.json"));
     const auto write = [&](const QByteArray& text, bool inPlace) {
@@ -444,24 +457,26 @@ void TestTagChange::outsideChangesLaidOutAhead() {
             QVERIFY(QFile::rename(target, path));
         }
     };
-    const auto laidOut = [](const QByteArray& text) {
-        return hasKeptLayoutFor(std::string_view(text.constData(), std::size_t(text.size())));
-    };
     write(largeDatabase("first"), true);
-    TagStore(path).keepBetweenCalls(); // as the program does from its start
-    QTRY_VERIFY(laidOut(largeDatabase("first")));
-    write(largeDatabase("second"), false);
-    QTRY_VERIFY(laidOut(largeDatabase("second")));
-    write(largeDatabase("third"), false);
-    QTRY_VERIFY(laidOut(largeDatabase("third")));
+    const TagStore store(path);
+    store.keepBetweenCalls(); // as the program does from its start
+    KeptDatabase* const kept = KeptDatabase::of(path);
+    QVERIFY(kept);
+    QTRY_VERIFY(kept->holdsTheFile());
+    for (const char* last : {"second", "third"}) {
+        write(largeDatabase(last), false);
+        QTRY_VERIFY(kept->holdsTheFile());
+        QCOMPARE(store.tagsOfFile(QString::fromLatin1(last)), QStringList{QStringLiteral("标")});
+    }
     write(largeDatabase("fourth"), true);
-    QTRY_VERIFY(laidOut(largeDatabase("fourth")));
+    QTRY_VERIFY(kept->holdsTheFile());
+    QCOMPARE(store.tagsOfFile(QStringLiteral("fourth")), QStringList{QStringLiteral("标")});
+    QCOMPARE(store.tagsOfFile(QStringLiteral("third")), std::nullopt);
 }
 
-// The folder save, worked out ahead for the bytes laid out, writes what the
-// save worked out at the time writes; for other bytes of the same size it is
-// worked out again.
-void TestTagChange::saveWorkedOutAhead() {
+// The folder save of a kept database writes what the save of the file
+// writes; after another program's change of the same size it looks again.
+void TestTagChange::saveOfTheSameSizeLooksAgain() {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("data.json"));
     const auto write = [&](const QByteArray& text) {
@@ -479,14 +494,11 @@ void TestTagChange::saveWorkedOutAhead() {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    const auto pause = [] { QThreadPool::globalInstance()->waitForDone(); };
-
     // Every file is missing from file_all and from its tags' lists.
     const QByteArray unsaved = largeDatabase();
     write(unsaved);
     TagStore store(path);
     store.keepBetweenCalls();
-    pause();
     store.updateDerivedLists();
     const QByteArray first = bytes();
     QCOMPARE(first, saved(unsaved));
@@ -494,13 +506,20 @@ void TestTagChange::saveWorkedOutAhead() {
     // The same size, one file's name changed in `file` alone: file_all and
     // the lists lack it. What was worked out for the text before (nothing to
     // add) must not be taken.
-    pause();
     QByteArray renamed = first;
     const int file = renamed.indexOf(R"("file": {)");
     const int entry = renamed.indexOf(R"("f1": [)", file);
     QVERIFY(file > 0 && entry > file);
     renamed[entry + 1] = 'g';
+    const QDateTime savedAt = QFileInfo(path).lastModified();
     write(renamed);
+    {
+        // A moment later, as by hand: a write in place of the same size
+        // within the file system's tick is not told apart by its stamp.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(savedAt.addSecs(2), QFileDevice::FileModificationTime));
+    }
     store.updateDerivedLists();
     QCOMPARE(bytes(), saved(renamed));
 }

@@ -99,5 +99,8 @@ private:
 
 void followDataFileChanges() {
     static DataFileWatch* const watch = new DataFileWatch(qApp);
-    watch->follow(TagStore::ofProgram().dataPath());
+    const TagStore store = TagStore::ofProgram();
+    // The windows' looks are answered from the database kept in memory.
+    store.keepBetweenCalls();
+    watch->follow(store.dataPath());
 }

@@ -44,10 +44,6 @@ struct CanonicalLayout {
     // object: its members, in order.
     bool hasLists = false;
     std::vector<Member> lists;
-    // The text's hash when its layout is kept (see keepLayouts), so that what
-    // else is worked out ahead for the same bytes can be known by it; 0 when
-    // it is not kept.
-    std::uint64_t keptHash = 0;
 
     // A member's name as written.
     std::string_view key(const Member& member) const {
@@ -60,21 +56,6 @@ struct CanonicalLayout {
 // the top-level objects `entriesOf` and `listsOf` are laid out too.
 std::optional<CanonicalLayout> scanCanonical(std::string_view text, std::string_view entriesOf,
                                              std::size_t deepest, std::string_view listsOf = {});
-
-// From now on, in this process, scanCanonical keeps the layout of the last
-// large text it laid out, by the text's hash and size, and gives it again
-// for the very same bytes instead of scanning them. For a process that lays
-// its data out ahead of its changes; any other would only pay for the hash.
-void keepLayouts();
-// Forgets the layout kept: the next scan of any text is then a scan (for
-// timing the scan itself).
-void forgetKeptLayout();
-// A 64-bit hash of the whole text, by which a kept layout, and what is worked
-// out ahead with it, know the same bytes again.
-std::uint64_t hashOfText(std::string_view text);
-// Whether a layout is kept for these very bytes: for the tests and the
-// benchmark, which wait for one.
-bool hasKeptLayoutFor(std::string_view text);
 
 // `name` as written between quotation marks.
 std::string writtenName(std::string_view name);

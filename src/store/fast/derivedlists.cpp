@@ -204,54 +204,7 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
     return additions;
 }
 
-// What the save adds to the last text whose layout was kept, by that text's
-// hash and size, as the layout itself is kept.
-class KeptAdditions {
-public:
-    std::optional<std::vector<Addition>> find(std::uint64_t hash, std::size_t size) {
-        const std::lock_guard<std::mutex> hold(mutex_);
-        if (!holds(hash, size))
-            return std::nullopt;
-        return additions_;
-    }
-    bool has(std::uint64_t hash, std::size_t size) {
-        const std::lock_guard<std::mutex> hold(mutex_);
-        return holds(hash, size);
-    }
-    void keep(std::uint64_t hash, std::size_t size, std::vector<Addition> additions) {
-        const std::lock_guard<std::mutex> hold(mutex_);
-        hash_ = hash;
-        size_ = size;
-        additions_ = std::move(additions);
-    }
-
-private:
-    bool holds(std::uint64_t hash, std::size_t size) const {
-        return hash != 0 && additions_ && hash == hash_ && size == size_;
-    }
-
-    std::mutex mutex_;
-    std::uint64_t hash_ = 0;
-    std::size_t size_ = 0;
-    std::optional<std::vector<Addition>> additions_;
-};
-
-KeptAdditions& keptAdditions() {
-    static KeptAdditions kept;
-    return kept;
-}
-
 } // namespace
-
-void workOutSaveAhead(std::string_view text, const CanonicalLayout& layout) {
-    if (layout.keptHash == 0 || keptAdditions().has(layout.keptHash, text.size()))
-        return;
-    // A text the fast path cannot save is saved whole, and nothing is kept;
-    // nor is what was worked out on bytes that changed meanwhile.
-    std::optional<std::vector<Addition>> additions = derivedAdditions(text, layout);
-    if (additions && hashOfText(text) == layout.keptHash)
-        keptAdditions().keep(layout.keptHash, text.size(), std::move(*additions));
-}
 
 void updateDerivedListsOfFile(const QString& dataPath) {
     // Nothing is written when nothing is added, whichever way serves.
@@ -266,11 +219,8 @@ void updateDerivedListsOfFile(const QString& dataPath) {
     if (!text.empty())
         layout = scanCanonical(text, "file", kDeepestScanned);
     std::optional<std::vector<Addition>> additions;
-    if (layout) {
-        additions = keptAdditions().find(layout->keptHash, text.size());
-        if (!additions)
-            additions = derivedAdditions(text, *layout);
-    }
+    if (layout)
+        additions = derivedAdditions(text, *layout);
     if (!additions)
         return wholeChange();
     if (additions->empty())

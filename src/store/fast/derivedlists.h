@@ -16,11 +16,6 @@
 // to date and written; its failures are thrown as StoreError.
 void updateDerivedListsOfFile(const QString& dataPath);
 
-// Works out what updateDerivedListsOfFile would add to `text`, whose layout
-// is kept (see CanonicalLayout::keptHash), and keeps it with the text's hash:
-// a save that finds the very same bytes then only writes.
-void workOutSaveAhead(std::string_view text, const CanonicalLayout& layout);
-
 // The same save for some files alone (updateDerivedListsOf), as insertions
 // into the text that `layout` lays out, with the lists of "mark": `files`
 // holds those files' entries of `file` as they are after a change, in their

@@ -2,7 +2,6 @@
 
 #include "dbaccess.h"
 #include "derivedgains.h"
-#include "folderentries.h"
 #include "jsondata.h"
 #include "memberreader.h"
 #include "nameindex.h"
@@ -99,6 +98,13 @@ QStringList tagNames(const Database& database) {
 
 QStringList recordedFileNames(const Database& database) {
     return dbaccess::toStringList(dbaccess::list(database, "file_all"), "file_all");
+}
+
+NameList recordedFileNameList(const Database& database) {
+    NameList names;
+    for (const boost::json::value& name : dbaccess::list(database, "file_all"))
+        names.append(view(dbaccess::text(name, "file_all")));
+    return names;
 }
 
 NameList recordedFileNamesOfFile(const QString& dataPath) {
@@ -323,24 +329,14 @@ FolderSplit splitByKeys(std::size_t keyCount, const Keys& keyAt,
     return split;
 }
 
+} // namespace
+
 FolderSplit splitFolder(const Database& database, std::shared_ptr<const NameList> entries) {
     const boost::json::object& files = dbaccess::map(database, "file");
     return splitByKeys(
         files.size(), [&](std::size_t k) { return view(files.begin()[k].key()); },
         std::move(entries));
 }
-
-// The split with the names of `file` already read by readEntryNames.
-FolderSplit splitFolder(const std::optional<NameList>& names, const QString& dataPath,
-                        std::shared_ptr<const NameList> entries) {
-    // Without a `file` object, the full reading says what is wrong.
-    if (!names)
-        return splitFolder(readMembers(dataPath, {"file"}), std::move(entries));
-    return splitByKeys(
-        names->size(), [&](std::size_t k) { return names->at(k); }, std::move(entries));
-}
-
-} // namespace
 
 QStringList FolderSplit::names(const std::vector<std::uint32_t>& which) const {
     QStringList texts;
@@ -362,23 +358,10 @@ FolderSplit splitFolder(const Database& database, NameList entries) {
     return splitFolder(database, std::make_shared<const NameList>(std::move(entries)));
 }
 
-FolderSplit splitFolderFromFile(const QString& dataPath, NameList entries) {
-    return splitFolder(readEntryNames(dataPath, "file"), dataPath,
-                       std::make_shared<const NameList>(std::move(entries)));
-}
-
-FolderSplit listFolder(const QString& dataPath, const QString& folder,
-                       const std::function<void(int entryCount)>& listed) {
-    std::future<std::optional<NameList>> fileNames =
-        std::async(std::launch::async, [dataPath] { return readEntryNames(dataPath, "file"); });
-    auto entries = std::make_shared<NameList>();
-    forEachFolderEntry(folder, [&](std::string_view name) { entries->append(name); });
-    // The names stay for as long as the table shows them: without the room
-    // that growing them left over.
-    entries->bytes.shrink_to_fit();
-    entries->ends.shrink_to_fit();
-    listed(static_cast<int>(entries->size()));
-    return splitFolder(fileNames.get(), dataPath, std::move(entries));
+FolderSplit splitFolderByNames(const NameList& fileNames,
+                               std::shared_ptr<const NameList> entries) {
+    return splitByKeys(
+        fileNames.size(), [&](std::size_t k) { return fileNames.at(k); }, std::move(entries));
 }
 
 QStringList filesWithAllTags(const Database& database, const QStringList& chosenTags) {

@@ -50,6 +50,8 @@ RenameTagResult renameTag(Database& database, const QString& oldName, const QStr
 QStringList tagNames(const Database& database);
 // `file_all`, in stored order, repetitions included.
 QStringList recordedFileNames(const Database& database);
+// The same as UTF-8, in one buffer.
+NameList recordedFileNameList(const Database& database);
 // The same from data.json at `dataPath`, read without building the database.
 NameList recordedFileNamesOfFile(const QString& dataPath);
 // The tags stored for a file, or nothing when the name is not a key of `file`.
@@ -81,15 +83,11 @@ void updateDerivedListsOf(Database& database, const QStringList& fileNames);
 bool changeWithDerivedLists(Database& database, const QStringList& fileNames,
                             const std::function<bool(Database&)>& change);
 
+// A folder's entries split by the keys of `file`.
 FolderSplit splitFolder(const Database& database, NameList entries);
-// The same, straight from data.json at `dataPath`: only the names of `file`
-// are read. Failures are thrown as StoreError.
-FolderSplit splitFolderFromFile(const QString& dataPath, NameList entries);
-// The entries of `folder` split as splitFolderFromFile does; the names of
-// `file` are read while the folder is listed. `listed` learns how many
-// entries there are before the split, which may throw StoreError.
-FolderSplit listFolder(const QString& dataPath, const QString& folder,
-                       const std::function<void(int entryCount)>& listed);
+FolderSplit splitFolder(const Database& database, std::shared_ptr<const NameList> entries);
+// The same, given the keys of `file` in stored order.
+FolderSplit splitFolderByNames(const NameList& fileNames, std::shared_ptr<const NameList> entries);
 
 // The keys of `file`, in stored order, whose tag lists hold every chosen tag.
 // With no tag chosen every key qualifies.

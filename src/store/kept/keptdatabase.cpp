@@ -1,0 +1,182 @@
+#include "keptdatabase.h"
+
+#include "jsondata.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <chrono>
+#include <map>
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::map<QString, KeptDatabase*> kept;
+};
+
+Registry& registry() {
+    static Registry* const it = new Registry;
+    return *it;
+}
+
+// Waits for `future`; on the application's thread, its events (paints,
+// timers, other threads' results) go on meanwhile, and only the user's input
+// waits, so that nothing can be asked of the window that is waiting.
+template <class T> T awaitOnAnyThread(const std::shared_future<T>& future) {
+    QCoreApplication* const app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        while (future.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+    return future.get();
+}
+
+} // namespace
+
+KeptDatabase& KeptDatabase::keepFor(const QString& path) {
+    Registry& all = registry();
+    const std::lock_guard<std::mutex> hold(all.mutex);
+    KeptDatabase*& kept = all.kept[path];
+    if (!kept)
+        kept = new KeptDatabase(path);
+    return *kept;
+}
+
+KeptDatabase* KeptDatabase::of(const QString& path) {
+    Registry& all = registry();
+    const std::lock_guard<std::mutex> hold(all.mutex);
+    const auto found = all.kept.find(path);
+    return found == all.kept.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<KeptDatabase::Loaded> KeptDatabase::load() {
+    // A file replaced while it was read is read again; one that keeps
+    // changing gives what was read last, which it held at some moment since
+    // the look began, but is not kept.
+    for (int attempt = 0;; ++attempt) {
+        const std::optional<FileStamp> before = fileStampOf(path_);
+        auto loaded = std::make_shared<Loaded>();
+        // The allocator's own memory, not an arena: the changes made on the
+        // kept database give back what they replace.
+        loaded->database = JsonData::read_file(path_, boost::json::storage_ptr());
+        const std::optional<FileStamp> after = fileStampOf(path_);
+        if (before && after && *before == *after) {
+            loaded->stamp = *after;
+            return loaded;
+        }
+        if (attempt == 2)
+            return loaded;
+    }
+}
+
+std::shared_future<std::shared_ptr<KeptDatabase::Loaded>>
+KeptDatabase::loading(const std::unique_lock<std::mutex>&) {
+    if (loading_.valid() &&
+        loading_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return loading_;
+    // The kept one goes first: two whole databases at once would double the
+    // program's memory.
+    loaded_.reset();
+    loading_ = std::async(std::launch::async, [this] {
+                   std::shared_ptr<Loaded> loaded = load();
+                   const std::lock_guard<std::mutex> hold(mutex_);
+                   if (!loaded_ && loaded->stamp != FileStamp())
+                       loaded_ = loaded;
+                   return loaded;
+               }).share();
+    return loading_;
+}
+
+std::shared_ptr<KeptDatabase::Loaded> KeptDatabase::current() {
+    const std::optional<FileStamp> stamp = fileStampOf(path_);
+    if (!stamp)
+        return nullptr;
+    std::shared_future<std::shared_ptr<Loaded>> waiting;
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        // While this process writes a change, looks see the database as it
+        // stood before it, until the change is made on it too.
+        if (loaded_ && (loaded_->stamp == *stamp || changing_))
+            return loaded_;
+        waiting = loading(hold);
+    }
+    return awaitOnAnyThread(waiting);
+}
+
+void KeptDatabase::loadSoon() {
+    const std::optional<FileStamp> stamp = fileStampOf(path_);
+    std::unique_lock<std::mutex> hold(mutex_);
+    if (!stamp || changing_ || (loaded_ && loaded_->stamp == *stamp))
+        return;
+    loading(hold);
+}
+
+bool KeptDatabase::holdsTheFile() {
+    const std::optional<FileStamp> stamp = fileStampOf(path_);
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return stamp && loaded_ && loaded_->stamp == *stamp;
+}
+
+void KeptDatabase::beginChange() {
+    try {
+        current();
+    } catch (...) {
+        // The change reads the file itself, and says what is wrong with it.
+    }
+    const std::lock_guard<std::mutex> hold(mutex_);
+    changing_ = true;
+}
+
+void KeptDatabase::endChange(const std::function<bool(Database&)>& replay) {
+    const std::optional<FileStamp> stamp = fileStampOf(path_);
+    std::shared_ptr<Loaded> loaded;
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        loaded = loaded_;
+        if (!loaded || (stamp && *stamp == loaded->stamp)) {
+            changing_ = false; // nothing was written
+            return;
+        }
+    }
+    bool followed = false;
+    if (replay && stamp) {
+        const std::unique_lock<std::shared_mutex> exclusive(loaded->access);
+        try {
+            followed = replay(loaded->database);
+        } catch (...) {
+            followed = false;
+        }
+    }
+    const std::lock_guard<std::mutex> hold(mutex_);
+    changing_ = false;
+    if (loaded_ != loaded)
+        return;
+    if (followed)
+        loaded->stamp = *stamp;
+    else
+        loaded_.reset();
+}
+
+KeptChange::KeptChange(const QString& path) : kept_(KeptDatabase::of(path)) {
+    if (kept_)
+        kept_->beginChange();
+}
+
+KeptChange::~KeptChange() {
+    if (kept_ && !ended_)
+        kept_->endChange(nullptr);
+}
+
+void KeptChange::made(const std::function<bool(Database&)>& replay) {
+    if (kept_)
+        kept_->endChange(replay);
+    ended_ = true;
+}
+
+void KeptChange::reload() {
+    if (kept_) {
+        kept_->endChange(nullptr);
+        kept_->loadSoon();
+    }
+    ended_ = true;
+}

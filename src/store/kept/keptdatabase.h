@@ -1,0 +1,102 @@
+#pragma once
+
+#include "database.h"
+#include "filestamp.h"
+
+#include <QString>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+
+// data.json parsed once for a process that lives on between calls (the
+// program), kept with the file's stamp. A look answers from it while the
+// stamp stays, at the cost of one stat. A file changed by anyone else is
+// parsed again: in the background as soon as loadSoon() is called (the
+// program's watch of the file), or by the look that finds it first. That
+// look waits for the load; on the application's thread, its events go on
+// meanwhile (user input held back), so no window freezes.
+//
+// A change this process writes, under the data file's lock, is made again on
+// the kept database (see KeptChange), which then takes the written file's
+// stamp: the next look needs no parse. Anything else (a change that failed
+// halfway, one whose second making differs) drops it, to be loaded afresh.
+class KeptDatabase {
+public:
+    // The database kept for `path`, made by the first call; never destroyed,
+    // as a thread may still look as the program ends.
+    static KeptDatabase& keepFor(const QString& path);
+    // The one kept for `path`, or none when nobody asked to keep it.
+    static KeptDatabase* of(const QString& path);
+
+    // Runs `look` on the database as data.json holds it now; nothing when
+    // there is no data.json (the caller's own reading then tells). A load
+    // that fails throws its StoreError, as a read of the file would.
+    template <class Look>
+    auto read(const Look& look) -> std::optional<decltype(look(std::declval<const Database&>()))> {
+        const std::shared_ptr<Loaded> loaded = current();
+        if (!loaded)
+            return std::nullopt;
+        const std::shared_lock<std::shared_mutex> hold(loaded->access);
+        return look(loaded->database);
+    }
+
+    // Starts loading the file again in the background when it is no longer
+    // the one kept.
+    void loadSoon();
+    // Whether what is kept is the file as it stands now, with no load: for
+    // the tests, which wait for the background.
+    bool holdsTheFile();
+
+private:
+    friend class KeptChange;
+    struct Loaded {
+        Database database;
+        FileStamp stamp;
+        std::shared_mutex access; // shared by looks, exclusive for a change
+    };
+
+    explicit KeptDatabase(QString path) : path_(std::move(path)) {}
+    // The database for the file as it is now, loaded when it is not the one
+    // kept; none when there is no file.
+    std::shared_ptr<Loaded> current();
+    // The load under way, or a new one (with `hold` on mutex_).
+    std::shared_future<std::shared_ptr<Loaded>> loading(const std::unique_lock<std::mutex>& hold);
+    std::shared_ptr<Loaded> load();
+
+    // For KeptChange, under the data file's lock.
+    void beginChange();
+    void endChange(const std::function<bool(Database&)>& replay);
+
+    const QString path_;
+    std::mutex mutex_; // guards what follows
+    std::shared_ptr<Loaded> loaded_;
+    std::shared_future<std::shared_ptr<Loaded>> loading_;
+    bool changing_ = false; // a change of this process is being written
+};
+
+// One change of data.json under its lock, followed by the kept database (if
+// one is kept for the path): made on the thread of the change, from before
+// its read to after its write. made() hands it the change to make again; a
+// change that ends without it (thrown, or written another way) drops the kept
+// database when the file has changed.
+class KeptChange {
+public:
+    explicit KeptChange(const QString& path);
+    ~KeptChange();
+    KeptChange(const KeptChange&) = delete;
+    KeptChange& operator=(const KeptChange&) = delete;
+
+    // The change written, to make again on the kept database: true when it
+    // made it (as the write's own making said).
+    void made(const std::function<bool(Database&)>& replay);
+    // The change written, in a way not to be made again here (a whole text
+    // put in place): the file is loaded afresh, in the background.
+    void reload();
+
+private:
+    KeptDatabase* kept_;
+    bool ended_ = false;
+};
