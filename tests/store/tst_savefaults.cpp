@@ -6,7 +6,9 @@
 #include "datafilelock.h"
 #include "jsondata.h"
 #include "posixcalls.h"
+#include "operations.h"
 #include "storeerror.h"
+#include "tagstore.h"
 #include "testdata.h"
 
 #include <QProcess>
@@ -58,6 +60,8 @@ private slots:
     void folderNotFlushedInTheCommandLine();
     void readOnlyFileSystemIsNamed();
     void outOfMemoryEndsWithAMessage();
+    void keptDatabaseFollowsWhatWasWritten_data();
+    void keptDatabaseFollowsWhatWasWritten();
 };
 
 void TestSaveFaults::failedCallLeavesTheFile_data() {
@@ -405,6 +409,44 @@ void TestSaveFaults::outOfMemoryEndsWithAMessage() {
         QSKIP("no limit made a change run out of memory here");
     // The lock was let go: the next change goes on at once.
     DataFileLock lock(folder.jsonPath(), 0);
+}
+
+void TestSaveFaults::keptDatabaseFollowsWhatWasWritten_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("inPlace"); // the change stands despite the failure
+    QTest::newRow("rename fails") << "rename" << false;
+    QTest::newRow("the folder's flush fails") << "fsync" << true;
+}
+
+// A program that keeps data.json in memory shows what the file holds after
+// a change that failed: nothing of it when it was not written, all of it
+// when only the folder's flush failed.
+void TestSaveFaults::keptDatabaseFollowsWhatWasWritten() {
+    QFETCH(QString, call);
+    QFETCH(bool, inPlace);
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    const TagStore store(folder.jsonPath());
+    store.keepBetweenCalls();
+    QCOMPARE(store.tags(), QStringList{QStringLiteral("work")});
+    {
+        RealCallsAfterwards restore;
+        if (call == QLatin1String("rename"))
+            posixFileCalls().rename = [](const char*, const char*) { return failWith(EXDEV); };
+        else
+            posixFileCalls().fsync = [](int) { return failWith(EIO); };
+        TagStore changing(folder.jsonPath());
+        QVERIFY_EXCEPTION_THROWN(changing.addTags({QStringLiteral("new")}), StoreError);
+        QVERIFY_EXCEPTION_THROWN(changing.editTagOfFiles(TagChange::Add, QStringLiteral("work"),
+                                                         {QStringLiteral("b.jpg")}),
+                                 StoreError);
+    }
+    const Database stored = JsonData::read_file(folder.jsonPath());
+    QCOMPARE(tagNames(stored).contains(QStringLiteral("new")), inPlace);
+    QCOMPARE(store.tags(), tagNames(stored));
+    QCOMPARE(store.tagsOfFile(QStringLiteral("b.jpg")), fileTags(stored, QStringLiteral("b.jpg")));
+    QCOMPARE(store.findFiles({{QStringLiteral("work")}, {}, false}),
+             filesMatching(stored, {{QStringLiteral("work")}, {}, false}));
 }
 
 QTEST_MAIN(TestSaveFaults)
