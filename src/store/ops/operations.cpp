@@ -193,9 +193,23 @@ int removeTagFromFiles(Database& database, const QString& tag, const QStringList
 
 namespace {
 
-// The folder window's save over the places of `file` that `only` holds, or
-// over all of them without it: a file left out is neither appended nor read.
-bool updateDerivedListsAt(Database& database, const std::vector<bool>* only) {
+// The place in `mark` of a tag that a file carries; none when it is no key
+// there, which the save passes over. A tag list that is no list fails.
+std::optional<std::size_t> listPlaceIn(const boost::json::object& mark,
+                                       const boost::json::value& tagValue) {
+    const boost::json::string_view tag = dbaccess::text(tagValue, "file");
+    const auto list = mark.find(tag);
+    if (list == mark.end())
+        return std::nullopt;
+    if (!list->value().is_array())
+        throw StoreError(StoreError::Kind::BadShape,
+                         QStringLiteral("data.json 的“mark”中，标签“%1”对应的不是列表。")
+                             .arg(dbaccess::toQString(tag)));
+    return std::size_t(list - mark.begin());
+}
+
+// The folder window's save over every file of `file`.
+bool updateDerivedListsOfAll(Database& database) {
     const boost::json::object& files = dbaccess::map(database, "file");
     boost::json::array& recorded = dbaccess::list(database, "file_all");
     boost::json::object& mark = dbaccess::map(database, "mark");
@@ -209,20 +223,9 @@ bool updateDerivedListsAt(Database& database, const std::vector<bool>* only) {
     std::vector<std::vector<std::uint32_t>> carriers(mark.size());
     std::uint32_t file = 0;
     for (const auto& member : files) {
-        const bool included = !only || (*only)[file];
-        if (const boost::json::array* tags =
-                included ? &dbaccess::fileTagList(member.value(), view(member.key())) : nullptr)
-            for (const auto& tagValue : *tags) {
-                const boost::json::string_view tag = dbaccess::text(tagValue, "file");
-                const auto list = mark.find(tag);
-                if (list == mark.end())
-                    continue; // a tag that is not a key of mark is passed over
-                if (!list->value().is_array())
-                    throw StoreError(
-                        StoreError::Kind::BadShape,
-                        QStringLiteral("data.json 的“mark”中，标签“%1”对应的不是列表。")
-                            .arg(dbaccess::toQString(tag)));
-                std::vector<std::uint32_t>& carrying = carriers[std::size_t(list - mark.begin())];
+        for (const auto& tagValue : dbaccess::fileTagList(member.value(), view(member.key())))
+            if (const std::optional<std::size_t> list = listPlaceIn(mark, tagValue)) {
+                std::vector<std::uint32_t>& carrying = carriers[*list];
                 if (carrying.empty() || carrying.back() != file)
                     carrying.push_back(file);
             }
@@ -256,9 +259,7 @@ bool updateDerivedListsAt(Database& database, const std::vector<bool>* only) {
                 placeOf, [&](std::size_t at) { fileIndex.prefetchPlace(at); },
                 [&](std::size_t at) { fileIndex.prefetchBytes(at); });
 
-    const auto recordedLacks = [&](std::size_t i) {
-        return !inRecorded[i] && (!only || (*only)[i]);
-    };
+    const auto recordedLacks = [&](std::size_t i) { return !inRecorded[i]; };
     std::size_t lacking = 0;
     for (std::size_t i = 0; i < fileCount; ++i)
         lacking += recordedLacks(i) ? 1 : 0;
@@ -284,18 +285,65 @@ bool updateDerivedListsAt(Database& database, const std::vector<bool>* only) {
 bool updateDerivedLists(Database& database) {
     // The save is of the whole database: its tags are a list too.
     dbaccess::list(database, "mark_all");
-    return updateDerivedListsAt(database, nullptr);
+    return updateDerivedListsOfAll(database);
 }
 
 void updateDerivedListsOf(Database& database, const QStringList& fileNames) {
     const boost::json::object& files = dbaccess::map(database, "file");
-    const std::vector<std::string> utf8 = utf8Of(fileNames);
-    const Names named(utf8.begin(), utf8.end());
-    std::vector<bool> only(files.size());
-    std::size_t place = 0;
-    for (const auto& member : files)
-        only[place++] = named.count(view(member.key())) > 0;
-    updateDerivedListsAt(database, &only);
+    boost::json::array& recorded = dbaccess::list(database, "file_all");
+    boost::json::object& mark = dbaccess::map(database, "mark");
+
+    // The named files that are keys of `file`, by their place there: a few
+    // files, looked up, so that the cost is one walk of the lists they may
+    // join and not an index of every file.
+    std::vector<std::size_t> places;
+    for (const std::string& name : utf8Of(fileNames))
+        if (const auto found = files.find(jsonView(name)); found != files.end())
+            places.push_back(std::size_t(found - files.begin()));
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    if (places.empty())
+        return;
+    const auto keyAt = [&](std::size_t place) { return view(files.begin()[place].key()); };
+
+    // The tags of `mark` each one carries, in the order of `file`. Read
+    // first: a tag list that is no list fails before any change.
+    std::vector<std::vector<std::size_t>> carriers(mark.size());
+    for (const std::size_t place : places) {
+        const auto& member = files.begin()[place];
+        for (const auto& tagValue : dbaccess::fileTagList(member.value(), view(member.key())))
+            if (const std::optional<std::size_t> list = listPlaceIn(mark, tagValue)) {
+                std::vector<std::size_t>& carrying = carriers[*list];
+                if (carrying.empty() || carrying.back() != place)
+                    carrying.push_back(place);
+            }
+    }
+
+    // Those of `among` that `list` does not name, in their order.
+    const auto unnamed = [&](const std::vector<std::size_t>& among,
+                             const boost::json::array& list) {
+        std::unordered_map<std::string_view, bool> named;
+        for (const std::size_t place : among)
+            named.emplace(keyAt(place), false);
+        for (const auto& name : list)
+            if (const boost::json::string* text = name.if_string())
+                if (const auto found = named.find(view(*text)); found != named.end())
+                    found->second = true;
+        std::vector<std::size_t> lacking;
+        for (const std::size_t place : among)
+            if (!named[keyAt(place)])
+                lacking.push_back(place);
+        return lacking;
+    };
+    for (const std::size_t place : unnamed(places, recorded))
+        recorded.emplace_back(files.begin()[place].key());
+    for (std::size_t tag = 0; tag < carriers.size(); ++tag) {
+        if (carriers[tag].empty())
+            continue;
+        boost::json::array& list = mark.begin()[tag].value().get_array();
+        for (const std::size_t place : unnamed(carriers[tag], list))
+            list.emplace_back(files.begin()[place].key());
+    }
 }
 
 bool changeWithDerivedLists(Database& database, const QStringList& fileNames,
