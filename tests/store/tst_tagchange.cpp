@@ -29,6 +29,7 @@ private slots:
     void keptChangesGiveTheBytesOfWholeChanges();
     void outsideChangesLoadedInTheBackground();
     void saveOfTheSameSizeLooksAgain();
+    void aLookWaitingForALoadKeepsTheEventsGoing();
 };
 
 namespace {
@@ -522,6 +523,45 @@ void TestTagChange::saveOfTheSameSizeLooksAgain() {
     }
     store.updateDerivedLists();
     QCOMPARE(bytes(), saved(renamed));
+}
+
+// A look that finds the kept database loading waits for it with the
+// application's events going on: the windows repaint and their timers run.
+void TestTagChange::aLookWaitingForALoadKeepsTheEventsGoing() {
+    if (!fastPathsOn())
+        QSKIP("with the fast paths off nothing is kept");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("data.json"));
+    const auto replace = [&](const QByteArray& last) {
+        QByteArray text = largeDatabase(last);
+        // Eight times as many files: a load that takes a while.
+        const int files = text.indexOf(R"("file": {)") + 9;
+        const QByteArray entries = text.mid(files, text.size() - 2 - files);
+        QByteArray more;
+        for (int i = 0; i < 8; ++i)
+            more += QByteArray(entries).replace("\"f", "\"" + QByteArray::number(i) + "f") + ", ";
+        text.insert(files, more);
+        const QString written = folder.filePath(QStringLiteral("new.json"));
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), qint64(text.size()));
+        file.close();
+        QFile::remove(path);
+        QVERIFY(QFile::rename(written, path));
+    };
+    replace("first");
+    const TagStore store(path);
+    store.keepBetweenCalls();
+    QTRY_VERIFY(KeptDatabase::of(path)->holdsTheFile());
+    replace("second");
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(1);
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    QCOMPARE(store.tagsOfFile(QStringLiteral("second")), QStringList{QStringLiteral("标")});
+    QVERIFY2(ticks > 0, "the events stood still while the look waited");
+    QCOMPARE(store.tagsOfFile(QStringLiteral("first")), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestTagChange)
