@@ -7,6 +7,7 @@
 #include <QThread>
 #include <chrono>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -23,9 +24,13 @@ Registry& registry() {
 // Waits for `future`; on the application's thread, its events (paints,
 // timers, other threads' results) go on meanwhile, and only the user's input
 // waits, so that nothing can be asked of the window that is waiting.
-template <class T> T awaitOnAnyThread(const std::shared_future<T>& future) {
+bool onTheApplicationsThread() {
     QCoreApplication* const app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
+    return app && QThread::currentThread() == app->thread();
+}
+
+template <class T> T awaitOnAnyThread(const std::shared_future<T>& future) {
+    if (onTheApplicationsThread())
         while (future.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
     return future.get();
@@ -47,6 +52,17 @@ KeptDatabase* KeptDatabase::of(const QString& path) {
     const std::lock_guard<std::mutex> hold(all.mutex);
     const auto found = all.kept.find(path);
     return found == all.kept.end() ? nullptr : found->second;
+}
+
+void KeptDatabase::lockForLook(std::shared_lock<std::shared_mutex>& hold) {
+    // A change of every file (a tag deleted from a million) takes a moment.
+    if (onTheApplicationsThread())
+        while (!hold.try_lock()) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    else
+        hold.lock();
 }
 
 std::shared_ptr<KeptDatabase::Loaded> KeptDatabase::load() {

@@ -39,7 +39,8 @@ public:
         const std::shared_ptr<Loaded> loaded = current();
         if (!loaded)
             return std::nullopt;
-        const std::shared_lock<std::shared_mutex> hold(loaded->access);
+        std::shared_lock<std::shared_mutex> hold(loaded->access, std::defer_lock);
+        lockForLook(hold);
         return look(loaded->database);
     }
 
@@ -65,6 +66,9 @@ private:
     // The load under way, or a new one (with `hold` on mutex_).
     std::shared_future<std::shared_ptr<Loaded>> loading(const std::unique_lock<std::mutex>& hold);
     std::shared_ptr<Loaded> load();
+    // Takes `hold` once no change is being made on the database; on the
+    // application's thread, with its events going on meanwhile.
+    static void lockForLook(std::shared_lock<std::shared_mutex>& hold);
 
     // For KeptChange, under the data file's lock.
     void beginChange();
