@@ -56,21 +56,25 @@ int main(int argc, char* argv[]) {
     app.applyRememberedSkin();
     app.setWindowIcon(QIcon(appPaths().icon_path));
 
-    if (const auto exitCode = checkDataFileAtStartup(&window))
-        return *exitCode;
-    // The windows live on between changes: the first one need not wait for
-    // data.json to be laid out.
-    TagStore::ofProgram().keepBetweenCalls();
-
     for (QAction* action : {window.action1, window.action2, window.action3})
         QObject::connect(action, &QAction::triggered, &app, &Application::_slot_setStyle);
 
+    // The main window is painted first; data.json is checked meanwhile, off
+    // its thread, and a file that cannot be used is asked about right after.
     if (paths.isEmpty())
         remembered::showWhereItWas(&window);
-    else
-        arrivals.arrive(paths);
-    if (!alone.isEmpty())
-        interaction().notice(&window, alone);
-    arrivals.start();
+    checkDataFileInTheBackground(&window, [&](std::optional<int> exitCode) {
+        if (exitCode) {
+            QCoreApplication::exit(*exitCode);
+            return;
+        }
+        // The windows keep data.json in memory: loaded now, in the background.
+        TagStore::ofProgram().keepBetweenCalls();
+        if (!paths.isEmpty())
+            arrivals.arrive(paths);
+        if (!alone.isEmpty())
+            interaction().notice(&window, alone);
+        arrivals.start();
+    });
     return app.exec();
 }

@@ -559,17 +559,31 @@ double cliTagTenThousand() {
 }
 
 // Start-up with the database as it is (`fresh`: none yet, so it is created).
+// As the program starts: the main window painted, while data.json is
+// checked off its thread; the time is to the paint, and the check's end is
+// waited for before the next run.
 double startToMainWindow(bool fresh) {
-    return measure(
-        [] {
-            select_window window;
-            checkDataFileAtStartup(&window);
-            showAndPaint(window);
+    std::unique_ptr<select_window> window;
+    bool checked = true;
+    const auto settle = [&] {
+        while (!checked)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        window.reset();
+    };
+    const double ms = measure(
+        [&] {
+            window = std::make_unique<select_window>();
+            checked = false;
+            checkDataFileInTheBackground(window.get(), [&](std::optional<int>) { checked = true; });
+            showAndPaint(*window);
         },
-        [fresh] {
+        [&] {
+            settle();
             if (fresh)
                 QFile::remove(appPaths().json_path);
         });
+    settle();
+    return ms;
 }
 
 // `quorvel-cli set` on one file, as a whole process.

@@ -98,6 +98,7 @@ private slots:
     void leavesAnExistingFileUntouched();
     void brokenFileCanBeMovedAside();
     void brokenFileKeptWhenTheUserQuits();
+    void checkFollowsTheFirstPaint();
     void jsonThatIsNoDatabaseIsOfferedToMoveAside_data();
     void jsonThatIsNoDatabaseIsOfferedToMoveAside();
     void unwritableFolderEndsWithAnError();
@@ -220,6 +221,41 @@ void TestStartup::brokenFileKeptWhenTheUserQuits() {
         QCOMPARE(folder.readData(), QByteArray("{oops"));
     }
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.json")});
+}
+
+// The program's start paints its main window first: the check runs off its
+// thread, and only then is a broken file offered to be moved aside.
+void TestStartup::checkFollowsTheFirstPaint() {
+    TestProgramFolder folder;
+    folder.writeData("{oops");
+    RecordingInteraction boxes;
+    boxes.choice = 1; // move aside and start empty
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    bool answered = false;
+    std::optional<int> exitCode = 0;
+    checkDataFileInTheBackground(&window, [&](std::optional<int> code) {
+        answered = true;
+        exitCode = code;
+    });
+    QVERIFY2(!answered && boxes.questions.isEmpty(), "the check held the window's thread");
+    QTRY_VERIFY(answered);
+    QCOMPARE(exitCode, std::nullopt);
+    QCOMPARE(boxes.questions.size(), 1);
+    QCOMPARE(folder.readData(), QByteArray(kEmptyDatabaseText));
+
+    // Quitting instead: the program is told to end, and the file stays.
+    folder.writeData("{oops");
+    boxes.choice = 0;
+    answered = false;
+    checkDataFileInTheBackground(&window, [&](std::optional<int> code) {
+        answered = true;
+        exitCode = code;
+    });
+    QTRY_VERIFY(answered);
+    QCOMPARE(exitCode, std::optional<int>(1));
+    QCOMPARE(folder.readData(), QByteArray("{oops"));
 }
 
 void TestStartup::jsonThatIsNoDatabaseIsOfferedToMoveAside_data() {
