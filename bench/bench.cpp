@@ -619,22 +619,35 @@ double tagWindowChange(const QString& change) {
 }
 
 // A whole quorvel-cli process; `arguments` gives the command of each run.
-double cliCommand(const std::function<QStringList(int)>& arguments) {
+double cliCommand(const std::function<QStringList(int)>& arguments,
+                  const QString& program = QStringLiteral(QUORVEL_CLI)) {
     int n = 0;
     QStringList command;
     return measure(
         [&] {
             QProcess cli;
-            cli.start(QStringLiteral(QUORVEL_CLI),
-                      QStringList{QStringLiteral("--data"), appPaths().json_path} + command);
+            cli.start(program, command);
             if (!cli.waitForFinished(-1) || cli.exitCode() != 0)
-                std::fprintf(stderr, "quorvel-cli failed: %s\n",
+                std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
                              cli.readAllStandardError().constData());
         },
         [&] {
             command = arguments(++n);
+            if (program == QLatin1String(QUORVEL_CLI))
+                command = QStringList{QStringLiteral("--data"), appPaths().json_path} + command;
             settleDisk();
         });
+}
+
+// The command line's floor: a process started the same way that reads,
+// parses with simdjson and writes the file back durably.
+double cliFloor() {
+#ifdef QUORVEL_CLI_FLOOR
+    return cliCommand([](int) { return QStringList{appPaths().json_path}; },
+                      QStringLiteral(QUORVEL_CLI_FLOOR));
+#else
+    return -1;
+#endif
 }
 
 // `quorvel-cli sync` as after a user's tagging: before each, a new file has
@@ -679,16 +692,9 @@ double scanAlone() {
 }
 
 double cliSet() {
-    const QStringList arguments = QStringList{QStringLiteral("--data"), appPaths().json_path,
-                                              QStringLiteral("set"), taggedFileName()} +
-                                  definedTags().mid(0, 2);
-    return measure([&] {
-        QProcess cli;
-        cli.start(QStringLiteral(QUORVEL_CLI), arguments);
-        if (!cli.waitForFinished(-1) || cli.exitCode() != 0)
-            std::fprintf(stderr, "quorvel-cli failed: %s\n",
-                         cli.readAllStandardError().constData());
-    });
+    const QStringList arguments =
+        QStringList{QStringLiteral("set"), taggedFileName()} + definedTags().mid(0, 2);
+    return cliCommand([&](int) { return arguments; });
 }
 
 // The resident size of a window at rest after its first action and after its
@@ -773,6 +779,7 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
              });
          }},
         {"cli-sync", cliSync},
+        {"cli-floor", cliFloor},
         {"cli-start", cliStart},
         {"lock", lockAlone},
         {"scan", scanAlone},
@@ -1199,17 +1206,21 @@ int changesOnly(int rounds) {
         const char* name;
         const char* what;
         bool change;
+        bool process = false; // a command line's: against the process floor
     };
+    // The floors first: a change in the program against the first, a
+    // command-line process against the second, started the same way.
     const Scenario scenarios[] = {
         {"floor", "floor: read, simdjson parse, same durable write", false},
+        {"cli-floor", "process floor: the same, a process started so", false, true},
         {"tags-add", "tag window: add a tag", true},
         {"tags-delete", "tag window: delete a tag that files carry", true},
         {"tags-rename", "tag window: rename a tag that files carry", true},
-        {"cli-add-tag", "quorvel-cli add-tag", true},
-        {"cli-delete-tag", "quorvel-cli delete-tag", true},
-        {"cli-rename-tag", "quorvel-cli rename-tag", true},
-        {"cli-sync", "quorvel-cli sync, a new file to add", true},
-        {"cli-set", "quorvel-cli set, one file", true},
+        {"cli-add-tag", "quorvel-cli add-tag", true, true},
+        {"cli-delete-tag", "quorvel-cli delete-tag", true, true},
+        {"cli-rename-tag", "quorvel-cli rename-tag", true, true},
+        {"cli-sync", "quorvel-cli sync, a new file to add", true, true},
+        {"cli-set", "quorvel-cli set, one file", true, true},
         {"folder-save", "folder window: save", true},
         {"editor-click", "file tag editor: a double-click that writes", true},
         {"cli-start", "  part: quorvel-cli starting and ending alone", false},
@@ -1237,11 +1248,12 @@ int changesOnly(int rounds) {
             .arg(*low, 0, 'f', 1)
             .arg(*high, 0, 'f', 1);
     };
-    // The ratio of each round to the floor of the same round.
+    // The ratio of each round to its floor in the same round.
+    const auto floorOf = [&](int i) { return scenarios[i].process ? 1 : 0; };
     const auto ratios = [&](int i, int k) {
         std::vector<double> each;
         for (int round = 0; round < rounds; ++round)
-            each.push_back(medians[i][k][round] / medians[0][k][round]);
+            each.push_back(medians[i][k][round] / medians[floorOf(i)][k][round]);
         return each;
     };
     const char* format = "| %-46s | %-22s | %-17s | %-22s | %-17s | %-6s | %-7s |\n";
@@ -1251,20 +1263,20 @@ int changesOnly(int rounds) {
                 QByteArray(24, '-').constData(), QByteArray(19, '-').constData(),
                 QByteArray(24, '-').constData(), QByteArray(19, '-').constData(),
                 QByteArray(8, '-').constData(), QByteArray(9, '-').constData());
-    const double floorGrowth = median(medians[0][1]) / median(medians[0][0]);
+    const auto growthOf = [&](int i) { return median(medians[i][1]) / median(medians[i][0]); };
     for (int i = 0; i < kScenarios; ++i) {
-        const double growth = median(medians[i][1]) / median(medians[i][0]);
-        const bool part = !scenarios[i].change && i != 0;
+        const double growth = growthOf(i);
+        const bool bare = !scenarios[i].change; // a floor, or a part
         std::printf(format, scenarios[i].what, qPrintable(spread(medians[i][0])),
-                    i == 0 || part ? "" : qPrintable(spread(ratios(i, 0))),
+                    bare ? "" : qPrintable(spread(ratios(i, 0))),
                     qPrintable(spread(medians[i][1])),
-                    i == 0 || part ? "" : qPrintable(spread(ratios(i, 1))),
+                    bare ? "" : qPrintable(spread(ratios(i, 1))),
                     qPrintable(QString::number(growth, 'f', 2)),
-                    i == 0 || part ? ""
-                                   : qPrintable(QString::number(growth / floorGrowth, 'f', 2)));
+                    bare ? "" : qPrintable(QString::number(growth / growthOf(floorOf(i)), 'f', 2)));
         std::fflush(stdout);
     }
-    std::printf("\nGoals: every change <= 1.5 times the floor of its round at both sizes; its "
+    std::printf("\nThe command line's changes are against the process floor, the program's "
+                "against the other.\nGoals: every change <= 1.5 times the floor of its round at both sizes; its "
                 "growth from 100,000 to 1,000,000\nfiles <= 1.1 times the floor's growth.\n");
     noteMemoryGivenBack();
     return 0;
