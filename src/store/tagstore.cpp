@@ -37,6 +37,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <thread>
 #include <atomic>
 #include <boost/json/parse.hpp>
 #include <map>
@@ -168,6 +169,12 @@ std::optional<HeldText> heldTextOf(const QString& path) {
         return bytesOf(path);
     const std::string_view bytes = mapping->bytes();
     return HeldText{QByteArray::fromRawData(bytes.data(), int(bytes.size())), std::move(mapping)};
+}
+
+// The threads that write a whole text at once: a few, as a change of a
+// large file spends most of its time there.
+unsigned textThreads() {
+    return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
 }
 
 QString quoted(const QString& name) {
@@ -322,7 +329,7 @@ bool TagStore::changeIfMissing(const std::function<bool(Database&)>& change) {
 }
 
 std::uint64_t TagStore::recording(const std::function<QString()>& label,
-                                  const std::function<void()>& write) {
+                                  const std::function<void()>& write, const HeldText* written) {
     if (!keptHistory().on) {
         write();
         return 0;
@@ -334,7 +341,7 @@ std::uint64_t TagStore::recording(const std::function<QString()>& label,
         try {
             // Read, not seen in place: another program may write in this
             // very file later, and the step must keep what this change left.
-            after = bytesOf(dataPath_);
+            after = written ? *written : bytesOf(dataPath_);
         } catch (const StoreError&) {
             // The change stands; it is only not kept to undo.
         }
@@ -351,10 +358,47 @@ std::uint64_t TagStore::recording(const std::function<QString()>& label,
     return change;
 }
 
+std::optional<std::uint64_t>
+TagStore::changeInMemory(const std::function<QString()>& label,
+                         const std::function<bool(Database&)>& change) {
+    KeptDatabase* const kept = KeptDatabase::of(dataPath_);
+    if (!kept)
+        return std::nullopt;
+    std::uint64_t recorded = 0;
+    const auto write = [&](const Database& database, std::size_t fileSize) {
+        // The whole text, made on several threads, in memory that goes back
+        // to the system once written and kept to undo.
+        std::size_t room = 0;
+        char* block = nullptr;
+        const std::size_t size = serialiseInParallel(
+            database, textThreads(), fileSize, [&](std::size_t needed) {
+                room = std::max<std::size_t>(needed, 1);
+                block = static_cast<char*>(bigBlocks().allocate(room, 16));
+                return block;
+            });
+        HeldText text;
+        text.owner = std::shared_ptr<const void>(block, [room](const void* p) {
+            bigBlocks().deallocate(const_cast<void*>(p), room, 16);
+        });
+        text.bytes = QByteArray::fromRawData(block, int(size));
+        recorded = recording(label, [&] {
+            JsonData::write_pieces(dataPath_, [&](const PieceSink& put) {
+                return put(std::string_view(block, size));
+            });
+        }, &text);
+    };
+    if (kept->change(change, write) == KeptDatabase::Change::NotKept)
+        return std::nullopt;
+    return recorded;
+}
+
 std::uint64_t TagStore::changeEntries(const QString& label, const QStringList& fileNames,
                                       const std::function<bool(Database&)>& change) {
     const DataFileLock lock(dataPath_);
-    KeptChange inMemory(dataPath_);
+    if (const auto made = changeInMemory([&] { return label; }, [&](Database& database) {
+            return changeWithDerivedLists(database, fileNames, change);
+        }))
+        return *made;
     const std::uint64_t kept = recording([&] { return label; }, [&] {
         // The search window lists a file by name as soon as it has tags: what
         // the folder window's save would add for these files goes in this write.
@@ -362,9 +406,6 @@ std::uint64_t TagStore::changeEntries(const QString& label, const QStringList& f
                 return changeWithDerivedLists(database, fileNames, change);
             }))
             changeFileEntries(dataPath_, fileNames, change, true, DerivedLists::Extended);
-    });
-    inMemory.made([&](Database& database) {
-        return changeWithDerivedLists(database, fileNames, change);
     });
     return kept;
 }
@@ -374,15 +415,14 @@ std::uint64_t TagStore::changeTags(const std::function<QString()>& label,
                           const std::function<void(const std::function<void()>&)>& inText,
                           const std::function<void()>& beforeChange) {
     const DataFileLock lock(dataPath_);
-    KeptChange inMemory(dataPath_);
     if (beforeChange)
         beforeChange();
-    const std::uint64_t kept = recording(label, [&] {
+    if (const auto made = changeInMemory(label, change))
+        return *made;
+    return recording(label, [&] {
         if (!changeIfMissing(change))
             inText([&] { changeWholeDataFile(dataPath_, change); });
     });
-    inMemory.made(change);
-    return kept;
 }
 
 std::vector<AddTagResult> TagStore::addTags(const QStringList& names) {
@@ -580,16 +620,17 @@ void TagStore::keepBetweenCalls() const {
 
 void TagStore::updateDerivedLists() {
     const DataFileLock lock(dataPath_);
-    KeptChange inMemory(dataPath_);
-    const auto update = [](Database& database) {
-        ::updateDerivedLists(database);
-        return true;
-    };
-    recording([] { return QStringLiteral("保存文件列表"); }, [&] {
-        if (!changeIfMissing(update))
+    const auto label = [] { return QStringLiteral("保存文件列表"); };
+    // Nothing is written when nothing is added, whichever way serves.
+    if (changeInMemory(label, [](Database& database) { return ::updateDerivedLists(database); }))
+        return;
+    recording(label, [&] {
+        if (!changeIfMissing([](Database& database) {
+                ::updateDerivedLists(database);
+                return true;
+            }))
             updateDerivedListsOfFile(dataPath_);
     });
-    inMemory.made(update);
 }
 
 std::vector<BackupEntry> TagStore::backups() const {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+struct HeldText;
+
 // The one door to the tag data: data.json, and places.json beside it. The
 // windows and the command line ask it for data and changes and never touch
 // the files themselves.
@@ -186,8 +188,16 @@ private:
                                 const std::function<bool(Database&)>& change);
     // Runs `write`, a change under the lock held, and keeps what it changed
     // in the history when there is one; returns the change as kept, or 0.
+    // `written`, when given, is the text the write puts in place.
     std::uint64_t recording(const std::function<QString()>& label,
-                            const std::function<void()>& write);
+                            const std::function<void()>& write,
+                            const HeldText* written = nullptr);
+    // `change` made on the database kept in memory and the whole file
+    // written from it, under the lock held: the program's way; nothing when
+    // this process keeps no database (the command line) or there is no file.
+    // Returns the change as the history keeps it.
+    std::optional<std::uint64_t> changeInMemory(const std::function<QString()>& label,
+                                                const std::function<bool(Database&)>& change);
     // The undo or redo of `count` newest changes, under the lock.
     QString move(bool back, std::size_t count);
     // tagFiles and editTagOfFiles: the one rule and change; the tags and the

@@ -143,34 +143,49 @@ void KeptDatabase::beginChange() {
     changing_ = true;
 }
 
-void KeptDatabase::endChange(const std::function<bool(Database&)>& replay) {
+void KeptDatabase::endChange() {
     const std::optional<FileStamp> stamp = fileStampOf(path_);
-    std::shared_ptr<Loaded> loaded;
-    {
-        const std::lock_guard<std::mutex> hold(mutex_);
-        loaded = loaded_;
-        if (!loaded || (stamp && *stamp == loaded->stamp)) {
-            changing_ = false; // nothing was written
-            return;
-        }
-    }
-    bool followed = false;
-    if (replay && stamp) {
-        const std::unique_lock<std::shared_mutex> exclusive(loaded->access);
-        try {
-            followed = replay(loaded->database);
-        } catch (...) {
-            followed = false;
-        }
-    }
     const std::lock_guard<std::mutex> hold(mutex_);
     changing_ = false;
-    if (loaded_ != loaded)
-        return;
-    if (followed)
-        loaded->stamp = *stamp;
-    else
+    // A file written since the change began is loaded afresh.
+    if (loaded_ && (!stamp || *stamp != loaded_->stamp))
         loaded_.reset();
+}
+
+KeptDatabase::Change
+KeptDatabase::change(const std::function<bool(Database&)>& change,
+                     const std::function<void(const Database&, std::size_t fileSize)>& write) {
+    const std::shared_ptr<Loaded> loaded = current();
+    if (!loaded)
+        return Change::NotKept;
+    const std::unique_lock<std::shared_mutex> exclusive(loaded->access);
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        changing_ = true;
+    }
+    const auto end = [&](bool keep) {
+        const std::optional<FileStamp> stamp = keep ? fileStampOf(path_) : std::nullopt;
+        const std::lock_guard<std::mutex> hold(mutex_);
+        changing_ = false;
+        if (loaded_ != loaded)
+            return;
+        if (stamp)
+            loaded->stamp = *stamp;
+        else
+            loaded_.reset();
+    };
+    try {
+        if (!change(loaded->database)) {
+            end(true);
+            return Change::Unchanged;
+        }
+        write(loaded->database, std::size_t(loaded->stamp.size));
+    } catch (...) {
+        end(false);
+        throw;
+    }
+    end(true);
+    return Change::Written;
 }
 
 KeptChange::KeptChange(const QString& path) : kept_(KeptDatabase::of(path)) {
@@ -180,18 +195,12 @@ KeptChange::KeptChange(const QString& path) : kept_(KeptDatabase::of(path)) {
 
 KeptChange::~KeptChange() {
     if (kept_ && !ended_)
-        kept_->endChange(nullptr);
-}
-
-void KeptChange::made(const std::function<bool(Database&)>& replay) {
-    if (kept_)
-        kept_->endChange(replay);
-    ended_ = true;
+        kept_->endChange();
 }
 
 void KeptChange::reload() {
     if (kept_) {
-        kept_->endChange(nullptr);
+        kept_->endChange();
         kept_->loadSoon();
     }
     ended_ = true;

@@ -44,6 +44,16 @@ public:
         return look(loaded->database);
     }
 
+    // A change under the data file's lock: `change` is made on the kept
+    // database (loaded first when the file is no longer the one kept), and
+    // when it changed anything (true), `write` puts the database in the
+    // file's place. Looks wait meanwhile, so that none sees a change before
+    // it is written; one that fails, or throws, drops the kept database, to
+    // be loaded afresh. NotKept when there is no file to keep.
+    enum class Change { NotKept, Unchanged, Written };
+    Change change(const std::function<bool(Database&)>& change,
+                  const std::function<void(const Database&, std::size_t fileSize)>& write);
+
     // Starts loading the file again in the background when it is no longer
     // the one kept.
     void loadSoon();
@@ -72,7 +82,7 @@ private:
 
     // For KeptChange, under the data file's lock.
     void beginChange();
-    void endChange(const std::function<bool(Database&)>& replay);
+    void endChange();
 
     const QString path_;
     std::mutex mutex_; // guards what follows
@@ -81,11 +91,11 @@ private:
     bool changing_ = false; // a change of this process is being written
 };
 
-// One change of data.json under its lock, followed by the kept database (if
-// one is kept for the path): made on the thread of the change, from before
-// its read to after its write. made() hands it the change to make again; a
-// change that ends without it (thrown, or written another way) drops the kept
-// database when the file has changed.
+// One change of data.json under its lock that puts a whole text in place
+// (an undo, a restore), followed by the kept database (if one is kept for
+// the path): made on the thread of the change, from before its read to
+// after its write. Looks meanwhile see the database as it stood; afterwards
+// the file is loaded afresh, in the background.
 class KeptChange {
 public:
     explicit KeptChange(const QString& path);
@@ -93,11 +103,7 @@ public:
     KeptChange(const KeptChange&) = delete;
     KeptChange& operator=(const KeptChange&) = delete;
 
-    // The change written, to make again on the kept database: true when it
-    // made it (as the write's own making said).
-    void made(const std::function<bool(Database&)>& replay);
-    // The change written, in a way not to be made again here (a whole text
-    // put in place): the file is loaded afresh, in the background.
+    // The change written: the file is loaded again.
     void reload();
 
 private:

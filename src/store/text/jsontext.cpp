@@ -6,12 +6,18 @@
 #include "writtenitems.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <future>
+#include <memory>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -24,6 +30,10 @@ public:
     // With a sink, the pieces are as large as a big block; without one, the
     // text starts small, as most texts written alone are (a name, a list).
     explicit Output(const PieceSink* sink) : sink_(sink) { grow(sink ? kBigBlock : 256); }
+    // Without a sink, with room for about `expected` bytes from the start.
+    explicit Output(std::size_t expected) : sink_(nullptr) {
+        grow(std::max<std::size_t>(expected, 256));
+    }
     ~Output() { release(data_, capacity_); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -56,6 +66,7 @@ public:
         return !sinkFailed_;
     }
     std::string text() const { return std::string(data_, size_); }
+    std::string_view view() const { return std::string_view(data_, size_); }
 
 private:
     // A text as large as data.json takes thousands of fresh pages: they come
@@ -347,4 +358,171 @@ std::string serialise(const boost::json::value& value) {
     Output out(nullptr);
     appendValue(out, value);
     return out.text();
+}
+
+namespace {
+
+// One piece of a text made by several threads: written text, a value
+// written whole, or a run of the members or elements of a large object or
+// list, each after the separator it takes in the whole text.
+struct Part {
+    std::string written;
+    const boost::json::value* whole = nullptr;
+    const boost::json::object* members = nullptr;
+    const boost::json::array* elements = nullptr;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t items = 0; // of the whole text's, for the room it takes
+};
+
+void writePart(Output& out, const Part& part) {
+    if (!part.whole && !part.members && !part.elements) {
+        out.append(part.written);
+        return;
+    }
+    // The top-level object's members are at depth 1, theirs at 2.
+    if (part.whole)
+        appendValue(out, *part.whole, 1);
+    for (std::size_t i = part.begin; i < part.end; ++i) {
+        if (i > 0)
+            out.append(kItemSeparator.data(), kItemSeparator.size());
+        if (part.members) {
+            const auto& member = part.members->begin()[i];
+            appendString(out, member.key());
+            out.append(kNameSeparator.data(), kNameSeparator.size());
+            appendValue(out, member.value(), 2);
+        } else {
+            appendValue(out, (*part.elements)[i], 2);
+        }
+    }
+}
+
+// About how much text a value makes, in items: itself, and the items of
+// the lists and objects it holds, one level down.
+std::size_t weightOf(const boost::json::value& value) {
+    std::size_t weight = 1;
+    if (const boost::json::object* object = value.if_object())
+        for (const auto& member : *object)
+            weight += 1 + (member.value().is_object()  ? member.value().get_object().size()
+                           : member.value().is_array() ? member.value().get_array().size()
+                                                       : 0);
+    else if (const boost::json::array* array = value.if_array())
+        for (const auto& element : *array)
+            weight += 1 + (element.is_object()  ? element.get_object().size()
+                           : element.is_array() ? element.get_array().size()
+                                                : 0);
+    return weight;
+}
+
+// The parts of the top-level object: its large members cut into runs of
+// about the same weight, about `runs` of them.
+std::vector<Part> partsOf(const boost::json::object& top, std::size_t runs) {
+    std::size_t total = 0;
+    for (const auto& member : top)
+        total += weightOf(member.value());
+    const std::size_t run = std::max<std::size_t>(4096, total / std::max<std::size_t>(runs, 1));
+    std::vector<Part> parts;
+    std::string written = "{";
+    const auto putWritten = [&] {
+        parts.push_back({std::move(written), nullptr, nullptr, nullptr, 0, 0, 0});
+        written.clear();
+    };
+    bool first = true;
+    for (const auto& member : top) {
+        if (!first)
+            written.append(kItemSeparator);
+        first = false;
+        written += serialise(boost::json::value(member.key()));
+        written.append(kNameSeparator);
+        const boost::json::value& value = member.value();
+        const std::size_t weight = weightOf(value);
+        if (weight <= run || !(value.is_object() || value.is_array())) {
+            putWritten();
+            parts.push_back({{}, &value, nullptr, nullptr, 0, 0, weight});
+            continue;
+        }
+        const boost::json::object* members = value.if_object();
+        const boost::json::array* elements = value.if_array();
+        const std::size_t size = members ? members->size() : elements->size();
+        const auto weightAt = [&](std::size_t i) {
+            return weightOf(members ? members->begin()[i].value() : (*elements)[i]);
+        };
+        written.push_back(members ? '{' : '[');
+        putWritten();
+        std::size_t begin = 0;
+        std::size_t weighed = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            weighed += weightAt(i);
+            if (weighed >= run || i + 1 == size) {
+                parts.push_back({{}, nullptr, members, elements, begin, i + 1, weighed});
+                begin = i + 1;
+                weighed = 0;
+            }
+        }
+        written.push_back(members ? '}' : ']');
+    }
+    written.push_back('}');
+    putWritten();
+    return parts;
+}
+
+// Runs `work(i)` for each i below `count` on `threads` threads, the calling
+// one among them; the first failure in the order of i is thrown.
+void forEachOnThreads(std::size_t count, unsigned threads,
+                      const std::function<void(std::size_t)>& work) {
+    std::vector<std::exception_ptr> failures(count);
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                work(i);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::future<void>> helpers;
+    for (unsigned i = 1; i < threads; ++i)
+        helpers.push_back(std::async(std::launch::async, run));
+    run();
+    for (std::future<void>& helper : helpers)
+        helper.get();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+} // namespace
+
+std::size_t serialiseInParallel(const boost::json::value& value, unsigned threads,
+                                std::size_t expected,
+                                const std::function<char*(std::size_t size)>& room) {
+    if (!value.is_object() || threads < 2) {
+        Output out(expected);
+        appendValue(out, value);
+        std::memcpy(room(out.view().size()), out.view().data(), out.view().size());
+        return out.view().size();
+    }
+    const std::vector<Part> parts = partsOf(value.get_object(), std::size_t(threads) * 4);
+    std::size_t items = 0;
+    for (const Part& part : parts)
+        items += part.items;
+    std::vector<std::unique_ptr<Output>> made(parts.size());
+    forEachOnThreads(parts.size(), threads, [&](std::size_t i) {
+        // Room for its share of the whole, a little more: growing copies.
+        const std::size_t share =
+            items ? std::size_t(double(expected) * 1.05 * double(parts[i].items) / double(items))
+                  : 0;
+        made[i] = std::make_unique<Output>(parts[i].written.empty() ? share : 0);
+        writePart(*made[i], parts[i]);
+    });
+    std::vector<std::size_t> at(parts.size() + 1, 0);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        at[i + 1] = at[i] + made[i]->view().size();
+    char* const text = room(at.back());
+    forEachOnThreads(parts.size(), threads, [&](std::size_t i) {
+        std::memcpy(text + at[i], made[i]->view().data(), made[i]->view().size());
+        made[i].reset();
+    });
+    return at.back();
 }

@@ -3,6 +3,8 @@
 #include "piecesink.h"
 
 #include <boost/json/value.hpp>
+#include <cstddef>
+#include <functional>
 #include <string>
 
 // The one-line text form of data.json: ", " and ": " as separators, every
@@ -14,6 +16,16 @@ std::string serialise(const boost::json::value& value);
 // The same text handed to `sink` a piece at a time, so that the whole text is
 // never held; false when the sink failed.
 bool serialiseTo(const boost::json::value& value, const PieceSink& sink);
+
+// The same text made by up to `threads` threads at once, each a run of the
+// members or elements of the top-level object's large members, and put in
+// `room(size)`, one block of the whole text's size; returns that size. For a
+// whole database, which takes a moment to write; `expected` is about the
+// size of the text (that of the file it was read from), so that the threads
+// need not grow their pieces. Fails as serialise does.
+std::size_t serialiseInParallel(const boost::json::value& value, unsigned threads,
+                                std::size_t expected,
+                                const std::function<char*(std::size_t size)>& room);
 
 // The text written when data.json is missing.
 inline constexpr const char* kEmptyDatabaseText =
