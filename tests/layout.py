@@ -2,9 +2,11 @@
 """The code's layout, as the build promises it:
 
 - outside src/store, nothing includes a header of the store's private parts
-  (ops, io, fast, check): the windows and the command line go through
-  TagStore;
-- the headers and sources of src/ include each other without a cycle.
+  (ops, io, fast, check, history, kept): the windows and the command line go
+  through TagStore;
+- the headers and sources of src/ include each other without a cycle;
+- the store's folders form layers: no folder's files include a folder whose
+  files include it back, directly or through others.
 
 Usage: layout.py SOURCE_DIR; exits 1 and names every offence.
 """
@@ -12,7 +14,7 @@ import os
 import re
 import sys
 
-PRIVATE = ("ops", "io", "fast", "check")
+PRIVATE = ("ops", "io", "fast", "check", "history", "kept")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -21,6 +23,40 @@ def files_under(root, *exts):
         for name in names:
             if name.endswith(exts):
                 yield os.path.join(folder, name)
+
+
+def folder_cycles(store):
+    """The store's folders that include one another, by their files."""
+    folder_of = {}
+    for path in files_under(store, ".h", ".cpp"):
+        folder_of[os.path.basename(path)] = os.path.relpath(os.path.dirname(path), store)
+    uses = {}
+    for path in files_under(store, ".h", ".cpp"):
+        mine = folder_of[os.path.basename(path)]
+        with open(path, encoding="utf-8") as f:
+            for header in INCLUDE.findall(f.read()):
+                theirs = folder_of.get(os.path.basename(header))
+                if theirs is not None and theirs != mine:
+                    uses.setdefault(mine, {}).setdefault(theirs, (os.path.relpath(path, store), header))
+    offences = []
+    state = {}
+
+    def visit(node, trail):
+        state[node] = "open"
+        for nxt in sorted(uses.get(node, {})):
+            if state.get(nxt) == "open":
+                path = trail + [node]
+                loop = path[path.index(nxt):] + [nxt]
+                offences.append("store folders in a cycle: " + " -> ".join(
+                    "%s (%s includes %s)" % ((a,) + uses[a][b]) for a, b in zip(loop, loop[1:])))
+            elif nxt not in state:
+                visit(nxt, trail + [node])
+        state[node] = "done"
+
+    for node in sorted(uses):
+        if node not in state:
+            visit(node, [])
+    return offences
 
 
 def main(source):
@@ -60,6 +96,8 @@ def main(source):
     for node in sorted(graph):
         if node not in state:
             visit(node, [])
+
+    offences += folder_cycles(os.path.join(src, "store"))
 
     for offence in offences:
         print(offence)

@@ -4,6 +4,7 @@
 #include "jsondata.h"
 #include "jsontext.h"
 #include "folderlisting.h"
+#include "memberreader.h"
 #include "operations.h"
 #include "storeerror.h"
 #include "tagstore.h"

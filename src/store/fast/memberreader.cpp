@@ -1,5 +1,7 @@
 #include "memberreader.h"
 
+#include "operations.h"
+
 #include "bigmemory.h"
 #include "canonicaltext.h"
 #include "exactparser.h"
@@ -857,4 +859,20 @@ std::optional<NameList> readLeadingList(const QString& path, std::string_view me
             break;
         }
     }
+}
+
+NameList recordedFileNamesOfFile(const QString& path) {
+    if (std::optional<NameList> names = readListTexts(path, "file_all"))
+        return std::move(*names);
+    // Whatever is odd about the text or the list, the full read says it.
+    return NameList::of(recordedFileNames(readMembers(path, {"file_all"})));
+}
+
+QStringList filesWithAllTagsOfFile(const QString& path, const QStringList& chosenTags) {
+    std::vector<std::string> chosen;
+    for (const QString& tag : chosenTags)
+        chosen.push_back(tag.toStdString());
+    if (const std::optional<NameList> found = readFilesWithAllTags(path, std::move(chosen)))
+        return found->texts();
+    return filesWithAllTags(readMembers(path, {"file"}), chosenTags);
 }

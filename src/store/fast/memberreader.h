@@ -66,3 +66,11 @@ std::optional<NameList> readFilesWithAllTags(const QString& path, std::vector<st
 // written, which is in the written form throughout; any other beginning
 // gives nothing.
 std::optional<NameList> readLeadingList(const QString& path, std::string_view member);
+
+// `file_all`, as recordedFileNames gives it, from data.json at `path`, read
+// without building the database.
+NameList recordedFileNamesOfFile(const QString& path);
+// The files with every one of `chosenTags`, as filesWithAllTags finds them,
+// from data.json at `path` without building `file`. Failures are thrown as
+// StoreError.
+QStringList filesWithAllTagsOfFile(const QString& path, const QStringList& chosenTags);

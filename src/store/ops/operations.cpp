@@ -3,7 +3,6 @@
 #include "dbaccess.h"
 #include "derivedgains.h"
 #include "jsondata.h"
-#include "memberreader.h"
 #include "nameindex.h"
 #include "storeerror.h"
 
@@ -105,13 +104,6 @@ NameList recordedFileNameList(const Database& database) {
     for (const boost::json::value& name : dbaccess::list(database, "file_all"))
         names.append(view(dbaccess::text(name, "file_all")));
     return names;
-}
-
-NameList recordedFileNamesOfFile(const QString& dataPath) {
-    if (std::optional<NameList> names = readListTexts(dataPath, "file_all"))
-        return std::move(*names);
-    // Whatever is odd about the text or the list, the full read says it.
-    return NameList::of(recordedFileNames(readMembers(dataPath, {"file_all"})));
 }
 
 std::optional<QStringList> fileTags(const Database& database, const QString& fileName) {
@@ -468,12 +460,6 @@ QHash<QString, int> filesPerTag(const Database& database) {
     for (const auto& [name, count] : counts)
         result.insert(QString::fromUtf8(name.data(), int(name.size())), count);
     return result;
-}
-
-QStringList filesWithAllTagsOfFile(const QString& dataPath, const QStringList& chosenTags) {
-    if (const std::optional<NameList> found = readFilesWithAllTags(dataPath, utf8Of(chosenTags)))
-        return found->texts();
-    return filesWithAllTags(readMembers(dataPath, {"file"}), chosenTags);
 }
 
 namespace {

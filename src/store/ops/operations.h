@@ -1,7 +1,7 @@
 #pragma once
 
-// The operations that the windows perform on the database, free of widgets.
-// Each works on a database just read; the caller serialises and writes it.
+// The operations that the windows perform on the database, free of widgets
+// and of files: each works on a database given; the caller reads and writes.
 // Failures of shape (a missing member, a non-text element) throw StoreError.
 
 #include "database.h"
@@ -52,8 +52,6 @@ QStringList tagNames(const Database& database);
 QStringList recordedFileNames(const Database& database);
 // The same as UTF-8, in one buffer.
 NameList recordedFileNameList(const Database& database);
-// The same from data.json at `dataPath`, read without building the database.
-NameList recordedFileNamesOfFile(const QString& dataPath);
 // The tags stored for a file, or nothing when the name is not a key of `file`.
 std::optional<QStringList> fileTags(const Database& database, const QString& fileName);
 
@@ -92,9 +90,6 @@ FolderSplit splitFolderByNames(const NameList& fileNames, std::shared_ptr<const 
 // The keys of `file`, in stored order, whose tag lists hold every chosen tag.
 // With no tag chosen every key qualifies.
 QStringList filesWithAllTags(const Database& database, const QStringList& chosenTags);
-// The same, straight from data.json at `dataPath`, without building `file`.
-// Failures are thrown as StoreError.
-QStringList filesWithAllTagsOfFile(const QString& dataPath, const QStringList& chosenTags);
 // The files of `file`, in stored order, that `query` asks for.
 QStringList filesMatching(const Database& database, const TagQuery& query);
 // How many files of `file` carry each tag (a tag stored twice in a list

@@ -1,6 +1,6 @@
 #include "jsontext.h"
 
-#include "bigmemory.h"
+#include "bigblocks.h"
 #include "storeerror.h"
 #include "storelimits.h"
 #include "writtenitems.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database.h"
-#include "jsontext.h"
+#include "piecesink.h"
 
 #include <QByteArray>
 #include <QString>
