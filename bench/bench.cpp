@@ -18,6 +18,7 @@
 #include "arrivingfiles.h"
 #include "atomicwrite.h"
 #include "canonicaltext.h"
+#include "commonhelper.h"
 #include "datafilelock.h"
 #include "dbaccess.h"
 #include "edit_file_window.h"
@@ -798,8 +799,15 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
     bool windows = false;
     for (const char* kind : {"tags-", "editor-", "folder-", "search", "idle-", "filter-"})
         windows = windows || name.startsWith(QLatin1String(kind));
-    if (windows)
+    if (windows) {
         TagStore::ofProgram().keepBetweenCalls();
+        // As the program paints them: with its style sheet.
+        try {
+            qApp->setStyleSheet(CommonHelper::readQss(QStringLiteral(QUORVEL_SHEET)));
+        } catch (const StyleSheetError&) {
+            std::fprintf(stderr, "the style sheet %s cannot be read\n", QUORVEL_SHEET);
+        }
+    }
     const double ms = scenario->second();
     if (!windows)
         blockedMs = -1;
@@ -1408,7 +1416,10 @@ int drive(bool million) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a display is asked for (scripts/bench.sh --xvfb);
+    // the scenarios' processes take the same.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int runsAt = args.indexOf(QStringLiteral("--runs"));
