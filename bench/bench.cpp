@@ -712,6 +712,22 @@ double idleAfterActions(const QString& folder, const QString& window) {
             listing->get_path();
             listing->waitForRecording();
         };
+    } else if (window == QLatin1String("search")) {
+        // Each opening looks up every place recorded, off its thread, for
+        // its tooltips: the names of `folder` seen there first.
+        QStringList names = QDir(folder).entryList(QDir::Files);
+        names.erase(std::remove_if(names.begin(), names.end(),
+                                   [](const QString& name) {
+                                       return name.startsWith(QLatin1String("new_"));
+                                   }),
+                    names.end());
+        recordPlaces(appPaths().json_path, names, folder);
+        action = [] {
+            auto window = std::make_unique<search_window>();
+            showAndPaint(*window);
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        };
     } else {
         auto* editor = new edit_file_window;
         held.reset(editor);
@@ -790,6 +806,7 @@ int runScenario(const QString& name, const QString& folder, const QString& extra
         {"folder-save", folderSave},
         {"idle-folder", [&] { return idleAfterActions(extra, QStringLiteral("folder")); }},
         {"idle-editor", [&] { return idleAfterActions(extra, QStringLiteral("editor")); }},
+        {"idle-search", [&] { return idleAfterActions(extra, QStringLiteral("search")); }},
     };
     const auto scenario = scenarios.find(name);
     if (scenario == scenarios.end())
