@@ -418,7 +418,7 @@ double searchTagClick() {
     window.search_by_markname();
     return measure(
         [&] {
-            window.list1_clicked(window.listWidget->item(0));
+            window.list1_clicked(window.listWidget->item(0)->text());
             window.repaint();
         },
         [&] { window.clear_search(); });

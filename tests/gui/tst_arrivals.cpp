@@ -164,7 +164,7 @@ void TestArrivals::startsTogetherOpenOneEditor() {
     // The search window lists them by name at once, with no save in the
     // folder window.
     search_window search;
-    QStringList listed = texts(search.listWidget);
+    QStringList listed = texts(search.fileList);
     listed.sort();
     QCOMPARE(listed, names);
     // Where they were found is recorded, for the search window.

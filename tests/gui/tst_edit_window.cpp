@@ -1,6 +1,5 @@
 #include "edit_file_window.h"
 #include "edit_window.h"
-#include "listfill.h"
 #include "namelist.h"
 #include "recordinginteraction.h"
 #include "tablefill.h"
@@ -743,9 +742,9 @@ void TestFolderWindow::namesShowAsText() {
     QVERIFY(showsLiterally(window.form->label));
 }
 
-// The cells of a listing, and the search window's file names, share one list
-// of names: to whoever reads them they are items like any other, and they
-// keep the list for as long as any of them lives.
+// The cells of a listing share one list of names: to whoever reads them they
+// are items like any other, and they keep the list for as long as any of
+// them lives.
 void TestFolderWindow::sharedNameItemsActAsPlainItems() {
     auto names = std::make_shared<NameList>();
     for (const char* name : {"a.jpg", "\xe7\x85\xa7\xe7\x89\x87.png", "c.txt"})
@@ -753,27 +752,19 @@ void TestFolderWindow::sharedNameItemsActAsPlainItems() {
 
     QTableWidget table(3, 1);
     putColumn(&table, names, {2, 0, 1}, 0);
-    QListWidget list;
-    putNames(&list, names);
     names.reset(); // the items hold the list now
 
     QCOMPARE(table.item(0, 0)->text(), QStringLiteral("c.txt"));
     QCOMPARE(table.item(2, 0)->text(), QStringLiteral("照片.png"));
     QCOMPARE(table.item(1, 0)->textAlignment(), int(Qt::AlignCenter));
-    QCOMPARE(list.item(1)->text(), QStringLiteral("照片.png"));
 
     table.item(1, 0)->setText(QStringLiteral("set"));
-    list.item(0)->setText(QStringLiteral("set"));
     QCOMPARE(table.item(1, 0)->text(), QStringLiteral("set"));
-    QCOMPARE(list.item(0)->text(), QStringLiteral("set"));
     std::unique_ptr<QTableWidgetItem> cellCopy(table.item(1, 0)->clone());
     std::unique_ptr<QTableWidgetItem> otherCopy(table.item(0, 0)->clone());
-    std::unique_ptr<QListWidgetItem> entryCopy(list.item(2)->clone());
     table.clear();
-    list.clear();
     QCOMPARE(cellCopy->text(), QStringLiteral("set"));
     QCOMPARE(otherCopy->text(), QStringLiteral("c.txt"));
-    QCOMPARE(entryCopy->text(), QStringLiteral("c.txt"));
 }
 
 // A name cut short in its cell shows in full as a tooltip; one that fits

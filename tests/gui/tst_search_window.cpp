@@ -54,7 +54,7 @@ QStringList emptyRows(int count) {
 
 // Clicks the first row of the left list with this text; false when it is not listed.
 bool clickLeft(search_window& window, const QString& text) {
-    return clickCell(window.listWidget, cellWithText(window.listWidget, text));
+    return clickCell(window.leftList(), cellWithText(window.leftList(), text));
 }
 
 bool doubleClickChosen(search_window& window, const QString& text) {
@@ -138,7 +138,7 @@ private slots:
                 names.append(widget->objectName());
         QCOMPARE(names, (QStringList{"groupBox", "pushButton", "pushButton_2", "pushButton_3",
                                      "pushButton_4", "groupBox_3", "frame", "listWidget_2",
-                                     "line_2", "listWidget", "label", "label_2", "listFilter",
+                                     "line_2", "listWidget", "label", "label_2", "listFilter", "fileList",
                                      "allTags", "anyTag", "line", "frame_2", "label_3",
                                      "tableWidget", "label_4"}));
 
@@ -171,9 +171,10 @@ private slots:
         QCOMPARE(cell(window.gridLayout, window.label_2), (QList<int>{0, 2, 1, 1}));
         // The left list stands under its filter, where the form puts the list.
         QLayout* left = window.gridLayout->itemAtPosition(1, 0)->layout();
-        QVERIFY(left && left->count() == 2);
+        QVERIFY(left && left->count() == 3);
         QCOMPARE(left->itemAt(0)->widget(), window.findChild<QWidget*>("listFilter"));
         QCOMPARE(left->itemAt(1)->widget(), window.listWidget);
+        QCOMPARE(left->itemAt(2)->widget(), window.fileList); // file-name mode's in its place
         QCOMPARE(cell(window.gridLayout, window.line_2), (QList<int>{1, 1, 1, 1}));
         QCOMPARE(cell(window.gridLayout, window.listWidget_2), (QList<int>{1, 2, 1, 1}));
         QCOMPARE(cell(window.gridLayout_2, window.frame), (QList<int>{0, 0, 1, 1}));
@@ -235,7 +236,7 @@ private slots:
         QTEST(window.label->text(), "leftLabel");
         QTEST(window.label_2->text(), "chosenLabel");
         QTEST(tagModeOnly(window), "hidden");
-        QTEST(texts(window.listWidget), "left");
+        QTEST(texts(window.leftList()), "left");
         QCOMPARE(window.tableWidget->rowCount(), 0);
         QVERIFY(window.listWidget_2->count() == 0);
         QVERIFY(boxes->notices.isEmpty());
@@ -245,11 +246,11 @@ private slots:
         writeData(kEmpty);
         search_window window;
         QCOMPARE(window.label_3->text(), QStringLiteral("文件名筛选模式"));
-        QCOMPARE(window.listWidget->count(), 0);
+        QCOMPARE(window.leftList()->model()->rowCount(), 0);
         QCOMPARE(window.tableWidget->rowCount(), 0);
 
         press(window.pushButton_2);
-        QCOMPARE(window.listWidget->count(), 0);
+        QCOMPARE(window.leftList()->model()->rowCount(), 0);
         press(window.pushButton_3);
         QCOMPARE(texts(window.tableWidget), QStringList{kNoResult});
         QCOMPARE(window.tableWidget->item(0, 0)->textAlignment(), int(Qt::AlignCenter));
@@ -393,19 +394,20 @@ private slots:
             press(window.pushButton_2);
         else if (list == "chosen")
             QVERIFY(chooseTags(window, {"D", "C", "B", "A"}));
-        QListWidget* view = list == "chosen" ? window.listWidget_2 : window.listWidget;
+        QAbstractItemView* view =
+            list == "chosen" ? window.listWidget_2 : window.leftList();
         QStringList chosen = texts(window.listWidget_2);
         const QStringList results = texts(window.tableWidget);
         QVERIFY(focusView(view));
-        QCOMPARE(view->currentRow(), 0);
+        QCOMPARE(view->currentIndex().row(), 0);
 
         QTest::keySequence(view, keys);
-        QCOMPARE(view->currentRow(), row);
+        QCOMPARE(view->currentIndex().row(), row);
         QCOMPARE(texts(window.listWidget_2), chosen);
         QCOMPARE(texts(window.tableWidget), results);
         QCOMPARE(boxes->everything(), QStringList());
 
-        const QString text = view->item(row)->text();
+        const QString text = view->model()->index(row, 0).data().toString();
         QTest::keyClick(view, Qt::Key_Return);
         if (list == "chosen")
             chosen[row] = QStringLiteral("不含：") + text; // switched, as a click does
@@ -514,7 +516,7 @@ private slots:
 
     void recordedOnlyAfterSave() {
         search_window window;
-        QVERIFY(!texts(window.listWidget).contains("mid.png"));
+        QVERIFY(!texts(window.leftList()).contains("mid.png"));
         QVERIFY(chooseTags(window, {"工作"}));
         press(window.pushButton_3);
         QCOMPARE(texts(window.tableWidget), QStringList{"mid.png"});
@@ -564,14 +566,14 @@ private slots:
         search_window window;
         QPushButton* button = tagMode ? window.pushButton_2 : window.pushButton;
         press(button);
-        QTEST(texts(window.listWidget), "before");
-        QVERIFY(clickLeft(window, window.listWidget->item(0)->text()));
+        QTEST(texts(window.leftList()), "before");
+        QVERIFY(clickLeft(window, texts(window.leftList()).value(0)));
         QCOMPARE(window.listWidget_2->count(), 1);
 
         writeData(R"({"mark_all": ["X", "Y"], "file_all": ["new.txt", "new.txt"],
                       "mark": {"X": [], "Y": []}, "file": {}})");
         press(button);
-        QTEST(texts(window.listWidget), "after");
+        QTEST(texts(window.leftList()), "after");
         QCOMPARE(window.listWidget_2->count(), 0);
     }
 
@@ -699,7 +701,7 @@ private slots:
         QCOMPARE(boxes->notices, QStringList{sentence + "\n" + reason});
         QTEST(texts(window.listWidget_2), "chosenAfterFailure");
         QTEST(texts(window.tableWidget), "tableAfterFailure");
-        QTEST(texts(window.listWidget), "leftAfterFailure");
+        QTEST(texts(window.leftList()), "leftAfterFailure");
         if (action == "files")
             QCOMPARE(tagModeOnly(window), kTagModeWidgets);
         else
@@ -709,7 +711,7 @@ private slots:
         act();
         QCOMPARE(boxes->notices.size(), 1);
         QTEST(texts(window.tableWidget), "tableAfterRecovery");
-        QTEST(texts(window.listWidget), "leftAfterRecovery");
+        QTEST(texts(window.leftList()), "leftAfterRecovery");
     }
 };
 
@@ -745,14 +747,15 @@ void TestSearchWindow::filterFindsNamesByPart() {
     press(window.pushButton);
     QCOMPARE(QApplication::focusWidget(), filter);
     QTest::keyClicks(filter, "DOC");
-    QCOMPARE(shownTexts(window.listWidget), (QStringList{"alpha.doc", "zeta.doc", "alpha.doc"}));
+    QCOMPARE(shownTexts(window.leftList()),
+             (QStringList{"alpha.doc", "zeta.doc", "alpha.doc"}));
     QCOMPARE(window.label_4->text(), QStringLiteral("共 3 个文件"));
     QTest::keyClick(filter, Qt::Key_Escape);
-    QCOMPARE(shownTexts(window.listWidget), kRecorded);
+    QCOMPARE(shownTexts(window.leftList()), kRecorded);
 
     press(window.pushButton_2);
     QTest::keyClicks(filter, "a");
-    QCOMPARE(shownTexts(window.listWidget), (QStringList{"A", "alpha.doc"}));
+    QCOMPARE(shownTexts(window.leftList()), (QStringList{"A", "alpha.doc"}));
     QVERIFY(clickLeft(window, "alpha.doc"));
     QCOMPARE(texts(window.listWidget_2), QStringList{"alpha.doc"});
 }
@@ -834,7 +837,7 @@ void TestSearchWindow::aFoundFileOpensByKeysOrMenu() {
 
     QVERIFY(clickLeft(window, "zeta.doc"));
     boxes->choice = 1; // the older of the two
-    QTest::keyClick(window.listWidget, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(window.fileList, Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(boxes->pathChoices.size(), 1);
     QCOMPARE(boxes->pathChoices[0].size(), 2);
     QCOMPARE(boxes->openedFiles, QStringList{QDir(older.path()).filePath("zeta.doc")});

@@ -80,7 +80,7 @@ void TestWalkthrough::tagAFileAndFindItAgain() {
     QTest::mouseClick(main.pushButton, Qt::LeftButton);
     auto* search = qobject_cast<search_window*>(main.form.data());
     QVERIFY(search);
-    QCOMPARE(search->listWidget->item(0)->text(), QStringLiteral("report.docx"));
+    QCOMPARE(texts(search->fileList).value(0), QStringLiteral("report.docx"));
     QTest::mouseClick(search->pushButton_2, Qt::LeftButton);
     QVERIFY(clickCell(search->listWidget, search->listWidget->model()->index(0, 0)));
     QCOMPARE(search->listWidget_2->count(), 1);

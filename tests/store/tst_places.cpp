@@ -51,8 +51,8 @@ QStringList seenIn(const TestProgramFolder& program, const QTemporaryDir& parent
 // names, or the results of a search for the tag "work".
 QAbstractItemView* showA(search_window& window, bool inResults, QRect& cell) {
     if (!inResults) {
-        cell = window.listWidget->visualItemRect(window.listWidget->item(0));
-        return window.listWidget;
+        cell = window.fileList->visualRect(window.fileList->model()->index(0, 0));
+        return window.fileList;
     }
     QTest::mouseClick(window.pushButton_2, Qt::LeftButton);
     QListWidget* tags = window.listWidget;

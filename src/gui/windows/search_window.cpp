@@ -14,7 +14,7 @@
 #include "filemanager.h"
 #include "interaction.h"
 #include "itemviews.h"
-#include "listfill.h"
+#include "namelistmodel.h"
 #include "tablefill.h"
 #include "storedviews.h"
 #include "tagstore.h"
@@ -56,6 +56,17 @@ search_window::search_window() : QDialog(nullptr) {
     setupUi(this);
     filter_ = new FilterBox(listWidget, QStringLiteral("listFilter"));
     connect(filter_, &QLineEdit::textChanged, this, &search_window::narrowList);
+    // The file names stand in a view of their own, under the same filter:
+    // a model over the names, not an item for each of a million.
+    fileNames_ = new NameListModel(this);
+    fileList = new QListView(listWidget->parentWidget());
+    fileList->setObjectName(QStringLiteral("fileList"));
+    fileList->setModel(fileNames_);
+    fileList->setUniformItemSizes(true);
+    fileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fileList->setSizePolicy(listWidget->sizePolicy());
+    static_cast<QBoxLayout*>(gridLayout->itemAtPosition(1, 0)->layout())->addWidget(fileList);
+    setTabOrder(filter_, fileList);
     allTags_ = new QRadioButton(QStringLiteral("全部"), frame);
     allTags_->setObjectName(QStringLiteral("allTags"));
     allTags_->setToolTip(QStringLiteral("找带有全部“包含”标签的文件"));
@@ -75,15 +86,19 @@ search_window::search_window() : QDialog(nullptr) {
                          {pushButton_2, &search_window::search_by_markname},
                          {pushButton_3, &search_window::start_search},
                          {pushButton_4, &search_window::clear_search}});
-    connect(listWidget, &QListWidget::itemClicked, this, &search_window::list1_clicked);
+    connect(listWidget, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { list1_clicked(item->text()); });
+    connect(fileList, &QListView::clicked, this,
+            [this](const QModelIndex& index) { list1_clicked(index.data().toString()); });
     connect(listWidget_2, &QListWidget::itemDoubleClicked, this, &search_window::list2_clicked);
     connect(listWidget_2, &QListWidget::itemClicked, this, &search_window::switchChosen);
     // Delete removes the chosen tag under the keyboard.
     listWidget_2->installEventFilter(this);
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUpItemView(listWidget,
+                  [this](const QModelIndex& index) { list1_clicked(index.data().toString()); });
     setUpItemView(
-        listWidget,
-        [this](const QModelIndex& index) { list1_clicked(listWidget->item(index.row())); },
+        fileList, [this](const QModelIndex& index) { list1_clicked(index.data().toString()); },
         [this](const QModelIndex& index) { return knownFoldersText(fileNameAt(index, false)); });
     setUpItemView(listWidget_2, [this](const QModelIndex& index) {
         switchChosen(listWidget_2->item(index.row()));
@@ -98,6 +113,7 @@ search_window::search_window() : QDialog(nullptr) {
         [this](const QModelIndex& index) { return knownFoldersText(fileNameAt(index, true)); });
     // Long tags and names are elided in the lists, and shown whole as tooltips.
     fitRowsToWidth(listWidget);
+    fitRowsToWidth(fileList);
     fitRowsToWidth(listWidget_2);
     showFileCounts(listWidget);
     connect(&counts_, &QFutureWatcherBase::finished, this, [this] {
@@ -105,7 +121,7 @@ search_window::search_window() : QDialog(nullptr) {
             setFileCounts(listWidget, counts_.result());
     });
     // A double-click on a file name opens where it was seen.
-    connect(listWidget, &QListWidget::doubleClicked, this, [this](const QModelIndex& index) {
+    connect(fileList, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         if (const QString name = fileNameAt(index, false); !name.isEmpty())
             open_location(name);
     });
@@ -116,7 +132,7 @@ search_window::search_window() : QDialog(nullptr) {
     returnPressesFocusedButton(this);
     // A file name offers its file and its folder: the context menu, and
     // Ctrl+Return for the file.
-    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(listWidget),
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(fileList),
                                     static_cast<QAbstractItemView*>(tableWidget)}) {
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
@@ -124,7 +140,7 @@ search_window::search_window() : QDialog(nullptr) {
         });
         view->installEventFilter(this);
     }
-    // Every row is one line of text: the list then lays out 100,000 names at once
+    // Every row is one line of text: the list then lays out its rows at once
     // instead of measuring each.
     listWidget->setUniformItemSizes(true);
     // Unlike the button, a failed first fill fails the whole window: the opener reports it.
@@ -149,6 +165,9 @@ void search_window::switchMode(Mode mode) {
     clear_search();
     label_3->setText(tags ? QStringLiteral("标签名筛选模式") : QStringLiteral("文件名筛选模式"));
     listWidget->clear();
+    fileNames_->clear();
+    listWidget->setVisible(tags);
+    fileList->setVisible(!tags);
     // The chosen list and the search buttons only serve the tag mode.
     listWidget_2->setVisible(tags);
     allTags_->setVisible(tags);
@@ -179,13 +198,15 @@ void search_window::switchMode(Mode mode) {
 
 void search_window::narrowList() {
     if (mode_ == Mode::FileNames) {
-        // Made again from the names: a hundred thousand rows hidden one by
+        // Shown again from the names: a hundred thousand rows hidden one by
         // one would cost more than the rows themselves.
-        listWidget->clear();
-        if (names_)
-            filter_->isOn() ? putNames(listWidget, names_, filter_->admitted(*names_))
-                            : putNames(listWidget, names_);
-        showCount(listWidget->count());
+        if (!names_)
+            fileNames_->clear();
+        else if (filter_->isOn())
+            fileNames_->show(names_, filter_->admitted(*names_));
+        else
+            fileNames_->showAll(names_);
+        showCount(fileNames_->rowCount());
         return;
     }
     for (int row = 0; row < listWidget->count(); ++row)
@@ -239,7 +260,7 @@ TagQuery search_window::query() const {
 }
 
 bool search_window::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == listWidget || watched == tableWidget) && event->type() == QEvent::KeyPress) {
+    if ((watched == fileList || watched == tableWidget) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             key->modifiers().testFlag(Qt::ControlModifier)) {
@@ -259,8 +280,11 @@ bool search_window::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void search_window::list1_clicked(QListWidgetItem* item) {
-    const QString text = item->text();
+QAbstractItemView* search_window::leftList() const {
+    return mode_ == Mode::FileNames ? static_cast<QAbstractItemView*>(fileList) : listWidget;
+}
+
+void search_window::list1_clicked(const QString& text) {
     addChosen(text);
     reportingFailures(this, QStringLiteral("无法读取该文件的标签。"), [&] {
         if (const auto tags = TagStore::ofProgram().tagsOfFile(text)) {

@@ -12,7 +12,9 @@
 #include "storetypes.h"
 
 class FilterBox;
+class NameListModel;
 class QAbstractItemView;
+class QListView;
 class QListWidgetItem;
 class QRadioButton;
 struct NameList;
@@ -31,10 +33,17 @@ public:
     // Opens in file-name mode; throws StoreError when that first fill fails.
     search_window();
 
+    // The file names of file-name mode, in the place of the tag list
+    // (`listWidget`), which stands there in tag mode.
+    QListView* fileList = nullptr;
+    // The list of the mode shown: fileList or listWidget.
+    QAbstractItemView* leftList() const;
+
 public slots:
     void search_by_filename();
     void search_by_markname();
-    void list1_clicked(QListWidgetItem* item);
+    // A name or tag of the left list: chosen, and a file's tags shown.
+    void list1_clicked(const QString& text);
     // Removes the chosen tag (a double-click, Delete).
     void list2_clicked(QListWidgetItem* item);
     // Switches a chosen tag between included and excluded (a click, Return).
@@ -82,8 +91,10 @@ private:
     FilterBox* filter_ = nullptr;
     QRadioButton* allTags_ = nullptr; // "全部": a file needs every included tag
     QRadioButton* anyTag_ = nullptr;  // "任一": one of them will do
-    // The file names of file-name mode, which the filter narrows.
+    // The file names of file-name mode, which the filter narrows, and those
+    // fileList shows.
     std::shared_ptr<const NameList> names_;
+    NameListModel* fileNames_ = nullptr;
     // The files of each tag, counted off the window's thread in tag mode.
     QFutureWatcher<QHash<QString, int>> counts_;
 };
