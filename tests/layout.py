@@ -25,6 +25,28 @@ def files_under(root, *exts):
                 yield os.path.join(folder, name)
 
 
+def cycles(graph):
+    """Each cycle met in a walk of `graph` (node -> the nodes it leads to), as
+    the nodes on it, the first again at the end."""
+    found = []
+    state = {}
+
+    def visit(node, trail):
+        state[node] = "open"
+        for nxt in graph.get(node, []):
+            if state.get(nxt) == "open":
+                path = trail + [node]
+                found.append(path[path.index(nxt):] + [nxt])
+            elif nxt not in state:
+                visit(nxt, trail + [node])
+        state[node] = "done"
+
+    for node in sorted(graph):
+        if node not in state:
+            visit(node, [])
+    return found
+
+
 def folder_cycles(store):
     """The store's folders that include one another, by their files."""
     folder_of = {}
@@ -38,25 +60,9 @@ def folder_cycles(store):
                 theirs = folder_of.get(os.path.basename(header))
                 if theirs is not None and theirs != mine:
                     uses.setdefault(mine, {}).setdefault(theirs, (os.path.relpath(path, store), header))
-    offences = []
-    state = {}
-
-    def visit(node, trail):
-        state[node] = "open"
-        for nxt in sorted(uses.get(node, {})):
-            if state.get(nxt) == "open":
-                path = trail + [node]
-                loop = path[path.index(nxt):] + [nxt]
-                offences.append("store folders in a cycle: " + " -> ".join(
-                    "%s (%s includes %s)" % ((a,) + uses[a][b]) for a, b in zip(loop, loop[1:])))
-            elif nxt not in state:
-                visit(nxt, trail + [node])
-        state[node] = "done"
-
-    for node in sorted(uses):
-        if node not in state:
-            visit(node, [])
-    return offences
+    return ["store folders in a cycle: " + " -> ".join(
+                "%s (%s includes %s)" % ((a,) + uses[a][b]) for a, b in zip(loop, loop[1:]))
+            for loop in cycles({folder: sorted(used) for folder, used in uses.items()})]
 
 
 def main(source):
@@ -82,21 +88,7 @@ def main(source):
     for path in files_under(src, ".h"):
         with open(path, encoding="utf-8") as f:
             graph[os.path.basename(path)] = [os.path.basename(h) for h in INCLUDE.findall(f.read())]
-    state = {}
-
-    def visit(node, trail):
-        state[node] = "open"
-        for nxt in graph.get(node, []):
-            if state.get(nxt) == "open":
-                offences.append("include cycle: " + " -> ".join(trail + [node, nxt]))
-            elif nxt not in state:
-                visit(nxt, trail + [node])
-        state[node] = "done"
-
-    for node in sorted(graph):
-        if node not in state:
-            visit(node, [])
-
+    offences += ["include cycle: " + " -> ".join(loop) for loop in cycles(graph)]
     offences += folder_cycles(os.path.join(src, "store"))
 
     for offence in offences:
