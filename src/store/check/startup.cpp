@@ -26,11 +26,6 @@ template <typename Read> std::optional<Database> unlessMissing(const Read& read)
 
 } // namespace
 
-std::optional<Database> readDatabaseIfPresent(const QString& jsonPath,
-                                              boost::json::storage_ptr storage) {
-    return unlessMissing([&] { return JsonData::read_file(jsonPath, storage); });
-}
-
 std::optional<Database> readMembersIfPresent(const QString& jsonPath, MemberNames members) {
     return unlessMissing([&] { return readMembers(jsonPath, members); });
 }

@@ -8,11 +8,9 @@
 #include <QString>
 #include <optional>
 
-// Reads the database into `storage`, which must outlive the result, or
-// nothing when the file is missing. Other failures are thrown as StoreError.
-std::optional<Database> readDatabaseIfPresent(const QString& jsonPath,
-                                              boost::json::storage_ptr storage);
-// The same with only the named top-level members built (see readMembers).
+// Reads the database with only the named top-level members built (see
+// readMembers), or nothing when the file is missing. Other failures are
+// thrown as StoreError.
 std::optional<Database> readMembersIfPresent(const QString& jsonPath, MemberNames members);
 
 // Reads the database; only a missing file is first created as the empty

@@ -61,11 +61,6 @@ std::optional<NameList> readListTexts(const QString& path, std::string_view memb
 // a full read then tells.
 std::optional<NameList> readFilesWithAllTags(const QString& path, std::vector<std::string> chosen);
 
-// The texts of the list that the file begins with, `{"<member>": [...`,
-// read only as far as that list goes. Only for a file this program has just
-// written, which is in the written form throughout; any other beginning
-// gives nothing.
-std::optional<NameList> readLeadingList(const QString& path, std::string_view member);
 
 // `file_all`, as recordedFileNames gives it, from data.json at `path`, read
 // without building the database.
