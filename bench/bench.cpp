@@ -1066,6 +1066,44 @@ void restoreFrom(const QString& pristine, const QString& data) {
 
 constexpr int kGrowthRounds = 3;
 
+// Each window action at 1,000,000 files against the same action on an empty
+// database, timed in the same run: a look within 100 ms of it, a change
+// within the durable-write floor plus 100 ms, and neither holding the GUI
+// thread for more than 50 ms.
+void againstAnEmptyDatabase(const QTemporaryDir& work, const QString& folder,
+                            const QString& pristine, double plainFloorMs) {
+    const QString empty = work.filePath(QStringLiteral("db0"));
+    QDir().mkpath(empty);
+    const QString emptyData = empty + QStringLiteral("/data.json");
+    const QString emptyText = work.filePath(QStringLiteral("pristine0.json"));
+    JsonData::write_file(emptyText, kEmptyDatabaseText);
+    std::printf("\nAt 1,000,000 files against an empty database, each in the same run; blocked = "
+                "the GUI thread's longest\nstretch without its events. Goals: a look within "
+                "100 ms of the empty database's, a change within\nthe plain floor (%.1f ms) "
+                "plus 100 ms, and blocked below 50 ms.\n\n",
+                plainFloorMs);
+    const char* format = "| %-52s | %-9s | %-9s | %-11s | %-9s | %-4s |\n";
+    std::printf(format, "action", "1,000,000", "empty", "goal (ms)", "blocked", "met");
+    std::printf("|%s|%s|%s|%s|%s|%s|\n", QByteArray(54, '-').constData(),
+                QByteArray(11, '-').constData(), QByteArray(11, '-').constData(),
+                QByteArray(13, '-').constData(), QByteArray(11, '-').constData(),
+                QByteArray(6, '-').constData());
+    for (const Action& action : kActions) {
+        if (QByteArray(action.scenario).startsWith("cli-"))
+            continue; // the command line has its own floor (--changes)
+        restoreFrom(pristine, folder + QStringLiteral("/data.json"));
+        const Figure large = inChild(QLatin1String(action.scenario), folder);
+        restoreFrom(emptyText, emptyData);
+        const Figure none = inChild(QLatin1String(action.scenario), empty);
+        const double goal = action.change ? plainFloorMs + 100 : none.ms + 100;
+        const bool met = large.ms >= 0 && large.ms <= goal && large.blockedMs < 50;
+        std::printf(format, action.what, qPrintable(cell(large.ms)), qPrintable(cell(none.ms)),
+                    qPrintable(QStringLiteral("<= %1").arg(goal, 0, 'f', 1)),
+                    qPrintable(cell(large.blockedMs)), met ? "yes" : "no");
+        std::fflush(stdout);
+    }
+}
+
 // Every action again at 1,000,000 files, with its growth from 100,000: ten
 // times the files may take at most as many times longer as the file grew.
 bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k) {
@@ -1182,6 +1220,7 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
         ratioRow("  its growth against the floor's", size, figure.ms / at100k[action.scenario].ms,
                  floorGrowth, "<= 1.1");
     }
+    againstAnEmptyDatabase(work, folder, pristine, plainFloor.ms);
     peakRows(size, QFileInfo(data).size() / (1024.0 * 1024.0), programAtRestMb(work));
     return true;
 }
