@@ -4,7 +4,6 @@
 #include "apppaths.h"
 #include "backups.h"
 #include "brokenlink.h"
-#include "canonicaltext.h"
 #include "changehistory.h"
 #include "datacheck.h"
 #include "datafilelock.h"
@@ -35,7 +34,6 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QThread>
-#include <QThreadPool>
 #include <algorithm>
 #include <thread>
 #include <atomic>
@@ -60,6 +58,15 @@ TagRefusals refusedTags(const Database& database, const QStringList& names) {
     return refused;
 }
 
+// The kept database, if this process keeps one, loaded again in the
+// background when the file is no longer the one kept: after another
+// program's change, or a whole text this process put in place (an undo, a
+// restore), which is not made on the kept database.
+void loadKeptAgain(const QString& path) {
+    if (KeptDatabase* const kept = KeptDatabase::of(path))
+        kept->loadSoon();
+}
+
 // Loads the kept database again as soon as data.json changes, whoever
 // changed it (quorvel-cli, an edit by hand), so that the windows' next look
 // finds it ready. The folder is watched too, as a file replaced whole (as
@@ -78,8 +85,7 @@ void watchForOutsideChanges(const QString& path) {
         watcher->removePath(path);
         if (QFileInfo::exists(path))
             watcher->addPath(path);
-        if (KeptDatabase* const kept = KeptDatabase::of(path))
-            kept->loadSoon();
+        loadKeptAgain(path);
     };
     watcher->addPath(QFileInfo(path).absolutePath());
     QObject::connect(watcher, &QFileSystemWatcher::fileChanged, watcher, watchFile);
@@ -660,10 +666,9 @@ QString TagStore::restoreBackup(const QString& name) {
     QByteArray text;
     requireDatabaseShape(path, JsonData::read_file(path, &text));
     keepBackup(dataPath_);
-    KeptChange inMemory(dataPath_);
     recording([&] { return QStringLiteral("恢复备份 ") + *chosen; },
               [&] { JsonData::write_file(dataPath_, text.toStdString()); });
-    inMemory.reload();
+    loadKeptAgain(dataPath_);
     return *chosen;
 }
 
@@ -724,7 +729,6 @@ int TagStore::undoChanges(const std::vector<std::uint64_t>& changes) {
 
 // Under the lock.
 QString TagStore::move(bool back, std::size_t count) {
-    KeptChange inMemory(dataPath_);
     const std::optional<HeldText> current = heldTextOf(dataPath_);
     std::optional<ChangeHistory::Move> planned;
     QString label;
@@ -756,7 +760,7 @@ QString TagStore::move(bool back, std::size_t count) {
             const QMutexLocker hold(&keptHistory().mutex);
             keptHistory().histories[dataPath_].made(std::move(*planned));
         }
-        inMemory.reload();
+        loadKeptAgain(dataPath_);
         tellHistoryChanged();
     };
     const QByteArray& text = planned->text;

@@ -110,8 +110,9 @@ std::shared_ptr<KeptDatabase::Loaded> KeptDatabase::current() {
     std::shared_future<std::shared_ptr<Loaded>> waiting;
     {
         std::unique_lock<std::mutex> hold(mutex_);
-        // While this process writes a change, looks see the database as it
-        // stood before it, until the change is made on it too.
+        // While this process writes a change made on it, the file already
+        // replaced is no other program's: the look waits for the change
+        // (lockForLook) instead of loading the file again.
         if (loaded_ && (loaded_->stamp == *stamp || changing_))
             return loaded_;
         waiting = loading(hold);
@@ -131,25 +132,6 @@ bool KeptDatabase::holdsTheFile() {
     const std::optional<FileStamp> stamp = fileStampOf(path_);
     const std::lock_guard<std::mutex> hold(mutex_);
     return stamp && loaded_ && loaded_->stamp == *stamp;
-}
-
-void KeptDatabase::beginChange() {
-    try {
-        current();
-    } catch (...) {
-        // The change reads the file itself, and says what is wrong with it.
-    }
-    const std::lock_guard<std::mutex> hold(mutex_);
-    changing_ = true;
-}
-
-void KeptDatabase::endChange() {
-    const std::optional<FileStamp> stamp = fileStampOf(path_);
-    const std::lock_guard<std::mutex> hold(mutex_);
-    changing_ = false;
-    // A file written since the change began is loaded afresh.
-    if (loaded_ && (!stamp || *stamp != loaded_->stamp))
-        loaded_.reset();
 }
 
 KeptDatabase::Change
@@ -186,22 +168,4 @@ KeptDatabase::change(const std::function<bool(Database&)>& change,
     }
     end(true);
     return Change::Written;
-}
-
-KeptChange::KeptChange(const QString& path) : kept_(KeptDatabase::of(path)) {
-    if (kept_)
-        kept_->beginChange();
-}
-
-KeptChange::~KeptChange() {
-    if (kept_ && !ended_)
-        kept_->endChange();
-}
-
-void KeptChange::reload() {
-    if (kept_) {
-        kept_->endChange();
-        kept_->loadSoon();
-    }
-    ended_ = true;
 }

@@ -19,10 +19,10 @@
 // look waits for the load; on the application's thread, its events go on
 // meanwhile (user input held back), so no window freezes.
 //
-// A change this process writes, under the data file's lock, is made again on
-// the kept database (see KeptChange), which then takes the written file's
-// stamp: the next look needs no parse. Anything else (a change that failed
-// halfway, one whose second making differs) drops it, to be loaded afresh.
+// A change this process writes is made on the kept database and written
+// from it (change()), which then takes the written file's stamp: the next
+// look needs no parse. A change that fails drops it, to be loaded afresh; a
+// whole text put in place another way (an undo) is loaded by loadSoon().
 class KeptDatabase {
 public:
     // The database kept for `path`, made by the first call; never destroyed,
@@ -62,7 +62,6 @@ public:
     bool holdsTheFile();
 
 private:
-    friend class KeptChange;
     struct Loaded {
         Database database;
         FileStamp stamp;
@@ -80,33 +79,10 @@ private:
     // application's thread, with its events going on meanwhile.
     static void lockForLook(std::shared_lock<std::shared_mutex>& hold);
 
-    // For KeptChange, under the data file's lock.
-    void beginChange();
-    void endChange();
 
     const QString path_;
     std::mutex mutex_; // guards what follows
     std::shared_ptr<Loaded> loaded_;
     std::shared_future<std::shared_ptr<Loaded>> loading_;
-    bool changing_ = false; // a change of this process is being written
-};
-
-// One change of data.json under its lock that puts a whole text in place
-// (an undo, a restore), followed by the kept database (if one is kept for
-// the path): made on the thread of the change, from before its read to
-// after its write. Looks meanwhile see the database as it stood; afterwards
-// the file is loaded afresh, in the background.
-class KeptChange {
-public:
-    explicit KeptChange(const QString& path);
-    ~KeptChange();
-    KeptChange(const KeptChange&) = delete;
-    KeptChange& operator=(const KeptChange&) = delete;
-
-    // The change written: the file is loaded again.
-    void reload();
-
-private:
-    KeptDatabase* kept_;
-    bool ended_ = false;
+    bool changing_ = false; // a change of this process is being written (change())
 };

@@ -372,7 +372,7 @@ struct Part {
     const boost::json::array* elements = nullptr;
     std::size_t begin = 0;
     std::size_t end = 0;
-    std::size_t items = 0; // of the whole text's, for the room it takes
+    std::size_t items = 0; // its weight (weightOf), for its share of the room
 };
 
 void writePart(Output& out, const Part& part) {
