@@ -35,6 +35,7 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <future>
 #include <thread>
 #include <atomic>
 #include <boost/json/parse.hpp>
@@ -335,12 +336,13 @@ bool TagStore::changeIfMissing(const std::function<bool(Database&)>& change) {
 }
 
 std::uint64_t TagStore::recording(const std::function<QString()>& label,
-                                  const std::function<void()>& write, const HeldText* written) {
+                                  const std::function<void()>& write, const HeldText* written,
+                                  const std::optional<HeldText>* seenBefore) {
     if (!keptHistory().on) {
         write();
         return 0;
     }
-    const std::optional<HeldText> before = heldTextOf(dataPath_);
+    const std::optional<HeldText> before = seenBefore ? *seenBefore : heldTextOf(dataPath_);
     std::uint64_t change = 0;
     const auto keep = [&] {
         std::optional<HeldText> after;
@@ -366,12 +368,20 @@ std::uint64_t TagStore::recording(const std::function<QString()>& label,
 
 std::optional<std::uint64_t>
 TagStore::changeInMemory(const std::function<QString()>& label,
-                         const std::function<bool(Database&)>& change) {
+                         const std::function<bool(Database&)>& change, bool backUp) {
     KeptDatabase* const kept = KeptDatabase::of(dataPath_);
     if (!kept)
         return std::nullopt;
     std::uint64_t recorded = 0;
     const auto write = [&](const Database& database, std::size_t fileSize) {
+        const std::optional<HeldText> before = heldTextOf(dataPath_);
+        // The backup is written while the text is made: both take about as
+        // long. A backup that fails fails the change before anything is put
+        // in place.
+        std::future<void> backup;
+        if (backUp && before)
+            backup = std::async(std::launch::async,
+                                [&] { keepBackupOf(dataPath_, before->bytes); });
         // The whole text, made on several threads, in memory that goes back
         // to the system once written and kept to undo.
         std::size_t room = 0;
@@ -387,11 +397,13 @@ TagStore::changeInMemory(const std::function<QString()>& label,
             bigBlocks().deallocate(const_cast<void*>(p), room, 16);
         });
         text.bytes = QByteArray::fromRawData(block, int(size));
+        if (backup.valid())
+            backup.get();
         recorded = recording(label, [&] {
             JsonData::write_pieces(dataPath_, [&](const PieceSink& put) {
                 return put(std::string_view(block, size));
             });
-        }, &text);
+        }, &text, &before);
     };
     if (kept->change(change, write) == KeptDatabase::Change::NotKept)
         return std::nullopt;
@@ -419,12 +431,13 @@ std::uint64_t TagStore::changeEntries(const QString& label, const QStringList& f
 std::uint64_t TagStore::changeTags(const std::function<QString()>& label,
                           const std::function<bool(Database&)>& change,
                           const std::function<void(const std::function<void()>&)>& inText,
-                          const std::function<void()>& beforeChange) {
+                          const std::function<bool()>& needsBackup) {
     const DataFileLock lock(dataPath_);
-    if (beforeChange)
-        beforeChange();
-    if (const auto made = changeInMemory(label, change))
+    const bool backUp = needsBackup && needsBackup();
+    if (const auto made = changeInMemory(label, change, backUp))
         return *made;
+    if (backUp)
+        keepBackup(dataPath_);
     return recording(label, [&] {
         if (!changeIfMissing(change))
             inText([&] { changeWholeDataFile(dataPath_, change); });
@@ -475,8 +488,7 @@ TagRefusals TagStore::deleteTags(const QStringList& names) {
         },
         [&] {
             // Only a deletion that will be made is backed up.
-            if (QFileInfo::exists(dataPath_) && undefinedTags(names).empty())
-                keepBackup(dataPath_);
+            return QFileInfo::exists(dataPath_) && undefinedTags(names).empty();
         });
     return refused;
 }
@@ -502,10 +514,9 @@ RenameTagResult TagStore::renameTag(const QString& oldName, const QString& newNa
             // A rename onto a tag there already merges the two: backed up.
             if (oldName == newName || newName.isEmpty() || newName.contains(QLatin1Char(' ')) ||
                 !QFileInfo::exists(dataPath_))
-                return;
+                return false;
             const QStringList known = tags();
-            if (known.contains(oldName) && known.contains(newName))
-                keepBackup(dataPath_);
+            return known.contains(oldName) && known.contains(newName);
         });
     return result;
 }

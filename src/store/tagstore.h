@@ -173,14 +173,14 @@ public:
 private:
     // One change of the tags, under the lock: `inText` makes it in the text
     // or has the change of the whole database that it is given run.
-    // `beforeChange`, when given, runs first under the same lock: it keeps
-    // the backup of a change that deletes or merges.
-    // `label` names it in the history, once made; returns the change as
-    // the history keeps it.
+    // `needsBackup`, when given, is asked first under the same lock whether
+    // the change deletes or merges: the file is then backed up before it is
+    // replaced. `label` names it in the history, once made; returns the
+    // change as the history keeps it.
     std::uint64_t changeTags(const std::function<QString()>& label,
                     const std::function<bool(Database&)>& change,
                     const std::function<void(const std::function<void()>&)>& inText,
-                    const std::function<void()>& beforeChange = {});
+                    const std::function<bool()>& needsBackup = {});
     // One change of some files' entries (which may be made in the text),
     // with what it adds to `file_all` and `mark`, under the lock; returns
     // the change as the history keeps it.
@@ -188,16 +188,20 @@ private:
                                 const std::function<bool(Database&)>& change);
     // Runs `write`, a change under the lock held, and keeps what it changed
     // in the history when there is one; returns the change as kept, or 0.
-    // `written`, when given, is the text the write puts in place.
+    // `written`, when given, is the text the write puts in place, and
+    // `before` the file's bytes as the write finds them.
     std::uint64_t recording(const std::function<QString()>& label,
                             const std::function<void()>& write,
-                            const HeldText* written = nullptr);
+                            const HeldText* written = nullptr,
+                            const std::optional<HeldText>* before = nullptr);
     // `change` made on the database kept in memory and the whole file
     // written from it, under the lock held: the program's way; nothing when
     // this process keeps no database (the command line) or there is no file.
-    // Returns the change as the history keeps it.
+    // With `backUp`, a change made keeps a backup of the file before it is
+    // replaced. Returns the change as the history keeps it.
     std::optional<std::uint64_t> changeInMemory(const std::function<QString()>& label,
-                                                const std::function<bool(Database&)>& change);
+                                                const std::function<bool(Database&)>& change,
+                                                bool backUp = false);
     // The undo or redo of `count` newest changes, under the lock.
     QString move(bool back, std::size_t count);
     // tagFiles and editTagOfFiles: the one rule and change; the tags and the

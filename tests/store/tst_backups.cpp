@@ -29,6 +29,7 @@ private slots:
     void changesThatLoseTagsAreBackedUp();
     void namesSortByTimeAndStayUnique();
     void theNewestTwentyAreKeptWithinTenTimesTheSize();
+    void aBackupThatCannotBeWrittenStopsTheChange_data();
     void aBackupThatCannotBeWrittenStopsTheChange();
     void restorePutsTheBackupBackAndKeepsTheCurrent();
     void restoreRefusesWhatIsNoDatabase();
@@ -37,12 +38,16 @@ private slots:
 void TestBackups::changesThatLoseTagsAreBackedUp_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("backedUp");
-    QTest::newRow("delete") << "delete work" << true;
-    QTest::newRow("delete, refused") << "delete nope" << false;
-    QTest::newRow("merge") << "rename work photo" << true;
-    QTest::newRow("rename") << "rename work job" << false;
-    QTest::newRow("add") << "add new" << false;
-    QTest::newRow("tag") << "tag work b.txt" << false;
+    QTest::addColumn<bool>("kept"); // the program's way: the database kept in memory
+    for (const bool kept : {false, true}) {
+        const char* const way = kept ? ", kept" : "";
+        QTest::addRow("delete%s", way) << "delete work" << true << kept;
+        QTest::addRow("delete, refused%s", way) << "delete nope" << false << kept;
+        QTest::addRow("merge%s", way) << "rename work photo" << true << kept;
+        QTest::addRow("rename%s", way) << "rename work job" << false << kept;
+        QTest::addRow("add%s", way) << "add new" << false << kept;
+        QTest::addRow("tag%s", way) << "tag work b.txt" << false << kept;
+    }
 }
 
 // A deletion or a merge keeps data.json as it stood, byte for byte; no
@@ -50,8 +55,11 @@ void TestBackups::changesThatLoseTagsAreBackedUp_data() {
 void TestBackups::changesThatLoseTagsAreBackedUp() {
     QFETCH(QString, change);
     QFETCH(bool, backedUp);
+    QFETCH(bool, kept);
     TestProgramFolder folder(kData);
     TagStore store(folder.jsonPath());
+    if (kept)
+        store.keepBetweenCalls();
     const QStringList words = change.split(' ');
     if (words[0] == "delete")
         store.deleteTags({words[1]});
@@ -120,19 +128,31 @@ void TestBackups::theNewestTwentyAreKeptWithinTenTimesTheSize() {
 
 // backups/ that is a file: the deletion is refused with a message, and
 // data.json stays as it was.
+void TestBackups::aBackupThatCannotBeWrittenStopsTheChange_data() {
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("read from the file") << false;
+    QTest::newRow("kept in memory") << true;
+}
+
 void TestBackups::aBackupThatCannotBeWrittenStopsTheChange() {
+    QFETCH(bool, kept);
     TestProgramFolder folder(kData);
     QFile blocker(folder.filePath("backups"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    TagStore store(folder.jsonPath());
+    if (kept)
+        store.keepBetweenCalls();
     try {
-        TagStore(folder.jsonPath()).deleteTags({"work"});
+        store.deleteTags({"work"});
         QFAIL("the deletion went on without its backup");
     } catch (const StoreError& error) {
         QCOMPARE(error.kind(), StoreError::Kind::WriteFailed);
         QVERIFY2(error.message().contains(QStringLiteral("备份")), qPrintable(error.message()));
     }
     QCOMPARE(folder.readData(), kData);
+    // Nor does the program show the deletion that was not written.
+    QVERIFY(store.tags().contains("work"));
 }
 
 void TestBackups::restorePutsTheBackupBackAndKeepsTheCurrent() {

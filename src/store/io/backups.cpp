@@ -68,6 +68,18 @@ void keepBackup(const QString& dataPath, const QDateTime& when) {
     QFile data(dataPath);
     if (!data.exists())
         return;
+    const auto fail = [&](const QString& reason) {
+        failed(dataPath, backupsFolderFor(dataPath), reason);
+    };
+    if (!data.open(QIODevice::ReadOnly))
+        fail(data.errorString());
+    const QByteArray text = data.readAll();
+    if (data.error() != QFileDevice::NoError)
+        fail(data.errorString());
+    keepBackupOf(dataPath, text, when);
+}
+
+void keepBackupOf(const QString& dataPath, const QByteArray& text, const QDateTime& when) {
     const QString folder = backupsFolderFor(dataPath);
     // A folder made for a copy that then fails is not left behind.
     const bool made = !QFileInfo::exists(folder);
@@ -78,11 +90,6 @@ void keepBackup(const QString& dataPath, const QDateTime& when) {
     };
     if (!QDir().mkpath(folder))
         fail(QStringLiteral("无法创建文件夹"));
-    if (!data.open(QIODevice::ReadOnly))
-        fail(data.errorString());
-    const QByteArray text = data.readAll();
-    if (data.error() != QFileDevice::NoError)
-        fail(data.errorString());
     const QString stem = QStringLiteral("data-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString name = stem + QStringLiteral(".json");
     for (int n = 2; QFileInfo::exists(QDir(folder).filePath(name)); ++n)

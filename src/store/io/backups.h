@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QList>
@@ -21,6 +22,10 @@ QString backupsFolderFor(const QString& dataPath);
 // Throws StoreError (WriteFailed) when the copy cannot be written: the
 // change it comes before must then not be made. Nothing for a missing file.
 void keepBackup(const QString& dataPath, const QDateTime& when = QDateTime::currentDateTime());
+// The same with data.json's bytes at hand (`text`, as the file holds them),
+// which are then not read again.
+void keepBackupOf(const QString& dataPath, const QByteArray& text,
+                  const QDateTime& when = QDateTime::currentDateTime());
 
 struct BackupInfo {
     QString name;   // the file's name in backups/
