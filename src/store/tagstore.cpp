@@ -15,6 +15,7 @@
 #include "filestamp.h"
 #include "folderlisting.h"
 #include "jsondata.h"
+#include "compactops.h"
 #include "jsontext.h"
 #include "keptdatabase.h"
 #include "memberreader.h"
@@ -46,7 +47,7 @@ namespace {
 
 // The tags of `names` that the database does not define, an empty one
 // included, in the order given.
-TagRefusals refusedTags(const Database& database, const QStringList& names) {
+template <class Db> TagRefusals refusedTags(const Db& database, const QStringList& names) {
     const QStringList defined = tagNames(database);
     const QSet<QString> known(defined.begin(), defined.end());
     TagRefusals refused;
@@ -209,14 +210,14 @@ namespace {
 // reads the file itself.
 template <class Look>
 auto fromKept(const QString& path, const Look& look)
-    -> std::optional<decltype(look(std::declval<const Database&>()))> {
+    -> std::optional<decltype(look(std::declval<const CompactDatabase&>()))> {
     KeptDatabase* const kept = KeptDatabase::of(path);
     if (!kept)
         return std::nullopt;
     return kept->read(look);
 }
 
-TagsWithFiles tagsAndFileTags(const Database& database, const QStringList& fileNames) {
+template <class Db> TagsWithFiles tagsAndFileTags(const Db& database, const QStringList& fileNames) {
     TagsWithFiles found;
     found.tags = tagNames(database);
     try {
@@ -232,19 +233,19 @@ TagsWithFiles tagsAndFileTags(const Database& database, const QStringList& fileN
 } // namespace
 
 QStringList TagStore::tags() const {
-    if (auto kept = fromKept(dataPath_, [](const Database& database) { return tagNames(database); }))
+    if (auto kept = fromKept(dataPath_, [](const CompactDatabase& database) { return tagNames(database); }))
         return std::move(*kept);
     return tagNames(readMembers(dataPath_, {"mark_all"}));
 }
 
 QStringList TagStore::tagsCreatingFile() const {
-    if (auto kept = fromKept(dataPath_, [](const Database& database) { return tagNames(database); }))
+    if (auto kept = fromKept(dataPath_, [](const CompactDatabase& database) { return tagNames(database); }))
         return std::move(*kept);
     return tagNames(readOrCreateDatabase(dataPath_, {"mark_all"}));
 }
 
 NameList TagStore::recordedFiles() const {
-    if (auto kept = fromKept(dataPath_, [](const Database& database) {
+    if (auto kept = fromKept(dataPath_, [](const CompactDatabase& database) {
             return recordedFileNameList(database);
         }))
         return std::move(*kept);
@@ -252,7 +253,7 @@ NameList TagStore::recordedFiles() const {
 }
 
 std::optional<QStringList> TagStore::tagsOfFile(const QString& fileName) const {
-    if (auto kept = fromKept(dataPath_, [&](const Database& database) {
+    if (auto kept = fromKept(dataPath_, [&](const CompactDatabase& database) {
             return fileTags(database, fileName);
         }))
         return std::move(*kept);
@@ -260,7 +261,7 @@ std::optional<QStringList> TagStore::tagsOfFile(const QString& fileName) const {
 }
 
 TagsWithFiles TagStore::tagsWithFiles(const QStringList& fileNames) const {
-    if (auto kept = fromKept(dataPath_, [&](const Database& database) {
+    if (auto kept = fromKept(dataPath_, [&](const CompactDatabase& database) {
             return tagsAndFileTags(database, fileNames);
         }))
         return std::move(*kept);
@@ -269,7 +270,7 @@ TagsWithFiles TagStore::tagsWithFiles(const QStringList& fileNames) const {
 }
 
 QStringList TagStore::filesWithAllTags(const QStringList& tags) const {
-    if (auto kept = fromKept(dataPath_, [&](const Database& database) {
+    if (auto kept = fromKept(dataPath_, [&](const CompactDatabase& database) {
             return ::filesWithAllTags(database, tags);
         }))
         return std::move(*kept);
@@ -277,7 +278,7 @@ QStringList TagStore::filesWithAllTags(const QStringList& tags) const {
 }
 
 QStringList TagStore::findFiles(const TagQuery& query) const {
-    if (auto kept = fromKept(dataPath_, [&](const Database& database) {
+    if (auto kept = fromKept(dataPath_, [&](const CompactDatabase& database) {
             return filesMatching(database, query);
         }))
         return std::move(*kept);
@@ -287,7 +288,7 @@ QStringList TagStore::findFiles(const TagQuery& query) const {
 }
 
 QHash<QString, int> TagStore::filesPerTag() const {
-    if (auto kept = fromKept(dataPath_, [](const Database& database) {
+    if (auto kept = fromKept(dataPath_, [](const CompactDatabase& database) {
             return ::filesPerTag(database);
         }))
         return std::move(*kept);
@@ -300,7 +301,7 @@ FolderSplit TagStore::listFolder(const QString& folder,
         return ::listFolder(dataPath_, folder, listed);
     std::shared_ptr<NameList> entries = listFolderEntries(folder);
     listed(static_cast<int>(entries->size()));
-    if (auto kept = fromKept(dataPath_, [&](const Database& database) {
+    if (auto kept = fromKept(dataPath_, [&](const CompactDatabase& database) {
             return splitFolder(database, entries);
         }))
         return std::move(*kept);
@@ -308,7 +309,7 @@ FolderSplit TagStore::listFolder(const QString& folder,
 }
 
 TagRefusals TagStore::undefinedTags(const QStringList& names) const {
-    if (auto kept = fromKept(dataPath_, [&](const Database& database) {
+    if (auto kept = fromKept(dataPath_, [&](const CompactDatabase& database) {
             return refusedTags(database, names);
         }))
         return std::move(*kept);
@@ -368,12 +369,12 @@ std::uint64_t TagStore::recording(const std::function<QString()>& label,
 
 std::optional<std::uint64_t>
 TagStore::changeInMemory(const std::function<QString()>& label,
-                         const std::function<bool(Database&)>& change, bool backUp) {
+                         const std::function<bool(CompactDatabase&)>& change, bool backUp) {
     KeptDatabase* const kept = KeptDatabase::of(dataPath_);
     if (!kept)
         return std::nullopt;
     std::uint64_t recorded = 0;
-    const auto write = [&](const Database& database, std::size_t fileSize) {
+    const auto write = [&](const CompactDatabase& database) {
         const std::optional<HeldText> before = heldTextOf(dataPath_);
         // The backup is written while the text is made: both take about as
         // long. A backup that fails fails the change before anything is put
@@ -384,24 +385,14 @@ TagStore::changeInMemory(const std::function<QString()>& label,
                                 [&] { keepBackupOf(dataPath_, before->bytes); });
         // The whole text, made on several threads, in memory that goes back
         // to the system once written and kept to undo.
-        std::size_t room = 0;
-        char* block = nullptr;
-        const std::size_t size = serialiseInParallel(
-            database, textThreads(), fileSize, [&](std::size_t needed) {
-                room = std::max<std::size_t>(needed, 1);
-                block = static_cast<char*>(bigBlocks().allocate(room, 16));
-                return block;
-            });
-        HeldText text;
-        text.owner = std::shared_ptr<const void>(block, [room](const void* p) {
-            bigBlocks().deallocate(const_cast<void*>(p), room, 16);
-        });
-        text.bytes = QByteArray::fromRawData(block, int(size));
+        const CompactText written = writtenText(database, textThreads());
+        const HeldText text{QByteArray::fromRawData(written.bytes.get(), int(written.size)),
+                            written.bytes};
         if (backup.valid())
             backup.get();
         recorded = recording(label, [&] {
             JsonData::write_pieces(dataPath_, [&](const PieceSink& put) {
-                return put(std::string_view(block, size));
+                return put(std::string_view(written.bytes.get(), written.size));
             });
         }, &text, &before);
     };
@@ -411,36 +402,36 @@ TagStore::changeInMemory(const std::function<QString()>& label,
 }
 
 std::uint64_t TagStore::changeEntries(const QString& label, const QStringList& fileNames,
-                                      const std::function<bool(Database&)>& change) {
+                                      const EitherChange& change) {
     const DataFileLock lock(dataPath_);
-    if (const auto made = changeInMemory([&] { return label; }, [&](Database& database) {
-            return changeWithDerivedLists(database, fileNames, change);
+    if (const auto made = changeInMemory([&] { return label; }, [&](CompactDatabase& database) {
+            return changeWithDerivedLists(database, fileNames, change.kept);
         }))
         return *made;
     const std::uint64_t kept = recording([&] { return label; }, [&] {
         // The search window lists a file by name as soon as it has tags: what
         // the folder window's save would add for these files goes in this write.
         if (!changeIfMissing([&](Database& database) {
-                return changeWithDerivedLists(database, fileNames, change);
+                return changeWithDerivedLists(database, fileNames, change.parsed);
             }))
-            changeFileEntries(dataPath_, fileNames, change, true, DerivedLists::Extended);
+            changeFileEntries(dataPath_, fileNames, change.parsed, true, DerivedLists::Extended);
     });
     return kept;
 }
 
 std::uint64_t TagStore::changeTags(const std::function<QString()>& label,
-                          const std::function<bool(Database&)>& change,
+                          const EitherChange& change,
                           const std::function<void(const std::function<void()>&)>& inText,
                           const std::function<bool()>& needsBackup) {
     const DataFileLock lock(dataPath_);
     const bool backUp = needsBackup && needsBackup();
-    if (const auto made = changeInMemory(label, change, backUp))
+    if (const auto made = changeInMemory(label, change.kept, backUp))
         return *made;
     if (backUp)
         keepBackup(dataPath_);
     return recording(label, [&] {
-        if (!changeIfMissing(change))
-            inText([&] { changeWholeDataFile(dataPath_, change); });
+        if (!changeIfMissing(change.parsed))
+            inText([&] { changeWholeDataFile(dataPath_, change.parsed); });
     });
 }
 
@@ -451,13 +442,13 @@ std::vector<AddTagResult> TagStore::addTags(const QStringList& names) {
             return names.size() == 1 ? QStringLiteral("添加标签") + quoted(names.front())
                                      : QStringLiteral("添加 %1 个标签").arg(names.size());
         },
-        [&](Database& database) {
+        eitherWay([&](auto& database) {
             results = ::addTags(database, names);
             for (const AddTagResult result : results)
                 if (result != AddTagResult::Added)
                     return false;
             return true;
-        },
+        }),
         [&](const std::function<void()>& whole) {
             addTagsInText(dataPath_, names, &results, whole);
         });
@@ -466,23 +457,26 @@ std::vector<AddTagResult> TagStore::addTags(const QStringList& names) {
 
 TagRefusals TagStore::deleteTags(const QStringList& names) {
     TagRefusals refused;
+    // No tag to delete is no change: nothing is written, nor dropped.
+    if (names.isEmpty())
+        return refused;
     changeTags(
         [&] {
             return names.size() == 1 ? QStringLiteral("删除标签") + quoted(names.front())
                                      : QStringLiteral("删除 %1 个标签").arg(names.size());
         },
-        [&](Database& database) {
+        eitherWay([&](auto& database) {
             refused = refusedTags(database, names);
             if (!refused.empty())
                 return false;
             QSet<QString> deleted;
             for (const QString& name : names)
                 if (!deleted.contains(name)) {
-                    JsonData::del_mark(name, database);
+                    deleteTag(database, name);
                     deleted.insert(name);
                 }
             return true;
-        },
+        }),
         [&](const std::function<void()>& whole) {
             deleteTagsInText(dataPath_, names, &refused, whole);
         },
@@ -503,10 +497,10 @@ RenameTagResult TagStore::renameTag(const QString& oldName, const QString& newNa
                                                        : QStringLiteral("改名为"),
                      quoted(newName));
         },
-        [&](Database& database) {
+        eitherWay([&](auto& database) {
             result = ::renameTag(database, oldName, newName);
             return result == RenameTagResult::Renamed || result == RenameTagResult::Merged;
-        },
+        }),
         [&](const std::function<void()>& whole) {
             renameTagInText(dataPath_, oldName, newName, &result, whole);
         },
@@ -523,7 +517,7 @@ RenameTagResult TagStore::renameTag(const QString& oldName, const QString& newNa
 TagRefusals TagStore::setFileTags(const QString& fileName, const QStringList& tags) {
     TagRefusals refused;
     changeEntries(QStringLiteral("设置%1的标签").arg(quoted(fileName)), {fileName},
-                  [&](Database& database) {
+                  eitherWay([&](auto& database) {
         refused = refusedTags(database, tags);
         QSet<QString> chosen;
         for (const QString& tag : tags)
@@ -535,14 +529,14 @@ TagRefusals TagStore::setFileTags(const QString& fileName, const QStringList& ta
             return false;
         ::setFileTags(database, fileName, tags);
         return true;
-    });
+    }));
     return refused;
 }
 
 namespace {
 
-int changeTag(TagChange change, Database& database, const QString& tag,
-              const QStringList& fileNames) {
+template <class Db>
+int changeTag(TagChange change, Db& database, const QString& tag, const QStringList& fileNames) {
     return change == TagChange::Add ? addTagToFiles(database, tag, fileNames)
                                     : removeTagFromFiles(database, tag, fileNames);
 }
@@ -553,7 +547,8 @@ namespace {
 
 // What a window shows after a change of files' tags: the tags, and each
 // file's list as stored, in the order of the names.
-void showAsStored(FilesTagEdit& edit, const Database& database, const QStringList& fileNames) {
+template <class Db>
+void showAsStored(FilesTagEdit& edit, const Db& database, const QStringList& fileNames) {
     edit.tags = tagNames(database);
     edit.stored.clear();
     for (const QString& fileName : fileNames)
@@ -564,7 +559,8 @@ void showAsStored(FilesTagEdit& edit, const Database& database, const QStringLis
 // line's: a tag is given only when it is defined; one that is not (deleted
 // by another window or program meanwhile) can still be taken from the files
 // that carry it, and is refused when none does.
-TagRefusals refusedChange(TagChange change, const Database& database, const QString& tag,
+template <class Db>
+TagRefusals refusedChange(TagChange change, const Db& database, const QString& tag,
                           const QStringList& fileNames) {
     TagRefusals refused = refusedTags(database, {tag});
     if (change == TagChange::Remove && !refused.empty() &&
@@ -593,7 +589,7 @@ FilesTagEdit TagStore::changeTagOfFiles(TagChange change, const QString& tag,
     const QString label = change == TagChange::Add
                               ? QStringLiteral("给%1添加标签%2").arg(filesNamed(fileNames), quoted(tag))
                               : QStringLiteral("从%1移除标签%2").arg(filesNamed(fileNames), quoted(tag));
-    edit.change = changeEntries(label, fileNames, [&](Database& database) {
+    edit.change = changeEntries(label, fileNames, eitherWay([&](auto& database) {
         edit.refused = refusedChange(change, database, tag, fileNames);
         // Nothing to write when refused, or when every file already was as asked.
         const bool changed =
@@ -601,7 +597,7 @@ FilesTagEdit TagStore::changeTagOfFiles(TagChange change, const QString& tag,
         if (withView)
             showAsStored(edit, database, fileNames);
         return changed;
-    });
+    }));
     return edit;
 }
 
@@ -612,8 +608,8 @@ DefinedTagEdit TagStore::defineTagForFiles(const QString& tag, const QStringList
         QStringLiteral("新建标签%1并给%2").arg(quoted(tag), filesNamed(fileNames));
     // The tags change too: the whole database, with what the folder save
     // would add for these files.
-    const auto change = [&](Database& database) {
-        return changeWithDerivedLists(database, fileNames, [&](Database& changed) {
+    const auto change = [&](auto& database) {
+        return changeWithDerivedLists(database, fileNames, [&](auto& changed) {
             defined.definition = ::addTag(changed, tag);
             const bool made = defined.definition == AddTagResult::Added;
             if (made)
@@ -622,7 +618,7 @@ DefinedTagEdit TagStore::defineTagForFiles(const QString& tag, const QStringList
             return made;
         });
     };
-    edit.change = changeTags([&] { return label; }, change,
+    edit.change = changeTags([&] { return label; }, eitherWay(change),
                              [](const std::function<void()>& whole) { whole(); });
     return defined;
 }
@@ -639,7 +635,8 @@ void TagStore::updateDerivedLists() {
     const DataFileLock lock(dataPath_);
     const auto label = [] { return QStringLiteral("保存文件列表"); };
     // Nothing is written when nothing is added, whichever way serves.
-    if (changeInMemory(label, [](Database& database) { return ::updateDerivedLists(database); }))
+    if (changeInMemory(label,
+                       [](CompactDatabase& database) { return ::updateDerivedLists(database); }))
         return;
     recording(label, [&] {
         if (!changeIfMissing([](Database& database) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+struct CompactDatabase;
 struct HeldText;
 
 // The one door to the tag data: data.json, and places.json beside it. The
@@ -171,6 +172,17 @@ public:
     QStringList knownPaths(const QStringList& names) const;
 
 private:
+    // One change of the database, in both of the forms it is held in: as
+    // parsed from the file, and as the program keeps it in memory.
+    struct EitherChange {
+        std::function<bool(Database&)> parsed;
+        std::function<bool(CompactDatabase&)> kept;
+    };
+    // A change written once, as a generic lambda, for both forms.
+    template <class Change> static EitherChange eitherWay(const Change& change) {
+        return {change, change};
+    }
+
     // One change of the tags, under the lock: `inText` makes it in the text
     // or has the change of the whole database that it is given run.
     // `needsBackup`, when given, is asked first under the same lock whether
@@ -178,14 +190,14 @@ private:
     // replaced. `label` names it in the history, once made; returns the
     // change as the history keeps it.
     std::uint64_t changeTags(const std::function<QString()>& label,
-                    const std::function<bool(Database&)>& change,
+                    const EitherChange& change,
                     const std::function<void(const std::function<void()>&)>& inText,
                     const std::function<bool()>& needsBackup = {});
     // One change of some files' entries (which may be made in the text),
     // with what it adds to `file_all` and `mark`, under the lock; returns
     // the change as the history keeps it.
     std::uint64_t changeEntries(const QString& label, const QStringList& fileNames,
-                                const std::function<bool(Database&)>& change);
+                                const EitherChange& change);
     // Runs `write`, a change under the lock held, and keeps what it changed
     // in the history when there is one; returns the change as kept, or 0.
     // `written`, when given, is the text the write puts in place, and
@@ -200,7 +212,7 @@ private:
     // With `backUp`, a change made keeps a backup of the file before it is
     // replaced. Returns the change as the history keeps it.
     std::optional<std::uint64_t> changeInMemory(const std::function<QString()>& label,
-                                                const std::function<bool(Database&)>& change,
+                                                const std::function<bool(CompactDatabase&)>& change,
                                                 bool backUp = false);
     // The undo or redo of `count` newest changes, under the lock.
     QString move(bool back, std::size_t count);

@@ -1,6 +1,5 @@
 #include "keptdatabase.h"
 
-#include "jsondata.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -72,9 +71,7 @@ std::shared_ptr<KeptDatabase::Loaded> KeptDatabase::load() {
     for (int attempt = 0;; ++attempt) {
         const std::optional<FileStamp> before = fileStampOf(path_);
         auto loaded = std::make_shared<Loaded>();
-        // The allocator's own memory, not an arena: the changes made on the
-        // kept database give back what they replace.
-        loaded->database = JsonData::read_file(path_, boost::json::storage_ptr());
+        loaded->database = readCompact(path_);
         const std::optional<FileStamp> after = fileStampOf(path_);
         if (before && after && *before == *after) {
             loaded->stamp = *after;
@@ -131,14 +128,14 @@ void KeptDatabase::loadSoon() {
 bool KeptDatabase::holdsTheFile() {
     const std::optional<FileStamp> stamp = fileStampOf(path_);
     const std::lock_guard<std::mutex> hold(mutex_);
-    return stamp && loaded_ && loaded_->stamp == *stamp;
+    return stamp && loaded_ && loaded_->database && loaded_->stamp == *stamp;
 }
 
 KeptDatabase::Change
-KeptDatabase::change(const std::function<bool(Database&)>& change,
-                     const std::function<void(const Database&, std::size_t fileSize)>& write) {
+KeptDatabase::change(const std::function<bool(CompactDatabase&)>& change,
+                     const std::function<void(const CompactDatabase&)>& write) {
     const std::shared_ptr<Loaded> loaded = current();
-    if (!loaded)
+    if (!loaded || !loaded->database)
         return Change::NotKept;
     const std::unique_lock<std::shared_mutex> exclusive(loaded->access);
     {
@@ -157,11 +154,11 @@ KeptDatabase::change(const std::function<bool(Database&)>& change,
             loaded_.reset();
     };
     try {
-        if (!change(loaded->database)) {
+        if (!change(*loaded->database)) {
             end(true);
             return Change::Unchanged;
         }
-        write(loaded->database, std::size_t(loaded->stamp.size));
+        write(*loaded->database);
     } catch (...) {
         end(false);
         throw;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database.h"
+#include "compactdatabase.h"
 #include "filestamp.h"
 
 #include <QString>
@@ -32,16 +32,18 @@ public:
     static KeptDatabase* of(const QString& path);
 
     // Runs `look` on the database as data.json holds it now; nothing when
-    // there is no data.json (the caller's own reading then tells). A load
-    // that fails throws its StoreError, as a read of the file would.
+    // there is no data.json, or it cannot be kept (it cannot be read, or it
+    // is of another shape than the program writes): the caller's own reading
+    // then answers, or tells why it cannot.
     template <class Look>
-    auto read(const Look& look) -> std::optional<decltype(look(std::declval<const Database&>()))> {
+    auto read(const Look& look)
+        -> std::optional<decltype(look(std::declval<const CompactDatabase&>()))> {
         const std::shared_ptr<Loaded> loaded = current();
-        if (!loaded)
+        if (!loaded || !loaded->database)
             return std::nullopt;
         std::shared_lock<std::shared_mutex> hold(loaded->access, std::defer_lock);
         lockForLook(hold);
-        return look(loaded->database);
+        return look(*loaded->database);
     }
 
     // A change under the data file's lock: `change` is made on the kept
@@ -49,21 +51,22 @@ public:
     // when it changed anything (true), `write` puts the database in the
     // file's place. Looks wait meanwhile, so that none sees a change before
     // it is written; one that fails, or throws, drops the kept database, to
-    // be loaded afresh. NotKept when there is no file to keep.
+    // be loaded afresh. NotKept when there is no file to keep, or it cannot
+    // be kept.
     enum class Change { NotKept, Unchanged, Written };
-    Change change(const std::function<bool(Database&)>& change,
-                  const std::function<void(const Database&, std::size_t fileSize)>& write);
+    Change change(const std::function<bool(CompactDatabase&)>& change,
+                  const std::function<void(const CompactDatabase&)>& write);
 
     // Starts loading the file again in the background when it is no longer
     // the one kept.
     void loadSoon();
-    // Whether what is kept is the file as it stands now, with no load: for
+    // Whether the file as it stands now is kept in memory, with no load: for
     // the tests, which wait for the background.
     bool holdsTheFile();
 
 private:
     struct Loaded {
-        Database database;
+        std::unique_ptr<CompactDatabase> database; // none: the file cannot be kept
         FileStamp stamp;
         std::shared_mutex access; // shared by looks, exclusive for a change
     };

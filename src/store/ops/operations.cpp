@@ -394,6 +394,16 @@ std::vector<std::string_view> FolderSplit::views(const std::vector<std::uint32_t
     return views;
 }
 
+FolderSplit splitFolderByKeys(std::size_t count,
+                              const std::function<std::string_view(std::size_t)>& keyAt,
+                              std::shared_ptr<const NameList> entries) {
+    return splitByKeys(count, keyAt, std::move(entries));
+}
+
+void deleteTag(Database& database, const QString& name) {
+    JsonData::del_mark(name, database);
+}
+
 FolderSplit splitFolder(const Database& database, NameList entries) {
     return splitFolder(database, std::make_shared<const NameList>(std::move(entries)));
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // Adds a tag named exactly `name` (no trimming, case-sensitive) and rebuilds
@@ -81,7 +82,15 @@ void updateDerivedListsOf(Database& database, const QStringList& fileNames);
 bool changeWithDerivedLists(Database& database, const QStringList& fileNames,
                             const std::function<bool(Database&)>& change);
 
+// JsonData::del_mark, by the name the other forms of the database share.
+void deleteTag(Database& database, const QString& name);
+
 // A folder's entries split by the keys of `file`.
+// A folder's entries split by `count` keys of `file` in stored order, the
+// one at each place given by `keyAt`.
+FolderSplit splitFolderByKeys(std::size_t count,
+                              const std::function<std::string_view(std::size_t)>& keyAt,
+                              std::shared_ptr<const NameList> entries);
 FolderSplit splitFolder(const Database& database, NameList entries);
 FolderSplit splitFolder(const Database& database, std::shared_ptr<const NameList> entries);
 // The same, given the keys of `file` in stored order.

@@ -152,9 +152,9 @@ unsigned decodeUtf8(const unsigned char*& p, const unsigned char* end) {
     return code;
 }
 
-void appendString(Output& output, boost::json::string_view text) {
-    // Each input byte becomes at most six output bytes (a control character).
-    char* out = output.room(text.size() * 6 + 2);
+} // namespace
+
+char* writeText(char* out, std::string_view text) {
     *out++ = '"';
     auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
@@ -210,8 +210,41 @@ void appendString(Output& output, boost::json::string_view text) {
         }
     }
     *out++ = '"';
-    output.advanceTo(out);
+    return out;
 }
+
+std::size_t writtenTextSize(std::string_view text) {
+    std::size_t size = 2;
+    auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (kPlain[c]) {
+            ++size;
+            ++p;
+        } else if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' ||
+                   c == '\t') {
+            size += 2;
+            ++p;
+        } else if (c < 0x80) {
+            size += 6;
+            ++p;
+        } else {
+            size += decodeUtf8(p, end) > 0xffff ? 12 : 6;
+        }
+    }
+    return size;
+}
+
+namespace {
+
+void appendString(Output& output, boost::json::string_view text) {
+    // Each input byte becomes at most six output bytes (a control character).
+    char* out = output.room(text.size() * 6 + 2);
+    output.advanceTo(writeText(out, std::string_view(text.data(), text.size())));
+}
+
+
 
 // A double as Python's repr writes it: the shortest digits that read back the
 // same, fixed notation for exponents -4 to 15, otherwise e+XX / e-XX.

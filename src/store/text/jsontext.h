@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // The one-line text form of data.json: ", " and ": " as separators, every
 // character outside printable ASCII written as a lowercase \u escape (a
@@ -16,6 +17,11 @@ std::string serialise(const boost::json::value& value);
 // The same text handed to `sink` a piece at a time, so that the whole text is
 // never held; false when the sink failed.
 bool serialiseTo(const boost::json::value& value, const PieceSink& sink);
+
+// One text in the written form, quotation marks included: written at `out`,
+// which has room for writtenTextSize(text) bytes; returns where it ends.
+char* writeText(char* out, std::string_view text);
+std::size_t writtenTextSize(std::string_view text);
 
 // The same text made by up to `threads` threads at once, each a run of the
 // members or elements of the top-level object's large members, and put in

@@ -1,0 +1,525 @@
+#include "compactdatabase.h"
+
+#include "bigblocks.h"
+#include "jsontext.h"
+#include "parsehandler.h"
+#include "pieceparse.h"
+#include "storelimits.h"
+#include "writtenitems.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <boost/json/basic_parser_impl.hpp>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <string>
+
+// --- TextTable ---
+
+namespace {
+
+std::size_t hashOf(std::string_view text) {
+    return std::hash<std::string_view>()(text);
+}
+
+} // namespace
+
+// A slot holds the text's number + 1 in its low half (0: free), and the high
+// half of its hash in its high half: most texts that are not the one looked
+// for are told apart without reading them.
+std::size_t TextTable::slotOf(std::string_view text, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t high = std::uint64_t(hash) >> 32 << 32;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::uint64_t held = slots_[slot];
+        if (held == 0 ||
+            ((held & ~std::uint64_t(0xffffffff)) == high && texts_.at((held & 0xffffffff) - 1) == text))
+            return slot;
+    }
+}
+
+void TextTable::grow() {
+    slots_.assign(std::max<std::size_t>(slots_.size() * 2, 1024), 0);
+    for (std::size_t id = 0; id < texts_.size(); ++id) {
+        const std::size_t hash = hashOf(texts_.at(id));
+        slots_[slotOf(texts_.at(id), hash)] = slotFor(TextId(id), hash);
+    }
+}
+
+TextId TextTable::intern(std::string_view text) {
+    if ((texts_.size() + 1) * 2 > slots_.size())
+        grow();
+    const std::size_t hash = hashOf(text);
+    const std::size_t slot = slotOf(text, hash);
+    if (slots_[slot] != 0)
+        return TextId((slots_[slot] & 0xffffffff) - 1);
+    const TextId id = TextId(texts_.size());
+    texts_.append(text);
+    writtenSizes_.push_back(std::uint32_t(writtenTextSize(text)));
+    slots_[slot] = slotFor(id, hash);
+    return id;
+}
+
+TextId TextTable::internNear(std::string_view text, TextId guess) {
+    if (guess < texts_.size() && texts_.at(guess) == text)
+        return guess;
+    return intern(text);
+}
+
+void TextTable::internAll(const NameList& batch, std::vector<TextId>& ids) {
+    while ((texts_.size() + batch.size()) * 2 > slots_.size())
+        grow();
+    // The slots and texts of the texts a little ahead are fetched while one
+    // is looked up: a table of a million texts is read from memory, not the
+    // caches, and a list of names has each somewhere else in it.
+    constexpr std::size_t kSlotsAhead = 16;
+    constexpr std::size_t kTextsAhead = 8;
+    const std::size_t mask = slots_.size() - 1;
+    std::vector<std::size_t> hashes(batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        hashes[i] = hashOf(batch.at(i));
+    ids.clear();
+    ids.reserve(batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (i + kSlotsAhead < batch.size())
+            __builtin_prefetch(&slots_[hashes[i + kSlotsAhead] & mask]);
+        if (i + kTextsAhead < batch.size()) {
+            const std::uint64_t held = slots_[hashes[i + kTextsAhead] & mask];
+            if (held != 0) {
+                const std::size_t id = (held & 0xffffffff) - 1;
+                __builtin_prefetch(&texts_.ends[id]);
+                __builtin_prefetch(texts_.bytes.data() + (id ? texts_.ends[id - 1] : 0));
+            }
+        }
+        ids.push_back(intern(batch.at(i)));
+    }
+}
+
+std::optional<TextId> TextTable::find(std::string_view text) const {
+    if (slots_.empty())
+        return std::nullopt;
+    const std::uint64_t found = slots_[slotOf(text, hashOf(text))];
+    if (found == 0)
+        return std::nullopt;
+    return TextId((found & 0xffffffff) - 1);
+}
+
+std::optional<TextId> TextTable::find(const QString& text) const {
+    const QByteArray utf8 = text.toUtf8();
+    return find(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+bool IdSpan::holds(TextId id) const {
+    return std::find(begin(), end(), id) != end();
+}
+
+// --- ListMap ---
+
+bool ListMap::add(TextId key, const std::vector<TextId>& list) {
+    if (placeOf(key))
+        return false;
+    keys_.push_back(key);
+    begins_.push_back(pool_.size());
+    sizes_.push_back(std::uint32_t(list.size()));
+    pool_.insert(pool_.end(), list.begin(), list.end());
+    place(keys_.size() - 1);
+    return true;
+}
+
+void ListMap::setList(std::size_t at, const std::vector<TextId>& list) {
+    if (list.size() <= sizes_[at]) {
+        unused_ += sizes_[at] - list.size();
+        std::copy(list.begin(), list.end(), pool_.begin() + std::ptrdiff_t(begins_[at]));
+    } else {
+        unused_ += sizes_[at];
+        begins_[at] = pool_.size();
+        pool_.insert(pool_.end(), list.begin(), list.end());
+    }
+    sizes_[at] = std::uint32_t(list.size());
+    packWhenSparse();
+}
+
+void ListMap::append(std::size_t at, const std::vector<TextId>& more) {
+    if (more.empty())
+        return;
+    if (begins_[at] + sizes_[at] != pool_.size()) {
+        // Moved to the pool's end, where it can grow.
+        const IdSpan list = listAt(at);
+        const std::vector<TextId> moved(list.begin(), list.end());
+        unused_ += sizes_[at];
+        begins_[at] = pool_.size();
+        pool_.insert(pool_.end(), moved.begin(), moved.end());
+    }
+    pool_.insert(pool_.end(), more.begin(), more.end());
+    sizes_[at] += std::uint32_t(more.size());
+    packWhenSparse();
+}
+
+void ListMap::clear() {
+    keys_.clear();
+    begins_.clear();
+    sizes_.clear();
+    pool_.clear();
+    unused_ = 0;
+    places_.clear();
+}
+
+void ListMap::place(std::size_t at) {
+    if (keys_[at] >= places_.size())
+        places_.resize(std::max<std::size_t>(std::size_t(keys_[at]) + 1, places_.size() * 2), 0);
+    places_[keys_[at]] = std::uint32_t(at + 1);
+}
+
+void ListMap::reindex() {
+    std::fill(places_.begin(), places_.end(), 0);
+    for (std::size_t at = 0; at < keys_.size(); ++at)
+        place(at);
+}
+
+void ListMap::packWhenSparse() {
+    if (unused_ * 2 <= pool_.size() || pool_.size() < 4096)
+        return;
+    std::vector<TextId> packed;
+    packed.reserve(pool_.size() - unused_);
+    for (std::size_t at = 0; at < keys_.size(); ++at) {
+        const IdSpan list = listAt(at);
+        begins_[at] = packed.size();
+        packed.insert(packed.end(), list.begin(), list.end());
+    }
+    pool_.swap(packed);
+    unused_ = 0;
+}
+
+// --- reading ---
+
+namespace {
+
+using boost::system::error_code;
+using Member = CompactDatabase::Member;
+
+// Builds the database from the parser's events, and stops at the first that
+// the shape does not allow.
+class CompactBuilder : public ParseHandler {
+public:
+    explicit CompactBuilder(CompactDatabase& database) : db_(database) {}
+
+    bool on_object_begin(error_code& error) {
+        if (depth_ == 0 || (depth_ == 1 && (member_ == Member::Mark || member_ == Member::File)))
+            return enter(error);
+        return refuse(error);
+    }
+    bool on_object_end(std::size_t, error_code& error) {
+        if (depth_ == 1 && seen_ != 4)
+            return refuse(error);
+        --depth_;
+        return true;
+    }
+    bool on_array_begin(error_code& error) {
+        if ((depth_ == 1 && (member_ == Member::MarkAll || member_ == Member::FileAll)) ||
+            (depth_ == 2 && (member_ == Member::Mark || member_ == Member::File))) {
+            list_.clear();
+            return enter(error);
+        }
+        return refuse(error);
+    }
+    bool on_array_end(std::size_t, error_code& error) {
+        db_.texts.internAll(batch_, list_);
+        batch_ = NameList();
+        if (depth_ == 3) {
+            if (!map().add(key_, list_))
+                return refuse(error); // a key twice
+            list_.clear();
+        } else {
+            (member_ == Member::MarkAll ? db_.markAll : db_.fileAll) = std::move(list_);
+            list_ = {};
+        }
+        --depth_;
+        return true;
+    }
+    bool on_key_part(boost::json::string_view part, std::size_t, error_code&) {
+        return gather(part);
+    }
+    bool on_key(boost::json::string_view last, std::size_t, error_code& error) {
+        const std::string_view name = whole(last);
+        if (depth_ == 1) {
+            static const std::pair<std::string_view, Member> kMembers[] = {
+                {"mark_all", Member::MarkAll},
+                {"file_all", Member::FileAll},
+                {"mark", Member::Mark},
+                {"file", Member::File}};
+            for (const auto& [known, member] : kMembers)
+                if (name == known) {
+                    const unsigned bit = 1u << unsigned(member);
+                    if (seenMembers_ & bit)
+                        return refuse(error);
+                    seenMembers_ |= bit;
+                    member_ = member;
+                    db_.order[seen_++] = member;
+                    parts_.clear();
+                    return true;
+                }
+            return refuse(error);
+        }
+        // The keys of `file` mostly come in the order of `file_all`.
+        key_ = db_.texts.internNear(name, key_ + 1);
+        parts_.clear();
+        return true;
+    }
+    bool on_string_part(boost::json::string_view part, std::size_t, error_code&) {
+        return gather(part);
+    }
+    bool on_string(boost::json::string_view last, std::size_t, error_code& error) {
+        const bool inList = (depth_ == 2 && (member_ == Member::MarkAll ||
+                                             member_ == Member::FileAll)) ||
+                            depth_ == 3;
+        if (!inList)
+            return refuse(error);
+        batch_.append(whole(last));
+        parts_.clear();
+        return true;
+    }
+    bool on_int64(std::int64_t, boost::json::string_view, error_code& error) {
+        return refuse(error);
+    }
+    bool on_uint64(std::uint64_t, boost::json::string_view, error_code& error) {
+        return refuse(error);
+    }
+    bool on_double(double, boost::json::string_view, error_code& error) { return refuse(error); }
+    bool on_bool(bool, error_code& error) { return refuse(error); }
+    bool on_null(error_code& error) { return refuse(error); }
+
+private:
+    ListMap& map() { return member_ == Member::Mark ? db_.mark : db_.file; }
+    bool enter(error_code&) {
+        ++depth_;
+        return true;
+    }
+    static bool refuse(error_code& error) {
+        error = boost::json::error::syntax;
+        return false;
+    }
+    bool gather(boost::json::string_view part) {
+        parts_.append(part.data(), part.size());
+        return true;
+    }
+    std::string_view whole(boost::json::string_view last) {
+        if (parts_.empty())
+            return {last.data(), last.size()};
+        parts_.append(last.data(), last.size());
+        return parts_;
+    }
+
+    CompactDatabase& db_;
+    int depth_ = 0;
+    int seen_ = 0;
+    unsigned seenMembers_ = 0;
+    Member member_ = Member::MarkAll;
+    TextId key_ = 0;
+    NameList batch_; // the texts of the list being read, looked up at its end
+    std::vector<TextId> list_;
+    std::string parts_;
+};
+
+} // namespace
+
+std::unique_ptr<CompactDatabase> readCompact(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kLargestDataFile)
+        return nullptr;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto database = std::make_unique<CompactDatabase>();
+    boost::json::parse_options options;
+    options.max_depth = 4;
+    boost::json::basic_parser<CompactBuilder> parser(options, *database);
+    const PieceParse read = parseInPieces(
+        file,
+        [&](const char* data, std::size_t size, error_code& error) {
+            const std::size_t used = parser.write_some(true, data, size, error);
+            if (!error && used < size)
+                error = boost::json::error::extra_data;
+            return used;
+        },
+        [&](error_code& error) {
+            parser.write_some(false, nullptr, 0, error);
+            if (!error && !parser.done())
+                error = boost::json::error::incomplete;
+        });
+    if (read.end != PieceParse::End::Parsed)
+        return nullptr;
+    return database;
+}
+
+// --- writing ---
+
+namespace {
+
+// The written form in pieces: the brackets, names and separators between the
+// members as they are, and runs of a member's items, each measured first and
+// then written at its place by one of the threads.
+struct Piece {
+    std::string fixed;
+    Member member = Member::MarkAll;
+    std::size_t begin = 0;
+    std::size_t end = 0; // begin == end: `fixed` only
+    std::size_t size = 0;
+};
+
+class TextWriter {
+public:
+    explicit TextWriter(const CompactDatabase& database) : db_(database) {}
+
+    std::size_t listSize(IdSpan list) const {
+        std::size_t size = 2 + (list.empty() ? 0 : (list.size() - 1) * kItemSeparator.size());
+        for (const TextId id : list)
+            size += db_.texts.writtenSize(id);
+        return size;
+    }
+    char* writeList(char* out, IdSpan list) const {
+        *out++ = '[';
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i > 0)
+                out = separator(out);
+            out = writeText(out, db_.texts.text(list[i]));
+        }
+        *out++ = ']';
+        return out;
+    }
+
+    // Items [begin, end) of a member: each after a separator but the first.
+    std::size_t itemsSize(const Piece& piece) const {
+        std::size_t size = 0;
+        for (std::size_t i = piece.begin; i < piece.end; ++i) {
+            size += i > 0 ? kItemSeparator.size() : 0;
+            if (const ListMap* map = mapOf(piece.member))
+                size += db_.texts.writtenSize(map->keyAt(i)) + kNameSeparator.size() +
+                        listSize(map->listAt(i));
+            else
+                size += db_.texts.writtenSize((*listOf(piece.member))[i]);
+        }
+        return size;
+    }
+    char* writeItems(char* out, const Piece& piece) const {
+        for (std::size_t i = piece.begin; i < piece.end; ++i) {
+            if (i > 0)
+                out = separator(out);
+            if (const ListMap* map = mapOf(piece.member)) {
+                out = writeText(out, db_.texts.text(map->keyAt(i)));
+                std::memcpy(out, kNameSeparator.data(), kNameSeparator.size());
+                out = writeList(out + kNameSeparator.size(), map->listAt(i));
+            } else {
+                out = writeText(out, db_.texts.text((*listOf(piece.member))[i]));
+            }
+        }
+        return out;
+    }
+
+    // How many items a member has, and about how much each weighs.
+    std::size_t countOf(Member member) const {
+        const ListMap* map = mapOf(member);
+        return map ? map->size() : listOf(member)->size();
+    }
+    std::size_t weightAt(Member member, std::size_t i) const {
+        const ListMap* map = mapOf(member);
+        return map ? 2 + map->listAt(i).size() : 1;
+    }
+
+private:
+    static char* separator(char* out) {
+        std::memcpy(out, kItemSeparator.data(), kItemSeparator.size());
+        return out + kItemSeparator.size();
+    }
+    const ListMap* mapOf(Member member) const {
+        return member == Member::Mark ? &db_.mark : member == Member::File ? &db_.file : nullptr;
+    }
+    const std::vector<TextId>* listOf(Member member) const {
+        return member == Member::MarkAll ? &db_.markAll : &db_.fileAll;
+    }
+
+    const CompactDatabase& db_;
+};
+
+// Runs `work(i)` for every i below `count` on up to `threads` threads.
+void onThreads(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::future<void>> helpers;
+    for (unsigned i = 1; i < threads && i < count; ++i)
+        helpers.push_back(std::async(std::launch::async, run));
+    run();
+    for (std::future<void>& helper : helpers)
+        helper.get();
+}
+
+} // namespace
+
+CompactText writtenText(const CompactDatabase& database, unsigned threads) {
+    const TextWriter writer(database);
+    static const char* const kNames[] = {"mark_all", "file_all", "mark", "file"};
+
+    std::size_t weight = 0;
+    for (const Member member : database.order)
+        for (std::size_t i = 0; i < writer.countOf(member); ++i)
+            weight += writer.weightAt(member, i);
+    const std::size_t run = std::max<std::size_t>(4096, weight / (std::size_t(threads) * 4 + 1));
+
+    std::vector<Piece> pieces;
+    std::string fixed = "{";
+    for (std::size_t m = 0; m < database.order.size(); ++m) {
+        const Member member = database.order[m];
+        const bool isMap = member == Member::Mark || member == Member::File;
+        if (m > 0)
+            fixed += kItemSeparator;
+        fixed += '"';
+        fixed += kNames[int(member)];
+        fixed += '"';
+        fixed += kNameSeparator;
+        fixed += isMap ? '{' : '[';
+        pieces.push_back({std::move(fixed), member, 0, 0, 0});
+        fixed.clear();
+        const std::size_t count = writer.countOf(member);
+        std::size_t begin = 0;
+        std::size_t weighed = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            weighed += writer.weightAt(member, i);
+            if (weighed >= run || i + 1 == count) {
+                pieces.push_back({{}, member, begin, i + 1, 0});
+                begin = i + 1;
+                weighed = 0;
+            }
+        }
+        fixed += isMap ? '}' : ']';
+    }
+    fixed += '}';
+    pieces.push_back({std::move(fixed), Member::MarkAll, 0, 0, 0});
+
+    onThreads(pieces.size(), threads, [&](std::size_t i) {
+        Piece& piece = pieces[i];
+        piece.size = piece.begin == piece.end ? piece.fixed.size() : writer.itemsSize(piece);
+    });
+    std::vector<std::size_t> at(pieces.size() + 1, 0);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        at[i + 1] = at[i] + pieces[i].size;
+
+    const std::size_t room = std::max<std::size_t>(at.back(), 1);
+    char* const block = static_cast<char*>(bigBlocks().allocate(room, 16));
+    CompactText text;
+    text.bytes = std::shared_ptr<const char>(
+        block, [room](const char* p) { bigBlocks().deallocate(const_cast<char*>(p), room, 16); });
+    text.size = at.back();
+    onThreads(pieces.size(), threads, [&](std::size_t i) {
+        const Piece& piece = pieces[i];
+        if (piece.begin == piece.end)
+            std::memcpy(block + at[i], piece.fixed.data(), piece.fixed.size());
+        else
+            writer.writeItems(block + at[i], piece);
+    });
+    return text;
+}
