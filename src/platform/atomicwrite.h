@@ -47,9 +47,12 @@ ReplaceFailure replaceFileContents(const QString& path, const char* data, std::s
 // gives it piece by piece to a sink that writes each to the temporary file
 // (false when it could not: the failure then says why), and returns false
 // once a piece could not be written. If `produce` throws, the temporary file is removed, the old
-// file stays, and the exception goes on to the caller.
+// file stays, and the exception goes on to the caller. `beforeReplace`, when
+// given, runs once the temporary file is on the disk, right before it takes
+// the file's place; when it throws, the same.
 ReplaceFailure replaceFileWith(const QString& path,
-                               const std::function<bool(const PieceSink&)>& produce);
+                               const std::function<bool(const PieceSink&)>& produce,
+                               const std::function<void()>& beforeReplace = {});
 
 // Removes the temporary files that a replace of `path` left behind when its
 // process ended before the end (killed, or the machine stopped): files of

@@ -151,7 +151,8 @@ ReplaceFailure replaceFileContents(const QString& path, const char* data, std::s
 }
 
 ReplaceFailure replaceFileWith(const QString& path,
-                               const std::function<bool(const PieceSink&)>& produce) {
+                               const std::function<bool(const PieceSink&)>& produce,
+                               const std::function<void()>& beforeReplace) {
     using Step = ReplaceFailure::Step;
     // A symbolic link stays a link: its target is what gets replaced. One
     // that leads nowhere is refused: a file in its place would hide the data.
@@ -214,6 +215,14 @@ ReplaceFailure replaceFileWith(const QString& path,
         return abandon(Step::Flush, errno);
     if (posixFileCalls().close(fd) != 0)
         return abandon(Step::Close, errno, false);
+    if (beforeReplace) {
+        try {
+            beforeReplace();
+        } catch (...) {
+            ::unlink(pattern.constData());
+            throw;
+        }
+    }
     if (posixFileCalls().rename(pattern.constData(), target.constData()) != 0)
         return abandon(Step::Replace, errno, false);
 

@@ -73,7 +73,8 @@ ReplaceFailure replaceFileContents(const QString& path, const char* data, std::s
 }
 
 ReplaceFailure replaceFileWith(const QString& path,
-                               const std::function<bool(const PieceSink&)>& produce) {
+                               const std::function<bool(const PieceSink&)>& produce,
+                               const std::function<void()>& beforeReplace) {
     using Step = ReplaceFailure::Step;
     const QFileInfo info(path);
     if (info.isSymLink() && !info.exists())
@@ -138,6 +139,14 @@ ReplaceFailure replaceFileWith(const QString& path,
         return abandon(Step::Flush, GetLastError());
     if (!CloseHandle(file))
         return abandon(Step::Close, GetLastError(), false);
+    if (beforeReplace) {
+        try {
+            beforeReplace();
+        } catch (...) {
+            DeleteFileW(temporary.c_str());
+            throw;
+        }
+    }
 
     // One step that either puts the whole new file in place or leaves the old
     // one, written through to the disk before it returns. (ReplaceFileW would

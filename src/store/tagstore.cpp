@@ -376,9 +376,9 @@ TagStore::changeInMemory(const std::function<QString()>& label,
     std::uint64_t recorded = 0;
     const auto write = [&](const CompactDatabase& database) {
         const std::optional<HeldText> before = heldTextOf(dataPath_);
-        // The backup is written while the text is made: both take about as
-        // long. A backup that fails fails the change before anything is put
-        // in place.
+        // The backup is written while the text is made and written: each
+        // takes about as long. The file is replaced once the backup is on the
+        // disk; a backup that fails fails the change before that.
         std::future<void> backup;
         if (backUp && before)
             backup = std::async(std::launch::async,
@@ -388,12 +388,16 @@ TagStore::changeInMemory(const std::function<QString()>& label,
         const CompactText written = writtenText(database, textThreads());
         const HeldText text{QByteArray::fromRawData(written.bytes.get(), int(written.size)),
                             written.bytes};
-        if (backup.valid())
-            backup.get();
         recorded = recording(label, [&] {
-            JsonData::write_pieces(dataPath_, [&](const PieceSink& put) {
-                return put(std::string_view(written.bytes.get(), written.size));
-            });
+            JsonData::write_pieces(
+                dataPath_,
+                [&](const PieceSink& put) {
+                    return put(std::string_view(written.bytes.get(), written.size));
+                },
+                [&] {
+                    if (backup.valid())
+                        backup.get();
+                });
         }, &text, &before);
     };
     if (kept->change(change, write) == KeptDatabase::Change::NotKept)

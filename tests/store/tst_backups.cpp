@@ -151,6 +151,9 @@ void TestBackups::aBackupThatCannotBeWrittenStopsTheChange() {
         QVERIFY2(error.message().contains(QStringLiteral("备份")), qPrintable(error.message()));
     }
     QCOMPARE(folder.readData(), kData);
+    // No temporary file of the change is left beside it.
+    const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.filter(".data.json.").isEmpty(), qPrintable(left.join(' ')));
     // Nor does the program show the deletion that was not written.
     QVERIFY(store.tags().contains("work"));
 }

@@ -40,8 +40,10 @@ public:
     static void write_database(const QString& path, const Database& database);
     // The same replace with the text made while it is written: `produce`
     // hands it to the writer piece by piece (see replaceFileWith).
+    // `beforeReplace`, when given, runs right before the file is replaced.
     static void write_pieces(const QString& path,
-                             const std::function<bool(const PieceSink&)>& produce);
+                             const std::function<bool(const PieceSink&)>& produce,
+                             const std::function<void()>& beforeReplace = {});
 
 private:
     static Database readFile(const QString& path, boost::json::storage_ptr storage,

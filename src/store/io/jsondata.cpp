@@ -218,8 +218,9 @@ void JsonData::write_file(const QString& path, const std::string& text) {
 }
 
 void JsonData::write_pieces(const QString& path,
-                            const std::function<bool(const PieceSink&)>& produce) {
-    throwIfFailed(path, replaceFileWith(path, produce));
+                            const std::function<bool(const PieceSink&)>& produce,
+                            const std::function<void()>& beforeReplace) {
+    throwIfFailed(path, replaceFileWith(path, produce, beforeReplace));
 }
 
 void JsonData::write_database(const QString& path, const Database& database) {
