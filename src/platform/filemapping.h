@@ -15,9 +15,13 @@
 // caller starts over from a fresh read.
 class FileMapping {
 public:
+    // How the pages of the file already in memory come into the mapping: all
+    // at once (no fault for each), or as they are read, for a reading that
+    // lets them go behind it (release()) and would otherwise hold them all.
+    enum class Pages { AtOnce, AsRead };
     // Maps the file at `path` when it is a regular file of 1 to `largest`
     // bytes.
-    FileMapping(const QString& path, std::size_t largest);
+    FileMapping(const QString& path, std::size_t largest, Pages pages = Pages::AtOnce);
     ~FileMapping();
     FileMapping(const FileMapping&) = delete;
     FileMapping& operator=(const FileMapping&) = delete;
@@ -28,6 +32,9 @@ public:
     // The bytes before `end` are not needed soon: their memory may go back
     // to the system now, to be read again from the file if they are.
     void release(std::size_t end);
+    // The same for the bytes in [from, to), whoever read them and in what
+    // order.
+    void release(std::size_t from, std::size_t to) const;
 
 private:
     const char* data_ = nullptr;

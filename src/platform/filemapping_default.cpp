@@ -2,7 +2,7 @@
 
 // Not mapped: on Windows a mapped file cannot be replaced, which is how every
 // change is written.
-FileMapping::FileMapping(const QString&, std::size_t) {}
+FileMapping::FileMapping(const QString&, std::size_t, Pages) {}
 
 FileMapping::~FileMapping() = default;
 
@@ -11,3 +11,4 @@ bool FileMapping::intact() const {
 }
 
 void FileMapping::release(std::size_t) {}
+void FileMapping::release(std::size_t, std::size_t) const {}

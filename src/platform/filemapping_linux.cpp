@@ -75,7 +75,7 @@ int claimSlot() {
 
 } // namespace
 
-FileMapping::FileMapping(const QString& path, std::size_t largest) {
+FileMapping::FileMapping(const QString& path, std::size_t largest, Pages pages) {
     // Not blocking: opening a pipe or a device that stands in the file's place
     // would wait for a writer. It is then no regular file, and not mapped.
     file_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -88,7 +88,8 @@ FileMapping::FileMapping(const QString& path, std::size_t largest) {
         return;
     const auto size = static_cast<std::size_t>(status.st_size);
     // Pages already in memory are mapped at once, not one fault each.
-    void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file_, 0);
+    void* data = mmap(nullptr, size, PROT_READ,
+                      MAP_PRIVATE | (pages == Pages::AtOnce ? MAP_POPULATE : 0), file_, 0);
     if (data == MAP_FAILED)
         return;
     Guarded& slot = guarded[guard_];
@@ -129,4 +130,14 @@ void FileMapping::release(std::size_t end) {
     // the next reader of data.json is glad to find it there.
     madvise(const_cast<char*>(data_) + released_, whole - released_, MADV_DONTNEED);
     released_ = whole;
+}
+
+void FileMapping::release(std::size_t from, std::size_t to) const {
+    if (!data_ || to > size_)
+        return;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t first = (from + page - 1) / page * page;
+    const std::size_t last = to == size_ ? (to + page - 1) / page * page : to / page * page;
+    if (first < last)
+        madvise(const_cast<char*>(data_) + first, last - first, MADV_DONTNEED);
 }

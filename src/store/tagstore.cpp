@@ -114,6 +114,20 @@ KeptHistory& keptHistory() {
     return kept;
 }
 
+// Waits while the history of `path` still works out its newest step: it
+// holds that change's texts meanwhile, and the next change takes two more.
+void awaitHistoryOf(const QString& path) {
+    std::optional<std::shared_future<ChangeHistory::Sides>> working;
+    {
+        const QMutexLocker hold(&keptHistory().mutex);
+        const auto history = keptHistory().histories.find(path);
+        if (history != keptHistory().histories.end())
+            working = history->second.workingOut();
+    }
+    if (working)
+        working->wait();
+}
+
 void tellHistoryChanged() {
     std::function<void()> changed;
     {
@@ -172,11 +186,16 @@ std::optional<HeldText> bytesOf(const QString& path) {
 // otherwise: for the file as a change finds it, under the lock, which the
 // change then replaces, so that its bytes stay as they were. No copy is made.
 std::optional<HeldText> heldTextOf(const QString& path) {
-    auto mapping = std::make_shared<FileMapping>(path, std::size_t(kLargestDataFile));
+    // Read through once or twice, each time let go behind the reading.
+    auto mapping = std::make_shared<FileMapping>(path, std::size_t(kLargestDataFile),
+                                                 FileMapping::Pages::AsRead);
     if (!mapping->available())
         return bytesOf(path);
     const std::string_view bytes = mapping->bytes();
-    return HeldText{QByteArray::fromRawData(bytes.data(), int(bytes.size())), std::move(mapping)};
+    const auto release = [mapping](std::size_t from, std::size_t to) {
+        mapping->release(from, to);
+    };
+    return HeldText{QByteArray::fromRawData(bytes.data(), int(bytes.size())), mapping, release};
 }
 
 // The threads that write a whole text at once: a few, as a change of a
@@ -343,6 +362,8 @@ std::uint64_t TagStore::recording(const std::function<QString()>& label,
         write();
         return 0;
     }
+    if (!seenBefore)
+        awaitHistoryOf(dataPath_);
     const std::optional<HeldText> before = seenBefore ? *seenBefore : heldTextOf(dataPath_);
     std::uint64_t change = 0;
     const auto keep = [&] {
@@ -375,6 +396,8 @@ TagStore::changeInMemory(const std::function<QString()>& label,
         return std::nullopt;
     std::uint64_t recorded = 0;
     const auto write = [&](const CompactDatabase& database) {
+        if (keptHistory().on)
+            awaitHistoryOf(dataPath_);
         const std::optional<HeldText> before = heldTextOf(dataPath_);
         // The backup is written while the text is made and written: each
         // takes about as long. The file is replaced once the backup is on the
@@ -382,12 +405,12 @@ TagStore::changeInMemory(const std::function<QString()>& label,
         std::future<void> backup;
         if (backUp && before)
             backup = std::async(std::launch::async,
-                                [&] { keepBackupOf(dataPath_, before->bytes); });
+                                [&] { keepBackupOf(dataPath_, before->bytes, before->release); });
         // The whole text, made on several threads, in memory that goes back
         // to the system once written and kept to undo.
         const CompactText written = writtenText(database, textThreads());
         const HeldText text{QByteArray::fromRawData(written.bytes.get(), int(written.size)),
-                            written.bytes};
+                            written.bytes, {}};
         recorded = recording(label, [&] {
             JsonData::write_pieces(
                 dataPath_,

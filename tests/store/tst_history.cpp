@@ -47,6 +47,8 @@ private slots:
     void deltaRebuildsTheTarget_data();
     void deltaRebuildsTheTarget();
     void deltaOfAFewEditsIsSmall();
+    void deltaLetsGoOnlyOfWhatItHasRead_data();
+    void deltaLetsGoOnlyOfWhatItHasRead();
     void undoAndRedoGiveTheBytesBack_data();
     void undoAndRedoGiveTheBytesBack();
     void changeMadeSinceRefusesUndoAndRedo();
@@ -102,6 +104,42 @@ void TestHistory::deltaOfAFewEditsIsSmall() {
     QVERIFY2(makeDelta(big, edited).heldBytes() < 2000,
              QByteArray::number(qulonglong(makeDelta(big, edited).heldBytes())));
     QVERIFY(makeDelta(edited, big).heldBytes() < 2000);
+}
+
+void TestHistory::deltaLetsGoOnlyOfWhatItHasRead_data() {
+    QTest::addColumn<QByteArray>("base");
+    QTest::addColumn<QByteArray>("target");
+    const QByteArray big = bigText(600000); // about 20 MB
+    QByteArray scattered = big;
+    for (int at : {15000000, 9000000, 100})
+        scattered.insert(at, "\"added\", ");
+    QByteArray cut = big;
+    cut.remove(10000000, 1000000);
+    QTest::newRow("a few edits") << big << scattered;
+    QTest::newRow("a long piece put in") << cut << big;
+    QTest::newRow("a long piece taken out") << big << cut;
+    QTest::newRow("nothing in common") << big << QByteArray(big.size(), 'x');
+}
+
+// The target's bytes the delta and the content id say they have done with
+// are not read again: here they are overwritten when let go, and the delta
+// and the id still are those of the target as it was.
+void TestHistory::deltaLetsGoOnlyOfWhatItHasRead() {
+    QFETCH(QByteArray, base);
+    QFETCH(QByteArray, target);
+    std::size_t released = 0;
+    QByteArray spoilt = target;
+    const auto spoil = [&](std::size_t from, std::size_t to) {
+        QVERIFY(from <= to && to <= std::size_t(spoilt.size()));
+        std::memset(spoilt.data() + from, 0xff, to - from);
+        released += to - from;
+    };
+    QCOMPARE(applyDelta(base, makeDelta(base, spoilt, spoil)), target);
+    QVERIFY2(released > std::size_t(target.size()) / 2, QByteArray::number(qulonglong(released)));
+    spoilt = target;
+    released = 0;
+    QVERIFY(contentIdOf(spoilt, spoil) == contentIdOf(target));
+    QVERIFY(released > std::size_t(target.size()) / 2);
 }
 
 void TestHistory::undoAndRedoGiveTheBytesBack_data() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace {
 
@@ -15,15 +16,33 @@ ChangeHistory::Step stepBetween(std::uint64_t serial, const QString& label, Held
     step.label = label;
     step.sides = std::async(std::launch::async,
                             [from = std::move(from), to = std::move(to)]() mutable {
-                                ChangeHistory::Sides sides{contentIdOf(from.bytes),
-                                                           makeDelta(from.bytes, to.bytes),
-                                                           contentIdOf(to.bytes)};
+                                ChangeHistory::Sides sides{
+                                    contentIdOf(from.bytes),
+                                    makeDelta(from.bytes, to.bytes, to.release),
+                                    contentIdOf(to.bytes, to.release)};
                                 from = HeldText();
                                 to = HeldText();
                                 return sides;
                             })
                      .share();
     return step;
+}
+
+// Whether two texts are the same, read a piece at a time.
+bool sameBytes(const HeldText& one, const HeldText& other) {
+    if (one.bytes.size() != other.bytes.size())
+        return false;
+    constexpr int kPiece = 8 << 20;
+    for (int at = 0; at < one.bytes.size(); at += kPiece) {
+        const int length = std::min(kPiece, one.bytes.size() - at);
+        if (std::memcmp(one.bytes.constData() + at, other.bytes.constData() + at,
+                        std::size_t(length)) != 0)
+            return false;
+        for (const HeldText* text : {&one, &other})
+            if (text->release)
+                text->release(std::size_t(at), std::size_t(at + length));
+    }
+    return true;
 }
 
 // What a step holds; one still being worked out holds its texts, counted
@@ -45,12 +64,19 @@ std::size_t heldBy(const std::deque<ChangeHistory::Step>& steps) {
 
 std::uint64_t ChangeHistory::recorded(const QString& label, const HeldText& before,
                                       const HeldText& after) {
-    if (before.bytes.size() == after.bytes.size() && before.bytes == after.bytes)
+    if (sameBytes(before, after))
         return 0;
     redo_.clear();
     undo_.push_back(stepBetween(++lastSerial_, label, after, before));
     trim();
     return lastSerial_;
+}
+
+std::optional<std::shared_future<ChangeHistory::Sides>> ChangeHistory::workingOut() const {
+    if (undo_.empty() ||
+        undo_.back().sides.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        return std::nullopt;
+    return undo_.back().sides;
 }
 
 std::vector<std::uint64_t> ChangeHistory::undoSerials() const {
@@ -71,7 +97,7 @@ std::optional<ChangeHistory::Move> ChangeHistory::undoing(std::size_t count,
         const Step& step = undo_[undo_.size() - 1 - i];
         if (contentIdOf(text.bytes) != step.known().expected)
             return std::nullopt;
-        HeldText earlier{applyDelta(text.bytes, step.known().delta), {}};
+        HeldText earlier{applyDelta(text.bytes, step.known().delta), {}, {}};
         move.steps.push_back(stepBetween(step.serial, step.label, earlier, text));
         text = std::move(earlier);
     }
@@ -87,7 +113,7 @@ std::optional<ChangeHistory::Move> ChangeHistory::redoing(const HeldText& curren
     Move move;
     move.back = false;
     move.text = applyDelta(current.bytes, step.known().delta);
-    move.steps.push_back(stepBetween(step.serial, step.label, {move.text, {}}, current));
+    move.steps.push_back(stepBetween(step.serial, step.label, {move.text, {}, {}}, current));
     return move;
 }
 

@@ -23,6 +23,10 @@
 struct HeldText {
     QByteArray bytes;
     std::shared_ptr<const void> owner;
+    // For a text seen in place in its file: the bytes in [from, to) are not
+    // read again soon, and their memory may go back to the system, so that
+    // reading through the whole text does not keep it all in memory.
+    std::function<void(std::size_t from, std::size_t to)> release;
 };
 
 class ChangeHistory {
@@ -56,6 +60,9 @@ public:
     const Step* nextRedo() const { return redo_.empty() ? nullptr : &redo_.back(); }
     // The serials still to undo, oldest first.
     std::vector<std::uint64_t> undoSerials() const;
+    // The working out of the newest step, while it goes on: a change that
+    // comes next waits for it, so that the texts of two are not held at once.
+    std::optional<std::shared_future<Sides>> workingOut() const;
 
     // A move back (undo) or forward (redo) of the newest steps, worked out
     // on the file's `current` bytes and kept only once its text is written.

@@ -13,6 +13,10 @@ namespace {
 // costs few bytes.
 constexpr std::size_t kBlock = 32;
 constexpr std::uint64_t kRollFactor = 0x100000001b3ULL;
+// Bytes that match nothing are put out once this many wait, all but the
+// last ones.
+constexpr std::size_t kLongLiteral = std::size_t(1) << 20;
+constexpr std::size_t kLiteralKept = std::size_t(64) << 10;
 // A match at least this long is taken as found.
 constexpr std::size_t kLongMatch = 8 * kBlock;
 // Where two texts part, how they are brought together again: a probe of
@@ -49,8 +53,13 @@ std::uint64_t blockHash(const char* block) {
 }
 
 // Where each block of the base's middle starts, by its hash: open
-// addressing, every block kept, so that of blocks alike (data.json repeats
-// its tags) the one nearest to where the text was being followed is found.
+// addressing, many of the blocks alike kept (data.json repeats its tags), so
+// that the one nearest to where the text was being followed is found. Of
+// blocks alike, a few dozen are kept, and no look walks far: a text that
+// repeats itself throughout costs no more than any other.
+constexpr std::size_t kLongestWalk = 512;
+constexpr std::size_t kKeptAlike = 64;
+
 class BlockIndex {
 public:
     BlockIndex(const char* text, std::size_t begin, std::size_t end) : text_(text) {
@@ -63,10 +72,16 @@ public:
         for (std::size_t i = 0; i < blocks; ++i) {
             const std::size_t offset = begin + i * kBlock;
             const std::uint64_t hash = blockHash(text + offset);
-            std::size_t slot = hash & mask_;
-            while (slots_[slot].offsetPlusOne != 0)
+            std::size_t slot = homeOf(hash);
+            std::size_t alike = 0;
+            std::size_t walked = 0;
+            while (slots_[slot].offsetPlusOne != 0 && walked < kLongestWalk && alike < kKeptAlike) {
+                alike += slots_[slot].hash == hash ? 1 : 0;
                 slot = (slot + 1) & mask_;
-            slots_[slot] = {hash, offset + 1};
+                ++walked;
+            }
+            if (slots_[slot].offsetPlusOne == 0)
+                slots_[slot] = {hash, offset + 1};
         }
     }
 
@@ -76,7 +91,9 @@ public:
         constexpr int kLookedAt = 16;
         std::size_t best = std::size_t(-1);
         int looked = 0;
-        for (std::size_t slot = hash & mask_; slots_[slot].offsetPlusOne != 0 && looked < kLookedAt;
+        std::size_t walked = 0;
+        for (std::size_t slot = homeOf(hash);
+             slots_[slot].offsetPlusOne != 0 && looked < kLookedAt && walked++ < kLongestWalk;
              slot = (slot + 1) & mask_) {
             if (slots_[slot].hash != hash)
                 continue;
@@ -92,6 +109,13 @@ public:
     }
 
 private:
+    // The rolling hash's low bits follow the bytes' low bits: the slots are
+    // taken from its high bits, spread, or blocks alike in those crowd into
+    // long runs that every look walks.
+    std::size_t homeOf(std::uint64_t hash) const {
+        return std::size_t((hash * 0x9e3779b97f4a7c15ULL) >> 32) & mask_;
+    }
+
     struct Slot {
         std::uint64_t hash = 0;
         std::size_t offsetPlusOne = 0;
@@ -99,6 +123,28 @@ private:
     const char* text_;
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
+};
+
+// Tells `release` of the bytes passed, a few megabytes at a time.
+class Passing {
+public:
+    explicit Passing(const Release& release) : release_(release) {}
+    // The bytes from the last told to `end` were read for the last time.
+    void passed(std::size_t end) {
+        if (release_ && end >= told_ + kStep) {
+            release_(told_, end);
+            told_ = end;
+        }
+    }
+    void passedAt(std::size_t from, std::size_t to) {
+        if (release_)
+            release_(from, to);
+    }
+
+private:
+    static constexpr std::size_t kStep = std::size_t(8) << 20;
+    const Release& release_;
+    std::size_t told_ = 0;
 };
 
 class DeltaBuilder {
@@ -137,7 +183,7 @@ namespace {
 // and a block found stretched both ways as far as the bytes agree.
 void matchBlocks(DeltaBuilder& out, const char* b, std::size_t start, std::size_t baseEnd,
                  const char* t, std::size_t from, std::size_t targetEnd, std::size_t pending,
-                 std::size_t followed) {
+                 std::size_t followed, Passing& passing) {
     if (from + kBlock > targetEnd || baseEnd - start < kBlock) {
         out.literal(t + pending, targetEnd - pending);
         return;
@@ -171,6 +217,7 @@ void matchBlocks(DeltaBuilder& out, const char* b, std::size_t start, std::size_
         out.copy(from, length);
         pending = at = to + length;
         followed = from + length;
+        passing.passed(pending);
         best.reset();
         if (at + kBlock <= targetEnd)
             hash = blockHash(t + at);
@@ -198,6 +245,13 @@ void matchBlocks(DeltaBuilder& out, const char* b, std::size_t start, std::size_
         if (best && at - best->at >= kBlock) {
             take();
             continue;
+        }
+        // A long stretch that matches nothing is put out but for its end,
+        // which a match found later may still reach back into.
+        if (!best && at - pending >= kLongLiteral) {
+            out.literal(t + pending, at - kLiteralKept - pending);
+            pending = at - kLiteralKept;
+            passing.passed(pending);
         }
         if (at + kBlock == targetEnd)
             break;
@@ -237,7 +291,9 @@ std::optional<std::pair<std::size_t, std::size_t>> agreeAgain(const char* b, std
 
 } // namespace
 
-TextDelta makeDelta(const QByteArray& base, const QByteArray& target) {
+TextDelta makeDelta(const QByteArray& base, const QByteArray& target,
+                    const Release& releaseTarget) {
+    Passing passing(releaseTarget);
     TextDelta delta;
     delta.targetSize = std::size_t(target.size());
     DeltaBuilder out(delta);
@@ -246,9 +302,28 @@ TextDelta makeDelta(const QByteArray& base, const QByteArray& target) {
     const std::size_t baseSize = std::size_t(base.size());
     const std::size_t targetSize = std::size_t(target.size());
 
-    const std::size_t start = commonStart(b, t, std::min(baseSize, targetSize));
-    const std::size_t end =
-        commonEnd(b + baseSize, t + targetSize, std::min(baseSize, targetSize) - start);
+    // The common start and end, a piece at a time: the target's bytes in
+    // them are not read again.
+    constexpr std::size_t kPiece = std::size_t(8) << 20;
+    std::size_t start = 0;
+    for (const std::size_t limit = std::min(baseSize, targetSize);;) {
+        const std::size_t piece = std::min(kPiece, limit - start);
+        const std::size_t agreed = commonStart(b + start, t + start, piece);
+        passing.passedAt(start, start + agreed);
+        start += agreed;
+        if (agreed < piece || piece == 0)
+            break;
+    }
+    std::size_t end = 0;
+    for (const std::size_t limit = std::min(baseSize, targetSize) - start;;) {
+        const std::size_t piece = std::min(kPiece, limit - end);
+        const std::size_t agreed =
+            commonEnd(b + baseSize - end, t + targetSize - end, piece);
+        passing.passedAt(targetSize - end - agreed, targetSize - end);
+        end += agreed;
+        if (agreed < piece || piece == 0)
+            break;
+    }
     const std::size_t baseEnd = baseSize - end;
     const std::size_t targetEnd = targetSize - end;
     out.copy(0, start);
@@ -274,12 +349,14 @@ TextDelta makeDelta(const QByteArray& base, const QByteArray& target) {
             i += agreed;
             j += agreed;
             pending = j;
+            // Nothing before `pending` is read again.
+            passing.passed(pending);
             continue;
         }
         const std::optional<std::pair<std::size_t, std::size_t>> again =
             agreeAgain(b, i, baseEnd, t, j, targetEnd);
         if (!again) {
-            matchBlocks(out, b, start, baseEnd, t, j, targetEnd, pending, i);
+            matchBlocks(out, b, start, baseEnd, t, j, targetEnd, pending, i, passing);
             out.copy(baseEnd, end);
             return delta;
         }
@@ -313,7 +390,8 @@ std::uint64_t mix(std::uint64_t value) {
 
 } // namespace
 
-ContentId contentIdOf(const QByteArray& text) {
+ContentId contentIdOf(const QByteArray& text, const Release& release) {
+    Passing passing(release);
     const char* bytes = text.constData();
     const std::size_t size = std::size_t(text.size());
     std::uint64_t first = 0x9e3779b97f4a7c15ULL;
@@ -326,6 +404,8 @@ ContentId contentIdOf(const QByteArray& text) {
         std::memcpy(&b, bytes + i + 8, 8);
         first = (first ^ a) * 0x100000001b3ULL + (first >> 29);
         second = (second ^ b) * 0xc2b2ae3d27d4eb4fULL + (second >> 31);
+        if ((i & 0xfffff) == 0)
+            passing.passed(i);
     }
     for (; i < size; ++i) {
         first = (first ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ULL;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // How to make one text from another that holds most of its bytes: runs
@@ -24,9 +25,15 @@ struct TextDelta {
     std::size_t heldBytes() const { return runs.size() * sizeof(Run) + std::size_t(literals.size()); }
 };
 
+// The bytes of a text in [from, to) are not read again soon: see HeldText.
+using Release = std::function<void(std::size_t from, std::size_t to)>;
+
 // The delta that makes `target` from `base`. Linear in the sizes: the common
 // start and end are skipped, and what lies between is matched by blocks.
-TextDelta makeDelta(const QByteArray& base, const QByteArray& target);
+// The target is read from its start on; `releaseTarget` is told as its
+// bytes are passed.
+TextDelta makeDelta(const QByteArray& base, const QByteArray& target,
+                    const Release& releaseTarget = {});
 
 // `target` again, from the `base` that the delta was made from.
 QByteArray applyDelta(const QByteArray& base, const TextDelta& delta);
@@ -43,4 +50,4 @@ struct ContentId {
     bool operator!=(const ContentId& other) const { return !(*this == other); }
 };
 
-ContentId contentIdOf(const QByteArray& text);
+ContentId contentIdOf(const QByteArray& text, const Release& release = {});

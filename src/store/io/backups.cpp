@@ -76,10 +76,12 @@ void keepBackup(const QString& dataPath, const QDateTime& when) {
     const QByteArray text = data.readAll();
     if (data.error() != QFileDevice::NoError)
         fail(data.errorString());
-    keepBackupOf(dataPath, text, when);
+    keepBackupOf(dataPath, text, {}, when);
 }
 
-void keepBackupOf(const QString& dataPath, const QByteArray& text, const QDateTime& when) {
+void keepBackupOf(const QString& dataPath, const QByteArray& text,
+                  const std::function<void(std::size_t from, std::size_t to)>& release,
+                  const QDateTime& when) {
     const QString folder = backupsFolderFor(dataPath);
     // A folder made for a copy that then fails is not left behind.
     const bool made = !QFileInfo::exists(folder);
@@ -95,8 +97,19 @@ void keepBackupOf(const QString& dataPath, const QByteArray& text, const QDateTi
     for (int n = 2; QFileInfo::exists(QDir(folder).filePath(name)); ++n)
         name = QStringLiteral("%1-%2.json").arg(stem).arg(n);
     const QString path = QDir(folder).filePath(name);
-    if (const ReplaceFailure failure =
-            replaceFileContents(path, text.constData(), static_cast<std::size_t>(text.size())))
+    // A piece at a time, so that a text seen in place is let go as it is copied.
+    const auto copy = [&](const PieceSink& write) {
+        constexpr int kPiece = 8 << 20;
+        for (int at = 0; at < text.size(); at += kPiece) {
+            const int length = std::min(kPiece, text.size() - at);
+            if (!write(std::string_view(text.constData() + at, std::size_t(length))))
+                return false;
+            if (release)
+                release(std::size_t(at), std::size_t(at + length));
+        }
+        return true;
+    };
+    if (const ReplaceFailure failure = replaceFileWith(path, copy))
         fail(failure.reason.isEmpty() ? QStringLiteral("写入失败") : failure.reason);
     prune(folder, text.size());
 }

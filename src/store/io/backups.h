@@ -5,6 +5,8 @@
 #include <QString>
 #include <QList>
 #include <QStringList>
+#include <cstddef>
+#include <functional>
 
 // Copies of data.json as it stood before a change that deletes or merges a
 // tag, or before a restore: in the folder backups/ beside data.json, named
@@ -23,8 +25,10 @@ QString backupsFolderFor(const QString& dataPath);
 // change it comes before must then not be made. Nothing for a missing file.
 void keepBackup(const QString& dataPath, const QDateTime& when = QDateTime::currentDateTime());
 // The same with data.json's bytes at hand (`text`, as the file holds them),
-// which are then not read again.
+// which are then not read again; `release`, when given, is told as the
+// bytes before an offset are copied (see HeldText).
 void keepBackupOf(const QString& dataPath, const QByteArray& text,
+                  const std::function<void(std::size_t from, std::size_t to)>& release = {},
                   const QDateTime& when = QDateTime::currentDateTime());
 
 struct BackupInfo {
