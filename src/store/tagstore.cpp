@@ -201,7 +201,7 @@ std::optional<HeldText> heldTextOf(const QString& path) {
 // The threads that write a whole text at once: a few, as a change of a
 // large file spends most of its time there.
 unsigned textThreads() {
-    return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    return std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
 }
 
 QString quoted(const QString& name) {

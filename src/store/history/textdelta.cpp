@@ -23,6 +23,10 @@ constexpr std::size_t kLongMatch = 8 * kBlock;
 // the target's bytes, looked for this far on in the base, from this far on
 // in the target.
 constexpr std::size_t kProbe = 32;
+// A probe found is taken where the texts agree for this many bytes from it;
+// this many places of it are tried.
+constexpr std::size_t kSureAgreement = 128;
+constexpr std::size_t kTries = 8;
 constexpr std::size_t kProbeStep = 16;
 constexpr std::size_t kNearBase = std::size_t(256) << 10;
 constexpr std::size_t kNearTarget = std::size_t(64) << 10;
@@ -275,7 +279,22 @@ std::optional<std::pair<std::size_t, std::size_t>> agreeAgain(const char* b, std
     // few bytes changed, then doubling, for a longer piece put in.
     for (std::size_t k = 0; k <= kNearTarget && j + k + kProbe <= targetEnd;
          k = k < kProbeStep * 16 ? k + kProbeStep : k * 2) {
-        const std::size_t found = base.find(std::string_view(t + j + k, kProbe));
+        // The probe's bytes found are taken only where more than they agree:
+        // data.json repeats its names, in `file` and in the lists of each of
+        // their tags, and a place that agrees by chance leads the walk astray.
+        std::size_t found = std::string_view::npos;
+        for (std::size_t after = 0, tries = 0; tries < kTries; ++tries, ++after) {
+            found = base.find(std::string_view(t + j + k, kProbe), after);
+            if (found == std::string_view::npos)
+                break;
+            const std::size_t room = std::min(baseEnd - (i + found), targetEnd - (j + k));
+            const std::size_t agreed =
+                commonStart(b + i + found, t + j + k, std::min(room, kSureAgreement));
+            if (agreed == std::min(room, kSureAgreement))
+                break;
+            after = found;
+            found = std::string_view::npos;
+        }
         if (found == std::string_view::npos)
             continue;
         std::size_t from = i + found;

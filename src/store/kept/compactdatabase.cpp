@@ -380,8 +380,12 @@ public:
         return size;
     }
     char* writeList(char* out, IdSpan list) const {
+        // The names of a list of `mark` lie all over the table.
+        constexpr std::size_t kAhead = 8;
         *out++ = '[';
         for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i + kAhead < list.size())
+                db_.texts.prefetch(list[i + kAhead]);
             if (i > 0)
                 out = separator(out);
             out = writeText(out, db_.texts.text(list[i]));

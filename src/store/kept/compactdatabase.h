@@ -33,6 +33,11 @@ public:
     std::optional<TextId> find(std::string_view text) const;
     std::optional<TextId> find(const QString& text) const;
     std::string_view text(TextId id) const { return texts_.at(id); }
+    // Asks for the text's bytes to be fetched into the caches, for a look soon.
+    void prefetch(TextId id) const {
+        __builtin_prefetch(&texts_.ends[id]);
+        __builtin_prefetch(texts_.bytes.data() + (id ? texts_.ends[id - 1] : 0));
+    }
     QString qtext(TextId id) const { return texts_.text(id); }
     // The size of the text in the written form, quotation marks included.
     std::size_t writtenSize(TextId id) const { return writtenSizes_[id]; }

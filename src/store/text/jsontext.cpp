@@ -159,12 +159,15 @@ char* writeText(char* out, std::string_view text) {
     auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
-        const unsigned char c = *p;
-        if (kPlain[c]) {
-            *out++ = static_cast<char>(c);
+        // Most of a text is plain: it goes in runs.
+        const auto* run = p;
+        while (p < end && kPlain[*p])
             ++p;
-            continue;
-        }
+        std::memcpy(out, run, std::size_t(p - run));
+        out += p - run;
+        if (p == end)
+            break;
+        const unsigned char c = *p;
         char shortEscape = 0;
         switch (c) {
         case '"':
