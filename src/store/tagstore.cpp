@@ -448,18 +448,30 @@ std::uint64_t TagStore::changeEntries(const QString& label, const QStringList& f
 
 std::uint64_t TagStore::changeTags(const std::function<QString()>& label,
                           const EitherChange& change,
-                          const std::function<void(const std::function<void()>&)>& inText,
+                          const std::function<void(const std::function<void()>& whole,
+                                                   const std::function<void()>& beforeReplace)>& inText,
                           const std::function<bool()>& needsBackup) {
     const DataFileLock lock(dataPath_);
     const bool backUp = needsBackup && needsBackup();
     if (const auto made = changeInMemory(label, change.kept, backUp))
         return *made;
+    // The backup is written on a thread of its own while the change is made
+    // and written; the file is replaced once the backup is on the disk, and a
+    // backup that fails fails the change before that.
+    std::future<void> backup;
     if (backUp)
-        keepBackup(dataPath_);
-    return recording(label, [&] {
+        backup = std::async(std::launch::async, [&] { keepBackup(dataPath_); });
+    const auto backedUp = [&] {
+        if (backup.valid())
+            backup.get();
+    };
+    const std::uint64_t made = recording(label, [&] {
         if (!changeIfMissing(change.parsed))
-            inText([&] { changeWholeDataFile(dataPath_, change.parsed); });
+            inText([&] { changeWholeDataFile(dataPath_, change.parsed, backedUp); }, backedUp);
     });
+    // A change that wrote nothing still tells of a backup that failed.
+    backedUp();
+    return made;
 }
 
 std::vector<AddTagResult> TagStore::addTags(const QStringList& names) {
@@ -476,7 +488,7 @@ std::vector<AddTagResult> TagStore::addTags(const QStringList& names) {
                     return false;
             return true;
         }),
-        [&](const std::function<void()>& whole) {
+        [&](const std::function<void()>& whole, const std::function<void()>&) {
             addTagsInText(dataPath_, names, &results, whole);
         });
     return results;
@@ -504,8 +516,8 @@ TagRefusals TagStore::deleteTags(const QStringList& names) {
                 }
             return true;
         }),
-        [&](const std::function<void()>& whole) {
-            deleteTagsInText(dataPath_, names, &refused, whole);
+        [&](const std::function<void()>& whole, const std::function<void()>& beforeReplace) {
+            deleteTagsInText(dataPath_, names, &refused, whole, beforeReplace);
         },
         [&] {
             // Only a deletion that will be made is backed up.
@@ -528,8 +540,8 @@ RenameTagResult TagStore::renameTag(const QString& oldName, const QString& newNa
             result = ::renameTag(database, oldName, newName);
             return result == RenameTagResult::Renamed || result == RenameTagResult::Merged;
         }),
-        [&](const std::function<void()>& whole) {
-            renameTagInText(dataPath_, oldName, newName, &result, whole);
+        [&](const std::function<void()>& whole, const std::function<void()>& beforeReplace) {
+            renameTagInText(dataPath_, oldName, newName, &result, whole, beforeReplace);
         },
         [&] {
             // A rename onto a tag there already merges the two: backed up.
@@ -646,7 +658,8 @@ DefinedTagEdit TagStore::defineTagForFiles(const QString& tag, const QStringList
         });
     };
     edit.change = changeTags([&] { return label; }, eitherWay(change),
-                             [](const std::function<void()>& whole) { whole(); });
+                             [](const std::function<void()>& whole,
+                                const std::function<void()>&) { whole(); });
     return defined;
 }
 

@@ -37,7 +37,8 @@ public:
     static Database read_file(const QString& path, QByteArray* text);
     static void write_file(const QString& path, const std::string& text);
     // Writes `database` in the text form to `path`, as write_file does.
-    static void write_database(const QString& path, const Database& database);
+    static void write_database(const QString& path, const Database& database,
+                               const std::function<void()>& beforeReplace = {});
     // The same replace with the text made while it is written: `produce`
     // hands it to the writer piece by piece (see replaceFileWith).
     // `beforeReplace`, when given, runs right before the file is replaced.

@@ -280,7 +280,8 @@ bool addTagsInText(const QString& dataPath, const QStringList& names,
 }
 
 bool deleteTagsInText(const QString& dataPath, const QStringList& names, TagRefusals* refused,
-                      const std::function<void()>& whole) {
+                      const std::function<void()>& whole,
+                      const std::function<void()>& beforeReplace) {
     TagText tagText(dataPath);
     if (!tagText.layout)
         return fellBack(whole);
@@ -370,11 +371,12 @@ bool deleteTagsInText(const QString& dataPath, const QStringList& names, TagRefu
     removeItems(
         layout.entries.size(), [&](std::size_t i) { return wholeMember(layout.entries[i]); },
         goneFiles, &splices);
-    return writeSpliced(*tagText.whole, dataPath, std::move(splices), whole);
+    return writeSpliced(*tagText.whole, dataPath, std::move(splices), whole, beforeReplace);
 }
 
 bool renameTagInText(const QString& dataPath, const QString& oldName, const QString& newName,
-                     RenameTagResult* result, const std::function<void()>& whole) {
+                     RenameTagResult* result, const std::function<void()>& whole,
+                     const std::function<void()>& beforeReplace) {
     TagText tagText(dataPath);
     if (!tagText.layout)
         return fellBack(whole);
@@ -485,5 +487,5 @@ bool renameTagInText(const QString& dataPath, const QString& oldName, const QStr
         }
     }
     *result = merge ? RenameTagResult::Merged : RenameTagResult::Renamed;
-    return writeSpliced(*tagText.whole, dataPath, std::move(splices), whole);
+    return writeSpliced(*tagText.whole, dataPath, std::move(splices), whole, beforeReplace);
 }

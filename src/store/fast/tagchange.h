@@ -22,7 +22,12 @@
 // when `whole` ran.
 bool addTagsInText(const QString& dataPath, const QStringList& names,
                    std::vector<AddTagResult>* results, const std::function<void()>& whole);
+// `beforeReplace`, when given, runs right before data.json is replaced, when
+// the change is made in the text (the backup of a deletion or merge waits
+// there); `whole` is given its own.
 bool deleteTagsInText(const QString& dataPath, const QStringList& names, TagRefusals* refused,
-                      const std::function<void()>& whole);
+                      const std::function<void()>& whole,
+                      const std::function<void()>& beforeReplace = {});
 bool renameTagInText(const QString& dataPath, const QString& oldName, const QString& newName,
-                     RenameTagResult* result, const std::function<void()>& whole);
+                     RenameTagResult* result, const std::function<void()>& whole,
+                     const std::function<void()>& beforeReplace = {});

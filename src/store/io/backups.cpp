@@ -64,24 +64,13 @@ QString backupsFolderFor(const QString& dataPath) {
     return QFileInfo(dataPath).dir().filePath(QStringLiteral("backups"));
 }
 
-void keepBackup(const QString& dataPath, const QDateTime& when) {
-    QFile data(dataPath);
-    if (!data.exists())
-        return;
-    const auto fail = [&](const QString& reason) {
-        failed(dataPath, backupsFolderFor(dataPath), reason);
-    };
-    if (!data.open(QIODevice::ReadOnly))
-        fail(data.errorString());
-    const QByteArray text = data.readAll();
-    if (data.error() != QFileDevice::NoError)
-        fail(data.errorString());
-    keepBackupOf(dataPath, text, {}, when);
-}
+namespace {
 
-void keepBackupOf(const QString& dataPath, const QByteArray& text,
-                  const std::function<void(std::size_t from, std::size_t to)>& release,
-                  const QDateTime& when) {
+// A backup of data.json that `copy` writes, named for `when`; a copy that
+// fails tells why (`readError`, when it could not read), and leaves nothing.
+void keepBackupMadeBy(const QString& dataPath, const QDateTime& when,
+                      const std::function<bool(const PieceSink&)>& copy,
+                      const QString* readError = nullptr) {
     const QString folder = backupsFolderFor(dataPath);
     // A folder made for a copy that then fails is not left behind.
     const bool made = !QFileInfo::exists(folder);
@@ -97,8 +86,46 @@ void keepBackupOf(const QString& dataPath, const QByteArray& text,
     for (int n = 2; QFileInfo::exists(QDir(folder).filePath(name)); ++n)
         name = QStringLiteral("%1-%2.json").arg(stem).arg(n);
     const QString path = QDir(folder).filePath(name);
+    if (const ReplaceFailure failure = replaceFileWith(path, copy))
+        fail(readError && !readError->isEmpty()
+                 ? *readError
+                 : failure.reason.isEmpty() ? QStringLiteral("写入失败") : failure.reason);
+}
+
+} // namespace
+
+void keepBackup(const QString& dataPath, const QDateTime& when) {
+    QFile data(dataPath);
+    if (!data.exists())
+        return;
+    const QString folder = backupsFolderFor(dataPath);
+    const auto fail = [&](const QString& reason) { failed(dataPath, folder, reason); };
+    if (!data.open(QIODevice::ReadOnly))
+        fail(data.errorString());
+    // Copied a piece at a time: the whole file is never held.
+    qint64 copied = 0;
+    QString readError;
+    keepBackupMadeBy(dataPath, when, [&](const PieceSink& write) {
+        QByteArray piece;
+        while (!(piece = data.read(8 << 20)).isEmpty()) {
+            copied += piece.size();
+            if (!write(std::string_view(piece.constData(), std::size_t(piece.size()))))
+                return false;
+        }
+        if (data.error() != QFileDevice::NoError) {
+            readError = data.errorString();
+            return false;
+        }
+        return true;
+    }, &readError);
+    prune(folder, copied);
+}
+
+void keepBackupOf(const QString& dataPath, const QByteArray& text,
+                  const std::function<void(std::size_t from, std::size_t to)>& release,
+                  const QDateTime& when) {
     // A piece at a time, so that a text seen in place is let go as it is copied.
-    const auto copy = [&](const PieceSink& write) {
+    keepBackupMadeBy(dataPath, when, [&](const PieceSink& write) {
         constexpr int kPiece = 8 << 20;
         for (int at = 0; at < text.size(); at += kPiece) {
             const int length = std::min(kPiece, text.size() - at);
@@ -108,10 +135,8 @@ void keepBackupOf(const QString& dataPath, const QByteArray& text,
                 release(std::size_t(at), std::size_t(at + length));
         }
         return true;
-    };
-    if (const ReplaceFailure failure = replaceFileWith(path, copy))
-        fail(failure.reason.isEmpty() ? QStringLiteral("写入失败") : failure.reason);
-    prune(folder, text.size());
+    });
+    prune(backupsFolderFor(dataPath), text.size());
 }
 
 QStringList backupNames(const QString& dataPath) {

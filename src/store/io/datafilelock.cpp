@@ -129,9 +129,10 @@ void changeDataFile(const QString& dataPath, const std::function<bool(Database&)
     changeWholeDataFile(dataPath, change);
 }
 
-void changeWholeDataFile(const QString& dataPath, const std::function<bool(Database&)>& change) {
+void changeWholeDataFile(const QString& dataPath, const std::function<bool(Database&)>& change,
+                         const std::function<void()>& beforeReplace) {
     ActionArena arena(static_cast<std::size_t>(QFileInfo(dataPath).size()));
     Database database = JsonData::read_file(dataPath, arena.storage());
     if (change(database))
-        JsonData::write_database(dataPath, database);
+        JsonData::write_database(dataPath, database, beforeReplace);
 }

@@ -38,4 +38,6 @@ private:
 // StoreError; nothing is written after one.
 void changeDataFile(const QString& dataPath, const std::function<bool(Database&)>& change);
 // The same, with the lock already held by the caller.
-void changeWholeDataFile(const QString& dataPath, const std::function<bool(Database&)>& change);
+// `beforeReplace`, when given, runs right before the file is replaced.
+void changeWholeDataFile(const QString& dataPath, const std::function<bool(Database&)>& change,
+                         const std::function<void()>& beforeReplace = {});

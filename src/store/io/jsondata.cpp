@@ -223,9 +223,11 @@ void JsonData::write_pieces(const QString& path,
     throwIfFailed(path, replaceFileWith(path, produce, beforeReplace));
 }
 
-void JsonData::write_database(const QString& path, const Database& database) {
+void JsonData::write_database(const QString& path, const Database& database,
+                              const std::function<void()>& beforeReplace) {
     // The text goes to the file as it is made: it is never held whole.
-    write_pieces(path, [&](const PieceSink& write) { return serialiseTo(database, write); });
+    write_pieces(
+        path, [&](const PieceSink& write) { return serialiseTo(database, write); }, beforeReplace);
 }
 
 Database JsonData::read_data() {

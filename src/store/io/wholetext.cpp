@@ -50,7 +50,8 @@ WholeText::~WholeText() {
 
 void writeMadeFrom(WholeText& whole, const QString& path,
                    const std::function<bool(const PieceSink&)>& produce,
-                   const std::function<void()>& startOver) {
+                   const std::function<void()>& startOver,
+                   const std::function<void()>& beforeReplace) {
     if (!whole.intact())
         return startOver();
     try {
@@ -87,7 +88,7 @@ void writeMadeFrom(WholeText& whole, const QString& path,
             // Checked again at the end: bytes that vanished meanwhile may
             // have been written as zeros, or not at all.
             return produce(putPiece) && whole.intact();
-        });
+        }, beforeReplace);
     } catch (const StoreError&) {
         if (whole.intact())
             throw;
@@ -96,7 +97,8 @@ void writeMadeFrom(WholeText& whole, const QString& path,
 }
 
 bool writeSpliced(WholeText& whole, const QString& path, std::vector<Splice> splices,
-                  const std::function<void()>& startOver) {
+                  const std::function<void()>& startOver,
+                  const std::function<void()>& beforeReplace) {
     std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
         return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
     });
@@ -121,6 +123,7 @@ bool writeSpliced(WholeText& whole, const QString& path, std::vector<Splice> spl
         [&] {
             startedOver = true;
             startOver();
-        });
+        },
+        beforeReplace);
     return !startedOver;
 }

@@ -44,10 +44,12 @@ private:
 
 // Replaces the file at `path` with what `produce` makes from `whole`'s text,
 // once it is known that the text stayed intact to the end; when it did not,
-// nothing is replaced and `startOver` runs instead.
+// nothing is replaced and `startOver` runs instead. `beforeReplace`, when
+// given, runs right before the file is replaced (see replaceFileWith).
 void writeMadeFrom(WholeText& whole, const QString& path,
                    const std::function<bool(const PieceSink&)>& produce,
-                   const std::function<void()>& startOver);
+                   const std::function<void()>& startOver,
+                   const std::function<void()>& beforeReplace = {});
 
 // A piece of the text replaced: an insertion where begin == end, a removal
 // where `with` is empty.
@@ -61,4 +63,5 @@ struct Splice {
 // overlap (which they never should), or the text was cut short meanwhile,
 // `startOver` runs instead and the answer is false.
 bool writeSpliced(WholeText& whole, const QString& path, std::vector<Splice> splices,
-                  const std::function<void()>& startOver);
+                  const std::function<void()>& startOver,
+                  const std::function<void()>& beforeReplace = {});
