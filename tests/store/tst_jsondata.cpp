@@ -94,9 +94,6 @@ private slots:
     void delMarkFailsWithoutChange();
     void delMarkRemovesEmptiedAndEmptyFiles();
     void walkThroughTheFileLifecycle();
-    void writtenOnThreadsAsInOne_data();
-    void writtenOnThreadsAsInOne();
-    void writtenOnThreadsFailsAsInOne();
 };
 
 void TestJsonData::emptyDatabaseIsExactly56Characters() {
@@ -1088,82 +1085,6 @@ void TestJsonData::tooLargeIsRefused() {
         QVERIFY2(error.message().contains(QString::number(size)), qPrintable(error.message()));
     }
     QCOMPARE(QFileInfo(folder.jsonPath()).size(), size);
-}
-
-namespace {
-
-// A database large enough to be cut into runs: files with escapes, surrogate
-// pairs and control characters in their names, tag lists of every length.
-QByteArray manyFiles(int files) {
-    QByteArray text = R"({"mark_all": ["a", "\u6807", "b"], "file_all": [)";
-    for (int i = 0; i < files; ++i)
-        text += (i ? ", " : "") + QByteArray(R"("f)") + QByteArray::number(i) + R"(")";
-    text += R"(], "mark": {"a": [], "\u6807": [], "b": []}, "file": {)";
-    for (int i = 0; i < files; ++i) {
-        text += i ? ", " : "";
-        text += R"("\u6587\ud83d\ude00\t\")" + QByteArray::number(i) + R"(": [)";
-        for (int t = 0; t < i % 4; ++t)
-            text += t ? R"(, "a")" : R"("\u6807")";
-        text += "]";
-    }
-    return text + "}, \"extra\": [1, 2.5, true, null, {\"x\": []}]}";
-}
-
-} // namespace
-
-void TestJsonData::writtenOnThreadsAsInOne_data() {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<unsigned>("threads");
-    for (const unsigned threads : {1u, 2u, 8u}) {
-        const QByteArray n = QByteArray::number(threads);
-        QTest::newRow("the empty database, " + n) << QByteArray(kEmptyDatabaseText) << threads;
-        QTest::newRow("no object, " + n) << QByteArray("[1, 2]") << threads;
-        QTest::newRow("a few files, " + n) << manyFiles(3) << threads;
-        QTest::newRow("many files, " + n) << manyFiles(30000) << threads;
-    }
-}
-
-// The text made by several threads at once is the text made by one, to the
-// byte, whatever the members and however they are cut.
-void TestJsonData::writtenOnThreadsAsInOne() {
-    QFETCH(QByteArray, text);
-    QFETCH(unsigned, threads);
-    const Database database = boost::json::parse(
-        boost::json::string_view(text.constData(), std::size_t(text.size())));
-    const std::string whole = serialise(database);
-    QCOMPARE(QByteArray::fromStdString(whole), text);
-    for (const std::size_t expected : {std::size_t(0), whole.size()}) {
-        std::string made;
-        const std::size_t size =
-            serialiseInParallel(database, threads, expected, [&](std::size_t room) {
-                made.resize(room);
-                return made.data();
-            });
-        QCOMPARE(size, made.size());
-        QVERIFY(made == whole);
-    }
-}
-
-// A value that cannot be written fails the whole, as it fails a write in one
-// go, and nothing is put anywhere.
-void TestJsonData::writtenOnThreadsFailsAsInOne() {
-    QByteArray text = manyFiles(30000);
-    text.replace("[1, 2.5,", "[1, 1e400,");
-    const Database database = boost::json::parse(
-        boost::json::string_view(text.constData(), std::size_t(text.size())));
-    bool put = false;
-    try {
-        serialiseInParallel(database, 8, 0, [&](std::size_t room) {
-            put = true;
-            static std::string sink;
-            sink.resize(room);
-            return sink.data();
-        });
-        QFAIL("the number was written");
-    } catch (const StoreError& error) {
-        QCOMPARE(error.kind(), StoreError::Kind::UnwritableNumber);
-    }
-    QVERIFY(!put);
 }
 
 QTEST_GUILESS_MAIN(TestJsonData)

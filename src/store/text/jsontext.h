@@ -4,7 +4,6 @@
 
 #include <boost/json/value.hpp>
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,15 +22,6 @@ bool serialiseTo(const boost::json::value& value, const PieceSink& sink);
 char* writeText(char* out, std::string_view text);
 std::size_t writtenTextSize(std::string_view text);
 
-// The same text made by up to `threads` threads at once, each a run of the
-// members or elements of the top-level object's large members, and put in
-// `room(size)`, one block of the whole text's size; returns that size. For a
-// whole database, which takes a moment to write; `expected` is about the
-// size of the text (that of the file it was read from), so that the threads
-// need not grow their pieces. Fails as serialise does.
-std::size_t serialiseInParallel(const boost::json::value& value, unsigned threads,
-                                std::size_t expected,
-                                const std::function<char*(std::size_t size)>& room);
 
 // The text written when data.json is missing.
 inline constexpr const char* kEmptyDatabaseText =
