@@ -54,6 +54,14 @@ ReplaceFailure replaceFileWith(const QString& path,
                                const std::function<bool(const PieceSink&)>& produce,
                                const std::function<void()>& beforeReplace = {});
 
+// Gives the file at `existing` a second name, `linkPath`, once its content
+// is on the disk, and flushes the folder of the new name: a copy that takes
+// neither time nor space, as long as the file is only ever replaced, never
+// written in place. A symbolic link is followed. False, with nothing made,
+// where the system or the file system cannot (no hard links, another
+// volume, the name taken): the caller then copies.
+bool linkDurably(const QString& existing, const QString& linkPath);
+
 // Removes the temporary files that a replace of `path` left behind when its
 // process ended before the end (killed, or the machine stopped): files of
 // the folder named as the replace names them, and only those. The caller

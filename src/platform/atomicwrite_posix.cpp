@@ -241,3 +241,27 @@ ReplaceFailure replaceFileWith(const QString& path,
         return failure(Step::FlushFolder, error);
     return {};
 }
+
+bool linkDurably(const QString& existing, const QString& linkPath) {
+    const QByteArray from = QFile::encodeName(existing);
+    const QByteArray to = QFile::encodeName(linkPath);
+    // What another program wrote without flushing is flushed first: the new
+    // name must not come to the disk ahead of the content it names.
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool flushed = posixFileCalls().fdatasync(fd) == 0;
+    ::close(fd);
+    if (!flushed || ::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
+                             AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    const int folderFd =
+        posixFileCalls().openFolder(QFile::encodeName(QFileInfo(linkPath).absolutePath()).constData());
+    const bool synced = folderFd >= 0 && (posixFileCalls().fsync(folderFd) == 0 ||
+                                          errno == EINVAL || errno == ENOTSUP);
+    if (folderFd >= 0)
+        ::close(folderFd);
+    if (!synced)
+        ::unlink(to.constData());
+    return synced;
+}

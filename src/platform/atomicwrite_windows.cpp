@@ -163,3 +163,20 @@ ReplaceFailure replaceFileWith(const QString& path,
         Sleep(50);
     }
 }
+
+bool linkDurably(const QString& existing, const QString& linkPath) {
+    // What another program wrote without flushing is flushed first: the new
+    // name must not come to the disk ahead of the content it names. NTFS
+    // writes the name itself through its journal. A second name for a
+    // symbolic link would follow whatever the link later leads to.
+    if (QFileInfo(existing).isSymLink())
+        return false;
+    const HANDLE file = CreateFileW(native(existing).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = FlushFileBuffers(file);
+    CloseHandle(file);
+    return flushed && CreateHardLinkW(native(linkPath).c_str(), native(existing).c_str(), nullptr);
+}

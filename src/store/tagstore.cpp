@@ -402,10 +402,12 @@ TagStore::changeInMemory(const std::function<QString()>& label,
         // The backup is written while the text is made and written: each
         // takes about as long. The file is replaced once the backup is on the
         // disk; a backup that fails fails the change before that.
-        std::future<void> backup;
+        std::future<PendingBackup> backup;
+        PendingBackup backedUp;
         if (backUp && before)
-            backup = std::async(std::launch::async,
-                                [&] { keepBackupOf(dataPath_, before->bytes, before->release); });
+            backup = std::async(std::launch::async, [&] {
+                return keepBackupOf(dataPath_, before->bytes, before->release);
+            });
         // The whole text, made on several threads, in memory that goes back
         // to the system once written and kept to undo.
         const CompactText written = writtenText(database, textThreads());
@@ -419,9 +421,10 @@ TagStore::changeInMemory(const std::function<QString()>& label,
                 },
                 [&] {
                     if (backup.valid())
-                        backup.get();
+                        backedUp = backup.get();
                 });
         }, &text, &before);
+        backedUp.keep();
     };
     if (kept->change(change, write) == KeptDatabase::Change::NotKept)
         return std::nullopt;
@@ -458,20 +461,22 @@ std::uint64_t TagStore::changeTags(const std::function<QString()>& label,
     // The backup is written on a thread of its own while the change is made
     // and written; the file is replaced once the backup is on the disk, and a
     // backup that fails fails the change before that.
-    std::future<void> backup;
+    std::future<PendingBackup> backup;
+    PendingBackup made;
     if (backUp)
-        backup = std::async(std::launch::async, [&] { keepBackup(dataPath_); });
+        backup = std::async(std::launch::async, [&] { return keepBackup(dataPath_); });
     const auto backedUp = [&] {
         if (backup.valid())
-            backup.get();
+            made = backup.get();
     };
-    const std::uint64_t made = recording(label, [&] {
+    const std::uint64_t written = recording(label, [&] {
         if (!changeIfMissing(change.parsed))
             inText([&] { changeWholeDataFile(dataPath_, change.parsed, backedUp); }, backedUp);
     });
     // A change that wrote nothing still tells of a backup that failed.
     backedUp();
-    return made;
+    made.keep();
+    return written;
 }
 
 std::vector<AddTagResult> TagStore::addTags(const QStringList& names) {
@@ -713,9 +718,10 @@ QString TagStore::restoreBackup(const QString& name) {
     const QString path = QDir(backupsFolderFor(dataPath_)).filePath(*chosen);
     QByteArray text;
     requireDatabaseShape(path, JsonData::read_file(path, &text));
-    keepBackup(dataPath_);
+    PendingBackup current = keepBackup(dataPath_);
     recording([&] { return QStringLiteral("恢复备份 ") + *chosen; },
               [&] { JsonData::write_file(dataPath_, text.toStdString()); });
+    current.keep();
     loadKeptAgain(dataPath_);
     return *chosen;
 }

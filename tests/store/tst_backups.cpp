@@ -72,16 +72,21 @@ void TestBackups::changesThatLoseTagsAreBackedUp() {
 
     const QStringList names = backupNames(folder);
     QCOMPARE(names.size(), backedUp ? 1 : 0);
-    if (backedUp)
-        QCOMPARE(folder.readFile("backups/" + names.first()), kData);
+    if (!backedUp)
+        return;
+    QCOMPARE(folder.readFile("backups/" + names.first()), kData);
+    // The changes after it leave it as it was.
+    store.addTags({"later"});
+    store.tagFiles(TagChange::Add, "later", {"b.txt"});
+    QCOMPARE(folder.readFile("backups/" + names.first()), kData);
 }
 
 void TestBackups::namesSortByTimeAndStayUnique() {
     TestProgramFolder folder(kData);
     const QDateTime second(QDate(2026, 3, 4), QTime(5, 6, 7));
     for (int i = 0; i < 3; ++i)
-        keepBackup(folder.jsonPath(), second);
-    keepBackup(folder.jsonPath(), second.addSecs(1));
+        keepBackup(folder.jsonPath(), second).keep();
+    keepBackup(folder.jsonPath(), second.addSecs(1)).keep();
     QCOMPARE(backupNames(folder),
              (QStringList{"data-20260304-050607-2.json", "data-20260304-050607-3.json",
                           "data-20260304-050607.json", "data-20260304-050608.json"}));
@@ -104,7 +109,7 @@ void TestBackups::theNewestTwentyAreKeptWithinTenTimesTheSize() {
     const QString earliest = start.toString("'data-'yyyyMMdd-HHmmss'.json'");
     // Copies as large as data.json: ten of them make ten times its size.
     for (int i = 0; i < 25; ++i)
-        keepBackup(folder.jsonPath(), start.addSecs(i));
+        keepBackup(folder.jsonPath(), start.addSecs(i)).keep();
     QStringList names = backupNames(folder);
     QCOMPARE(names.size(), kBackupsSizeFactor);
     QCOMPARE(names.first(), start.addSecs(15).toString("'data-'yyyyMMdd-HHmmss'.json'"));
@@ -118,7 +123,7 @@ void TestBackups::theNewestTwentyAreKeptWithinTenTimesTheSize() {
         QVERIFY(tiny.open(QIODevice::WriteOnly));
         tiny.write("{}");
     }
-    keepBackup(folder.jsonPath(), start.addSecs(100));
+    keepBackup(folder.jsonPath(), start.addSecs(100)).keep();
     names = backupNames(folder);
     QCOMPARE(names.size(), kBackupsKept);
     QCOMPARE(names.first(), start.addSecs(5).toString("'data-'yyyyMMdd-HHmmss'.json'"));

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -68,7 +69,7 @@ namespace {
 
 // A backup of data.json that `copy` writes, named for `when`; a copy that
 // fails tells why (`readError`, when it could not read), and leaves nothing.
-void keepBackupMadeBy(const QString& dataPath, const QDateTime& when,
+PendingBackup keepBackupMadeBy(const QString& dataPath, const QDateTime& when,
                       const std::function<bool(const PieceSink&)>& copy,
                       const QString* readError = nullptr) {
     const QString folder = backupsFolderFor(dataPath);
@@ -86,29 +87,31 @@ void keepBackupMadeBy(const QString& dataPath, const QDateTime& when,
     for (int n = 2; QFileInfo::exists(QDir(folder).filePath(name)); ++n)
         name = QStringLiteral("%1-%2.json").arg(stem).arg(n);
     const QString path = QDir(folder).filePath(name);
-    if (const ReplaceFailure failure = replaceFileWith(path, copy))
-        fail(readError && !readError->isEmpty()
-                 ? *readError
-                 : failure.reason.isEmpty() ? QStringLiteral("写入失败") : failure.reason);
+    // data.json is only ever replaced, never written in place: a second name
+    // for the file as it stands keeps it as well as a copy, and at once.
+    if (!linkDurably(dataPath, path))
+        if (const ReplaceFailure failure = replaceFileWith(path, copy))
+            fail(readError && !readError->isEmpty()
+                     ? *readError
+                     : failure.reason.isEmpty() ? QStringLiteral("写入失败") : failure.reason);
+    return PendingBackup(dataPath, path);
 }
 
 } // namespace
 
-void keepBackup(const QString& dataPath, const QDateTime& when) {
+PendingBackup keepBackup(const QString& dataPath, const QDateTime& when) {
     QFile data(dataPath);
     if (!data.exists())
-        return;
+        return {};
     const QString folder = backupsFolderFor(dataPath);
     const auto fail = [&](const QString& reason) { failed(dataPath, folder, reason); };
     if (!data.open(QIODevice::ReadOnly))
         fail(data.errorString());
     // Copied a piece at a time: the whole file is never held.
-    qint64 copied = 0;
     QString readError;
-    keepBackupMadeBy(dataPath, when, [&](const PieceSink& write) {
+    return keepBackupMadeBy(dataPath, when, [&](const PieceSink& write) {
         QByteArray piece;
         while (!(piece = data.read(8 << 20)).isEmpty()) {
-            copied += piece.size();
             if (!write(std::string_view(piece.constData(), std::size_t(piece.size()))))
                 return false;
         }
@@ -118,14 +121,13 @@ void keepBackup(const QString& dataPath, const QDateTime& when) {
         }
         return true;
     }, &readError);
-    prune(folder, copied);
 }
 
-void keepBackupOf(const QString& dataPath, const QByteArray& text,
-                  const std::function<void(std::size_t from, std::size_t to)>& release,
-                  const QDateTime& when) {
+PendingBackup keepBackupOf(const QString& dataPath, const QByteArray& text,
+                           const std::function<void(std::size_t from, std::size_t to)>& release,
+                           const QDateTime& when) {
     // A piece at a time, so that a text seen in place is let go as it is copied.
-    keepBackupMadeBy(dataPath, when, [&](const PieceSink& write) {
+    return keepBackupMadeBy(dataPath, when, [&](const PieceSink& write) {
         constexpr int kPiece = 8 << 20;
         for (int at = 0; at < text.size(); at += kPiece) {
             const int length = std::min(kPiece, text.size() - at);
@@ -136,7 +138,41 @@ void keepBackupOf(const QString& dataPath, const QByteArray& text,
         }
         return true;
     });
-    prune(backupsFolderFor(dataPath), text.size());
+}
+
+PendingBackup::PendingBackup(QString dataPath, QString path)
+    : dataPath_(std::move(dataPath)), path_(std::move(path)) {}
+
+PendingBackup::PendingBackup(PendingBackup&& other) noexcept
+    : dataPath_(std::move(other.dataPath_)), path_(std::exchange(other.path_, QString())) {}
+
+PendingBackup& PendingBackup::operator=(PendingBackup&& other) noexcept {
+    if (this != &other) {
+        drop();
+        dataPath_ = std::move(other.dataPath_);
+        path_ = std::exchange(other.path_, QString());
+    }
+    return *this;
+}
+
+PendingBackup::~PendingBackup() {
+    drop();
+}
+
+void PendingBackup::drop() {
+    if (path_.isEmpty())
+        return;
+    // The folder too, when this backup was all it held.
+    if (QFile::remove(path_))
+        QDir().rmdir(QFileInfo(path_).absolutePath());
+    path_.clear();
+}
+
+void PendingBackup::keep() {
+    if (path_.isEmpty())
+        return;
+    prune(backupsFolderFor(dataPath_), QFileInfo(path_).size());
+    path_.clear();
 }
 
 QStringList backupNames(const QString& dataPath) {
