@@ -365,6 +365,41 @@ private slots:
         QCOMPARE(texts(window.listWidget_2), expected);
     }
 
+    // A list longer than is laid out at once answers keys and clicks as soon
+    // as the window shows: End reaches the last name, in sight, and a click
+    // there shows that file's tags, as does one on the first after Home.
+    void aLongFileListAnswersAtOnce() {
+        constexpr int kFiles = 70000;
+        QByteArray names;
+        QByteArray files;
+        for (int i = 0; i < kFiles; ++i) {
+            const QByteArray name = "\"f" + QByteArray::number(i) + ".txt\"";
+            names += (i ? ", " : "") + name;
+            files += (i ? ", " : "") + name + (i % 2 ? ": [\"B\"]" : ": [\"A\", \"B\"]");
+        }
+        writeData("{\"mark_all\": [\"A\", \"B\"], \"file_all\": [" + names +
+                  "], \"mark\": {\"A\": [], \"B\": []}, \"file\": {" + files + "}}");
+        search_window window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAbstractItemView* list = window.leftList();
+        QVERIFY(focusView(list));
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(list->currentIndex().row(), kFiles - 1);
+        const QRect last = list->visualRect(list->currentIndex());
+        QVERIFY(list->viewport()->rect().contains(last.center()));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, last.center());
+        QCOMPARE(texts(window.listWidget_2), QStringList{"f69999.txt"});
+        QCOMPARE(texts(window.tableWidget), QStringList{"B"});
+
+        QTest::keyClick(list, Qt::Key_Home);
+        const QRect first = list->visualRect(list->currentIndex());
+        QVERIFY(list->viewport()->rect().contains(first.center()));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+        QCOMPARE(texts(window.listWidget_2), (QStringList{"f69999.txt", "f0.txt"}));
+        QCOMPARE(texts(window.tableWidget), (QStringList{"A", "B"}));
+    }
+
     void keyboardMovesWithoutChoosing_data() {
         QTest::addColumn<QString>("list"); // the left list in either mode, or the chosen one
         QTest::addColumn<QKeySequence>("keys");

@@ -14,6 +14,7 @@
 #include "filemanager.h"
 #include "interaction.h"
 #include "itemviews.h"
+#include "longlistview.h"
 #include "namelistmodel.h"
 #include "tablefill.h"
 #include "storedviews.h"
@@ -59,10 +60,9 @@ search_window::search_window() : QDialog(nullptr) {
     // The file names stand in a view of their own, under the same filter:
     // a model over the names, not an item for each of a million.
     fileNames_ = new NameListModel(this);
-    fileList = new QListView(listWidget->parentWidget());
+    fileList = new LongListView(listWidget->parentWidget());
     fileList->setObjectName(QStringLiteral("fileList"));
     fileList->setModel(fileNames_);
-    fileList->setUniformItemSizes(true);
     fileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fileList->setSizePolicy(listWidget->sizePolicy());
     static_cast<QBoxLayout*>(gridLayout->itemAtPosition(1, 0)->layout())->addWidget(fileList);
