@@ -27,6 +27,7 @@
 #include "interaction.h"
 #include "jsondata.h"
 #include "jsontext.h"
+#include "keptdatabase.h"
 #include "memberreader.h"
 #include "folderlisting.h"
 #include "operations.h"
@@ -217,6 +218,8 @@ void userPause() {
     settleDisk();
     QCoreApplication::processEvents();
     QThreadPool::globalInstance()->waitForDone();
+    if (KeptDatabase* const kept = KeptDatabase::of(appPaths().json_path))
+        kept->awaitLoad();
 }
 
 // One change of a file's tags as the editor and quorvel-cli make it: under
@@ -344,20 +347,36 @@ double folderWindowOpening() {
     });
 }
 
+// Another program's change, made in a process of its own: a new file with
+// `tags` that neither file_all nor mark knows, written and on the disk.
+void tagElsewhere(const QString& name, const QStringList& tags) {
+    QProcess other;
+    other.start(QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("--tag-elsewhere"), appPaths().json_path, name} + tags);
+    other.waitForFinished(-1);
+}
+
+int tagElsewhereMain(const QStringList& args) {
+    const QString data = args.value(0);
+    const QString name = args.value(1);
+    const QStringList tags = args.mid(2);
+    changeFileEntries(data, {name}, [&](Database& db) {
+        setFileTags(db, name, tags);
+        return true;
+    });
+    return 0;
+}
+
 // The folder window's save, which brings file_all and mark up to date: before
 // each, as after a user's tagging elsewhere (another program, an older
-// version), a new file has tags that neither knows, written and on the disk.
+// version), a new file has tags that neither knows.
 double folderSave() {
     edit_window window;
     const QStringList tags = definedTags().mid(0, 2);
     int n = 0;
     return measure([&] { window.message(); },
                    [&] {
-                       const QString name = QStringLiteral("saved_%1.jpg").arg(++n);
-                       changeFileEntries(appPaths().json_path, {name}, [&](Database& db) {
-                           setFileTags(db, name, tags);
-                           return true;
-                       });
+                       tagElsewhere(QStringLiteral("saved_%1.jpg").arg(++n), tags);
                        userPause();
                    });
 }
@@ -1484,6 +1503,9 @@ int main(int argc, char* argv[]) {
     const int databasesAt = args.indexOf(QStringLiteral("--databases"));
     if (databasesAt > 0 && databasesAt + 1 < args.size())
         pregenerated = args[databasesAt + 1];
+    const int elsewhereAt = args.indexOf(QStringLiteral("--tag-elsewhere"));
+    if (elsewhereAt > 0)
+        return tagElsewhereMain(args.mid(elsewhereAt + 1));
     const int scenarioAt = args.indexOf(QStringLiteral("--scenario"));
     if (scenarioAt > 0 && scenarioAt + 3 < args.size())
         return runScenario(args[scenarioAt + 1], args[scenarioAt + 2], args[scenarioAt + 3]);

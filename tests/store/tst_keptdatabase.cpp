@@ -7,6 +7,7 @@
 // the step. A file of another shape than the program writes is not kept, and
 // is answered as read.
 
+#include "compactdatabase.h"
 #include "fastpaths.h"
 #include "jsontext.h"
 #include "keptdatabase.h"
@@ -232,6 +233,7 @@ private slots:
     void keptAnswersAndWritesAsRead();
     void otherShapesAreReadAsBefore_data();
     void otherShapesAreReadAsBefore();
+    void lookingUpAfterEveryListReadsTheSame();
 };
 
 void TestKeptDatabase::keptAnswersAndWritesAsRead() {
@@ -298,6 +300,39 @@ void TestKeptDatabase::otherShapesAreReadAsBefore() {
         QCOMPARE(kept.change(kind, forKept), read.change(kind, forRead));
         QCOMPARE(kept.bytes(), read.bytes());
     }
+}
+
+// The names of the lists are looked up a few megabytes at a time, while the
+// text is read on: looked up after every list instead, with a look under way
+// whenever a new name comes, the same database comes out, and the same
+// files are refused.
+void TestKeptDatabase::lookingUpAfterEveryListReadsTheSame() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("data.json"));
+    const auto written = [](const std::unique_ptr<CompactDatabase>& database) {
+        if (!database)
+            return QByteArray("none");
+        const CompactText text = writtenText(*database, 1);
+        return QByteArray(text.bytes.get(), int(text.size));
+    };
+    const auto check = [&](const QByteArray& text, const QString& what) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        QCOMPARE(written(readCompact(path, 1)), written(readCompact(path)));
+        QVERIFY2(written(readCompact(path, 1)) != "none" || !what.startsWith("seed"),
+                 qPrintable(what));
+    };
+    for (quint32 seed = 1; seed <= 40; ++seed) {
+        Random random(seed);
+        check(randomDatabase(random), QStringLiteral("seed %1").arg(seed));
+    }
+    check(R"({"mark_all": [], "file_all": [], "mark": {"a": ["x"], "b": ["y"], "a": []},
+              "file": {}})", QStringLiteral("a key of mark twice"));
+    check(R"({"mark_all": [], "file_all": [], "mark": {}, "file": {"x": ["a"], "y": ["b"],
+              "x": ["c"]}})", QStringLiteral("a key of file twice"));
+    QVERIFY(!readCompact(path, 1));
 }
 
 QTEST_GUILESS_MAIN(TestKeptDatabase)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <thread>
 
 // --- TextTable ---
 
@@ -98,6 +99,36 @@ void TextTable::internAll(const NameList& batch, std::vector<TextId>& ids) {
     }
 }
 
+void TextTable::findAll(const NameList& names, std::size_t from, std::size_t to,
+                        TextId* ids) const {
+    if (slots_.empty()) {
+        std::fill(ids, ids + (to - from), kNone);
+        return;
+    }
+    // As internAll: the slots and texts a little ahead are fetched meanwhile.
+    constexpr std::size_t kAhead = 16;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t hashes[kAhead];
+    for (std::size_t i = from; i < std::min(to, from + kAhead); ++i) {
+        hashes[i % kAhead] = hashOf(names.at(i));
+        __builtin_prefetch(&slots_[hashes[i % kAhead] & mask]);
+    }
+    for (std::size_t i = from; i < to; ++i) {
+        const std::size_t hash = hashes[i % kAhead];
+        if (i + kAhead < to) {
+            hashes[i % kAhead] = hashOf(names.at(i + kAhead));
+            __builtin_prefetch(&slots_[hashes[i % kAhead] & mask]);
+        }
+        if (i + kAhead / 2 < to) {
+            const std::uint64_t held = slots_[hashes[(i + kAhead / 2) % kAhead] & mask];
+            if (held != 0)
+                prefetch(TextId((held & 0xffffffff) - 1));
+        }
+        const std::uint64_t found = slots_[slotOf(names.at(i), hash)];
+        ids[i - from] = found == 0 ? kNone : TextId((found & 0xffffffff) - 1);
+    }
+}
+
 std::optional<TextId> TextTable::find(std::string_view text) const {
     if (slots_.empty())
         return std::nullopt;
@@ -119,6 +150,10 @@ bool IdSpan::holds(TextId id) const {
 // --- ListMap ---
 
 bool ListMap::add(TextId key, const std::vector<TextId>& list) {
+    return add(key, IdSpan{list.data(), list.size()});
+}
+
+bool ListMap::add(TextId key, IdSpan list) {
     if (placeOf(key))
         return false;
     keys_.push_back(key);
@@ -204,7 +239,8 @@ using Member = CompactDatabase::Member;
 // the shape does not allow.
 class CompactBuilder : public ParseHandler {
 public:
-    explicit CompactBuilder(CompactDatabase& database) : db_(database) {}
+    CompactBuilder(CompactDatabase& database, std::size_t lookUpEvery)
+        : db_(database), lookUpEvery_(lookUpEvery) {}
 
     bool on_object_begin(error_code& error) {
         if (depth_ == 0 || (depth_ == 1 && (member_ == Member::Mark || member_ == Member::File)))
@@ -214,6 +250,8 @@ public:
     bool on_object_end(std::size_t, error_code& error) {
         if (depth_ == 1 && seen_ != 4)
             return refuse(error);
+        if (depth_ == 2 && !(lookUpPending() && finishLookUp()))
+            return refuse(error); // a key twice
         --depth_;
         return true;
     }
@@ -226,16 +264,18 @@ public:
         return refuse(error);
     }
     bool on_array_end(std::size_t, error_code& error) {
+        if (depth_ == 3) {
+            pendingLists_.emplace_back(key_, std::uint32_t(pending_.size() - listBegin_));
+            listBegin_ = pending_.size();
+            --depth_;
+            if (pending_.bytes.size() >= lookUpEvery_ && !lookUpPending())
+                return refuse(error); // a key twice
+            return true;
+        }
         db_.texts.internAll(batch_, list_);
         batch_ = NameList();
-        if (depth_ == 3) {
-            if (!map().add(key_, list_))
-                return refuse(error); // a key twice
-            list_.clear();
-        } else {
-            (member_ == Member::MarkAll ? db_.markAll : db_.fileAll) = std::move(list_);
-            list_ = {};
-        }
+        (member_ == Member::MarkAll ? db_.markAll : db_.fileAll) = std::move(list_);
+        list_ = {};
         --depth_;
         return true;
     }
@@ -263,8 +303,10 @@ public:
                 }
             return refuse(error);
         }
-        // The keys of `file` mostly come in the order of `file_all`.
-        key_ = db_.texts.internNear(name, key_ + 1);
+        const std::optional<TextId> key = keyNamed(name);
+        if (!key)
+            return refuse(error);
+        key_ = *key;
         parts_.clear();
         return true;
     }
@@ -277,7 +319,7 @@ public:
                             depth_ == 3;
         if (!inList)
             return refuse(error);
-        batch_.append(whole(last));
+        (depth_ == 3 ? pending_ : batch_).append(whole(last));
         parts_.clear();
         return true;
     }
@@ -293,6 +335,75 @@ public:
 
 private:
     ListMap& map() { return member_ == Member::Mark ? db_.mark : db_.file; }
+
+    // The lists of `mark` and `file` hold names that file_all and mark_all
+    // mostly brought already, each one look in a table far larger than the
+    // caches. They are gathered, a few megabytes at a time, and looked up
+    // on several threads while the parser reads on; those not found are
+    // added after, in order, while no look is under way.
+    void startLookUp() {
+        // The buffers go back and forth, and keep their room.
+        std::swap(looked_, pending_);
+        std::swap(lookedLists_, pendingLists_);
+        lookedMap_ = &map();
+        pending_.bytes.clear();
+        pending_.ends.clear();
+        pendingLists_.clear();
+        listBegin_ = 0;
+        looking_ = std::async(std::launch::async, [this] {
+            const std::size_t count = looked_.size();
+            lookedIds_.resize(count);
+            const std::size_t threads =
+                std::min<std::size_t>(kLookingThreads, 1 + count / kNamesForEachThread);
+            const auto share = [&](std::size_t part) {
+                const std::size_t from = count * part / threads;
+                const std::size_t to = count * (part + 1) / threads;
+                db_.texts.findAll(looked_, from, to, lookedIds_.data() + from);
+            };
+            std::vector<std::thread> helpers;
+            for (std::size_t part = 1; part < threads; ++part)
+                helpers.emplace_back(share, part);
+            share(0);
+            for (std::thread& helper : helpers)
+                helper.join();
+        });
+    }
+    // Waits for the look under way, if any, and files its lists; false for
+    // a key twice.
+    bool finishLookUp() {
+        if (!looking_.valid())
+            return true;
+        looking_.get();
+        for (std::size_t i = 0; i < lookedIds_.size(); ++i)
+            if (lookedIds_[i] == TextTable::kNone)
+                lookedIds_[i] = db_.texts.intern(looked_.at(i));
+        std::size_t at = 0;
+        bool added = true;
+        for (const auto& [key, size] : lookedLists_) {
+            added = added && lookedMap_->add(key, IdSpan{lookedIds_.data() + at, size});
+            at += size;
+        }
+        return added;
+    }
+    bool lookUpPending() {
+        if (!finishLookUp())
+            return false;
+        startLookUp();
+        return true;
+    }
+    // A key of `mark` or `file`: the keys of `file` mostly come in the order
+    // of `file_all`. Only a new one is added, once no look is under way.
+    std::optional<TextId> keyNamed(std::string_view name) {
+        const TextId guess = key_ + 1;
+        if (guess < db_.texts.size() && db_.texts.text(guess) == name)
+            return guess;
+        if (const std::optional<TextId> found = db_.texts.find(name))
+            return found;
+        if (!finishLookUp())
+            return std::nullopt; // a key twice
+        return db_.texts.intern(name);
+    }
+
     bool enter(error_code&) {
         ++depth_;
         return true;
@@ -313,19 +424,34 @@ private:
     }
 
     CompactDatabase& db_;
+    const std::size_t lookUpEvery_;
     int depth_ = 0;
     int seen_ = 0;
     unsigned seenMembers_ = 0;
     Member member_ = Member::MarkAll;
     TextId key_ = 0;
     NameList batch_; // the texts of the list being read, looked up at its end
+    // The names of the lists of `mark` or `file` read since the last look,
+    // and each list's key and size.
+    static constexpr std::size_t kLookingThreads = 8;
+    static constexpr std::size_t kNamesForEachThread = 16384;
+    NameList pending_;
+    std::vector<std::pair<TextId, std::uint32_t>> pendingLists_;
+    std::size_t listBegin_ = 0;
+    // The names being looked up, their lists, the numbers found, and the
+    // map they go to; the look last, so that it ends before the rest goes.
+    NameList looked_;
+    std::vector<std::pair<TextId, std::uint32_t>> lookedLists_;
+    std::vector<TextId> lookedIds_;
+    ListMap* lookedMap_ = nullptr;
+    std::future<void> looking_;
     std::vector<TextId> list_;
     std::string parts_;
 };
 
 } // namespace
 
-std::unique_ptr<CompactDatabase> readCompact(const QString& path) {
+std::unique_ptr<CompactDatabase> readCompact(const QString& path, std::size_t lookUpEvery) {
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > kLargestDataFile)
         return nullptr;
@@ -335,7 +461,7 @@ std::unique_ptr<CompactDatabase> readCompact(const QString& path) {
     auto database = std::make_unique<CompactDatabase>();
     boost::json::parse_options options;
     options.max_depth = 4;
-    boost::json::basic_parser<CompactBuilder> parser(options, *database);
+    boost::json::basic_parser<CompactBuilder> parser(options, *database, lookUpEvery);
     const PieceParse read = parseInPieces(
         file,
         [&](const char* data, std::size_t size, error_code& error) {

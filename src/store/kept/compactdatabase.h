@@ -29,6 +29,11 @@ public:
     TextId internNear(std::string_view text, TextId guess);
     // The numbers of every text of `batch`, in order, in `ids`.
     void internAll(const NameList& batch, std::vector<TextId>& ids);
+    static constexpr TextId kNone = ~TextId(0);
+    // The numbers of the texts [from, to) of `names`, in `ids`, kNone for
+    // one the table does not hold. The table is only read: several threads
+    // may look at once while none adds.
+    void findAll(const NameList& names, std::size_t from, std::size_t to, TextId* ids) const;
     // The text's number; none when the table does not hold it.
     std::optional<TextId> find(std::string_view text) const;
     std::optional<TextId> find(const QString& text) const;
@@ -89,6 +94,7 @@ public:
 
     // A member added last; false, and nothing added, when `key` is one already.
     bool add(TextId key, const std::vector<TextId>& list = {});
+    bool add(TextId key, IdSpan list);
     void setList(std::size_t place, const std::vector<TextId>& list);
     void append(std::size_t place, const std::vector<TextId>& more);
     // The members for which `drop(place)` holds go; the others keep their order.
@@ -161,7 +167,12 @@ struct CompactDatabase {
 // Reads `path` into a CompactDatabase: none when the file is missing, cannot
 // be read, is no JSON, or is of another shape. Whoever asked then reads the
 // file as it always does, and gives that reading's answer or error.
-std::unique_ptr<CompactDatabase> readCompact(const QString& path);
+// The names in the lists of `mark` and `file` are looked up, on several
+// threads, each time `lookUpEvery` bytes of them have been read (and at each
+// member's end); a test makes it small to look up after every list.
+constexpr std::size_t kLookUpEvery = 4 << 20;
+std::unique_ptr<CompactDatabase> readCompact(const QString& path,
+                                             std::size_t lookUpEvery = kLookUpEvery);
 
 // The text of `database` in the written form (as serialise() writes the
 // same database parsed), made by up to `threads` threads straight into one

@@ -125,6 +125,16 @@ void KeptDatabase::loadSoon() {
     loading(hold);
 }
 
+void KeptDatabase::awaitLoad() {
+    std::shared_future<std::shared_ptr<Loaded>> waiting;
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        waiting = loading_;
+    }
+    if (waiting.valid())
+        waiting.wait();
+}
+
 bool KeptDatabase::holdsTheFile() {
     const std::optional<FileStamp> stamp = fileStampOf(path_);
     const std::lock_guard<std::mutex> hold(mutex_);

@@ -63,6 +63,9 @@ public:
     // Whether the file as it stands now is kept in memory, with no load: for
     // the tests, which wait for the background.
     bool holdsTheFile();
+    // Waits for a load under way, if any: for the benchmark, whose user
+    // pauses between two actions.
+    void awaitLoad();
 
 private:
     struct Loaded {
