@@ -40,6 +40,7 @@
 #include "tagstore.h"
 #include "wholetext.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -317,6 +318,28 @@ double pythonCycle() {
     return lines[1].toDouble();
 }
 
+// A person's input, delivered as events: a click on a button, a click or a
+// double-click at the middle of a cell, scrolled into sight first.
+void clickButton(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QPoint cellInSight(QAbstractItemView* view, const QModelIndex& index) {
+    view->scrollTo(index);
+    QCoreApplication::processEvents();
+    return view->visualRect(index).center();
+}
+
+void clickCellAt(QAbstractItemView* view, const QPoint& at) {
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+void doubleClickCellAt(QAbstractItemView* view, const QPoint& at) {
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+}
+
 // What a user waits for: the window shown, exposed and painted.
 void showAndPaint(QWidget& window) {
     window.show();
@@ -374,7 +397,8 @@ double folderSave() {
     edit_window window;
     const QStringList tags = definedTags().mid(0, 2);
     int n = 0;
-    return measure([&] { window.message(); },
+    window.show();
+    return measure([&] { clickButton(window.pushButton_3); },
                    [&] {
                        tagElsewhere(QStringLiteral("saved_%1.jpg").arg(++n), tags);
                        userPause();
@@ -434,13 +458,14 @@ double searchThreeTags() {
 double searchTagClick() {
     search_window window;
     showAndPaint(window);
-    window.search_by_markname();
+    clickButton(window.pushButton_2);
+    const QPoint at = cellInSight(window.listWidget, window.listWidget->model()->index(0, 0));
     return measure(
         [&] {
-            window.list1_clicked(window.listWidget->item(0)->text());
+            clickCellAt(window.listWidget, at);
             window.repaint();
         },
-        [&] { window.clear_search(); });
+        [&] { clickButton(window.pushButton_4); });
 }
 
 double searchOpening() {
@@ -464,8 +489,9 @@ double editorOpening() {
     folderWindow.tableWidget->setRowCount(1);
     folderWindow.tableWidget->setItem(0, 0, new QTableWidgetItem(taggedFileName()));
     folderWindow.tableWidget->setCurrentCell(0, 0);
+    folderWindow.show();
     return measure([&] {
-        folderWindow.edit_mark();
+        clickButton(folderWindow.pushButton_2);
         if (folderWindow.form)
             showAndPaint(*folderWindow.form);
     });
@@ -546,12 +572,16 @@ double editorDoubleClick() {
     window.show_chosen();
     showAndPaint(window);
     int row = 0;
+    QPoint at;
     return measure(
         [&] {
-            window.tab1_double_clicked(window.tableWidget->model()->index(row++, 0));
+            doubleClickCellAt(window.tableWidget, at);
             window.repaint();
         },
-        userPause);
+        [&] {
+            userPause();
+            at = cellInSight(window.tableWidget, window.tableWidget->model()->index(row++, 0));
+        });
 }
 
 // quorvel-cli as a user runs it: one process that tags 10,000 files, half of
@@ -617,10 +647,11 @@ double tagWindowChange(const QString& change) {
     return measure(
         [&] {
             if (change == QLatin1String("add")) {
-                window.save();
+                clickButton(window.pushButton);
             } else if (change == QLatin1String("delete")) {
-                window.delete_mark();
+                clickButton(window.pushButton_2);
             } else {
+                // Through the tag's context menu, whose choice is not timed.
                 window.rename_mark();
             }
             window.tableWidget->viewport()->repaint();
