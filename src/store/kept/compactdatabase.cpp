@@ -37,41 +37,43 @@ std::size_t TextTable::slotOf(std::string_view text, std::size_t hash) const {
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const std::uint64_t held = slots_[slot];
         if (held == 0 ||
-            ((held & ~std::uint64_t(0xffffffff)) == high && texts_.at((held & 0xffffffff) - 1) == text))
+            ((held & ~std::uint64_t(0xffffffff)) == high && this->text(TextId((held & 0xffffffff) - 1)) == text))
             return slot;
     }
 }
 
 void TextTable::grow() {
     slots_.assign(std::max<std::size_t>(slots_.size() * 2, 1024), 0);
-    for (std::size_t id = 0; id < texts_.size(); ++id) {
-        const std::size_t hash = hashOf(texts_.at(id));
-        slots_[slotOf(texts_.at(id), hash)] = slotFor(TextId(id), hash);
+    for (std::size_t id = 0; id < size(); ++id) {
+        const std::string_view held = text(TextId(id));
+        const std::size_t hash = hashOf(held);
+        slots_[slotOf(held, hash)] = slotFor(TextId(id), hash);
     }
 }
 
 TextId TextTable::intern(std::string_view text) {
-    if ((texts_.size() + 1) * 2 > slots_.size())
+    if ((size() + 1) * 2 > slots_.size())
         grow();
     const std::size_t hash = hashOf(text);
     const std::size_t slot = slotOf(text, hash);
     if (slots_[slot] != 0)
         return TextId((slots_[slot] & 0xffffffff) - 1);
-    const TextId id = TextId(texts_.size());
-    texts_.append(text);
+    const TextId id = TextId(size());
+    bytes_.insert(bytes_.end(), text.begin(), text.end());
+    ends_.push_back(std::uint32_t(bytes_.size()));
     writtenSizes_.push_back(std::uint32_t(writtenTextSize(text)));
     slots_[slot] = slotFor(id, hash);
     return id;
 }
 
 TextId TextTable::internNear(std::string_view text, TextId guess) {
-    if (guess < texts_.size() && texts_.at(guess) == text)
+    if (guess < size() && this->text(guess) == text)
         return guess;
     return intern(text);
 }
 
-void TextTable::internAll(const NameList& batch, std::vector<TextId>& ids) {
-    while ((texts_.size() + batch.size()) * 2 > slots_.size())
+void TextTable::internAll(const NameList& batch, IdArray& ids) {
+    while ((size() + batch.size()) * 2 > slots_.size())
         grow();
     // The slots and texts of the texts a little ahead are fetched while one
     // is looked up: a table of a million texts is read from memory, not the
@@ -89,11 +91,8 @@ void TextTable::internAll(const NameList& batch, std::vector<TextId>& ids) {
             __builtin_prefetch(&slots_[hashes[i + kSlotsAhead] & mask]);
         if (i + kTextsAhead < batch.size()) {
             const std::uint64_t held = slots_[hashes[i + kTextsAhead] & mask];
-            if (held != 0) {
-                const std::size_t id = (held & 0xffffffff) - 1;
-                __builtin_prefetch(&texts_.ends[id]);
-                __builtin_prefetch(texts_.bytes.data() + (id ? texts_.ends[id - 1] : 0));
-            }
+            if (held != 0)
+                prefetch(TextId((held & 0xffffffff) - 1));
         }
         ids.push_back(intern(batch.at(i)));
     }
@@ -217,7 +216,7 @@ void ListMap::reindex() {
 void ListMap::packWhenSparse() {
     if (unused_ * 2 <= pool_.size() || pool_.size() < 4096)
         return;
-    std::vector<TextId> packed;
+    IdArray packed;
     packed.reserve(pool_.size() - unused_);
     for (std::size_t at = 0; at < keys_.size(); ++at) {
         const IdSpan list = listAt(at);
@@ -445,7 +444,7 @@ private:
     std::vector<TextId> lookedIds_;
     ListMap* lookedMap_ = nullptr;
     std::future<void> looking_;
-    std::vector<TextId> list_;
+    IdArray list_;
     std::string parts_;
 };
 
@@ -566,7 +565,7 @@ private:
     const ListMap* mapOf(Member member) const {
         return member == Member::Mark ? &db_.mark : member == Member::File ? &db_.file : nullptr;
     }
-    const std::vector<TextId>* listOf(Member member) const {
+    const IdArray* listOf(Member member) const {
         return member == Member::MarkAll ? &db_.markAll : &db_.fileAll;
     }
 

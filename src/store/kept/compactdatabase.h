@@ -1,6 +1,8 @@
 #pragma once
 
+#include "bigmemory.h"
 #include "namelist.h"
+#include "utf8.h"
 
 #include <QString>
 #include <array>
@@ -20,6 +22,7 @@
 // no key twice in an object. A file of any other shape is not kept so.
 
 using TextId = std::uint32_t;
+using IdArray = BigArray<TextId>;
 
 // Each distinct text once, found by its bytes.
 class TextTable {
@@ -28,7 +31,7 @@ public:
     // The same, first trying the text numbered `guess`.
     TextId internNear(std::string_view text, TextId guess);
     // The numbers of every text of `batch`, in order, in `ids`.
-    void internAll(const NameList& batch, std::vector<TextId>& ids);
+    void internAll(const NameList& batch, IdArray& ids);
     static constexpr TextId kNone = ~TextId(0);
     // The numbers of the texts [from, to) of `names`, in `ids`, kNone for
     // one the table does not hold. The table is only read: several threads
@@ -37,16 +40,22 @@ public:
     // The text's number; none when the table does not hold it.
     std::optional<TextId> find(std::string_view text) const;
     std::optional<TextId> find(const QString& text) const;
-    std::string_view text(TextId id) const { return texts_.at(id); }
+    std::string_view text(TextId id) const {
+        const std::size_t begin = id == 0 ? 0 : ends_[id - 1];
+        return std::string_view(bytes_.data() + begin, ends_[id] - begin);
+    }
     // Asks for the text's bytes to be fetched into the caches, for a look soon.
     void prefetch(TextId id) const {
-        __builtin_prefetch(&texts_.ends[id]);
-        __builtin_prefetch(texts_.bytes.data() + (id ? texts_.ends[id - 1] : 0));
+        __builtin_prefetch(&ends_[id]);
+        __builtin_prefetch(bytes_.data() + (id ? ends_[id - 1] : 0));
     }
-    QString qtext(TextId id) const { return texts_.text(id); }
+    QString qtext(TextId id) const {
+        const std::string_view bytes = text(id);
+        return textOfUtf8(bytes.data(), int(bytes.size()));
+    }
     // The size of the text in the written form, quotation marks included.
     std::size_t writtenSize(TextId id) const { return writtenSizes_[id]; }
-    std::size_t size() const { return texts_.size(); }
+    std::size_t size() const { return ends_.size(); }
 
 private:
     std::size_t slotOf(std::string_view text, std::size_t hash) const;
@@ -55,9 +64,11 @@ private:
     }
     void grow();
 
-    NameList texts_;
-    std::vector<std::uint32_t> writtenSizes_;
-    std::vector<std::uint64_t> slots_;
+    // Every text, one after the other, and where each ends.
+    BigArray<char> bytes_;
+    BigArray<std::uint32_t> ends_;
+    BigArray<std::uint32_t> writtenSizes_;
+    BigArray<std::uint64_t> slots_;
 };
 
 // A run of text numbers, as stored.
@@ -145,12 +156,12 @@ private:
     void packWhenSparse();
     void place(std::size_t at);
 
-    std::vector<TextId> keys_;
-    std::vector<std::uint64_t> begins_;
-    std::vector<std::uint32_t> sizes_;
-    std::vector<TextId> pool_;
+    IdArray keys_;
+    BigArray<std::uint64_t> begins_;
+    BigArray<std::uint32_t> sizes_;
+    IdArray pool_;
     std::size_t unused_ = 0;
-    std::vector<std::uint32_t> places_; // by text number: place + 1, 0 for none
+    BigArray<std::uint32_t> places_; // by text number: place + 1, 0 for none
 };
 
 struct CompactDatabase {
@@ -158,8 +169,8 @@ struct CompactDatabase {
 
     std::array<Member, 4> order{}; // as the file holds them
     TextTable texts;
-    std::vector<TextId> markAll;
-    std::vector<TextId> fileAll;
+    IdArray markAll;
+    IdArray fileAll;
     ListMap mark;
     ListMap file;
 };

@@ -30,7 +30,7 @@ QStringList textsOf(const TextTable& texts, IdSpan ids) {
     return out;
 }
 
-IdSpan spanOf(const std::vector<TextId>& ids) {
+IdSpan spanOf(const IdArray& ids) {
     return {ids.data(), ids.size()};
 }
 
@@ -161,7 +161,7 @@ RenameTagResult renameTag(CompactDatabase& database, const QString& oldName,
     if (newName.contains(QLatin1Char(' ')))
         return RenameTagResult::HasSpace;
     const std::optional<TextId> from = database.texts.find(oldName);
-    std::vector<TextId>& tags = database.markAll;
+    IdArray& tags = database.markAll;
     const auto oldAt = from ? std::find(tags.begin(), tags.end(), *from) : tags.end();
     if (oldAt == tags.end())
         return RenameTagResult::Unknown;
@@ -216,7 +216,7 @@ RenameTagResult renameTag(CompactDatabase& database, const QString& oldName,
 
 void deleteTag(CompactDatabase& database, const QString& name) {
     const std::optional<TextId> tag = database.texts.find(name);
-    std::vector<TextId>& tags = database.markAll;
+    IdArray& tags = database.markAll;
     const auto listed = tag ? std::find(tags.begin(), tags.end(), *tag) : tags.end();
     if (listed == tags.end())
         throw StoreError(StoreError::Kind::NotFound,
