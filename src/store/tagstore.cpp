@@ -854,8 +854,8 @@ QList<QStringList> TagStore::knownFolders(const QStringList& names) const {
     return knownFoldersOf(dataPath_, names);
 }
 
-QHash<QString, QStringList> TagStore::allKnownFolders() const {
-    return ::allKnownFolders(dataPath_);
+std::shared_ptr<const KnownPlaces> TagStore::knownPlaces() const {
+    return allKnownPlaces(dataPath_);
 }
 
 QStringList TagStore::knownPaths(const QStringList& names) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "knownplaces.h"
 #include "namelist.h"
 #include "storetypes.h"
 
@@ -167,7 +168,7 @@ public:
     QList<QStringList> knownFolders(const QStringList& names) const;
     // Every name of the record at once: what a window looks up once, off its
     // own thread, for its tooltips.
-    QHash<QString, QStringList> allKnownFolders() const;
+    std::shared_ptr<const KnownPlaces> knownPlaces() const;
     // The full paths of `names` where they are now, in the order of the names.
     QStringList knownPaths(const QStringList& names) const;
 

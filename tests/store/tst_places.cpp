@@ -97,6 +97,8 @@ private slots:
     void recordingGivesTheWrittenRecord_data();
     void recordingGivesTheWrittenRecord();
     void foldersWhereTheFileIsGoneAreDropped();
+    void everyPlaceAtOnceAsOneByOne_data();
+    void everyPlaceAtOnceAsOneByOne();
     void unusableRecordIsMovedAside();
     void recordThatCannotBeWrittenBackIsMovedAside();
     void recordThatCannotBeKeptIsTold();
@@ -200,6 +202,46 @@ void TestPlaces::foldersWhereTheFileIsGoneAreDropped() {
     QVERIFY(QFile::remove(QDir(emptied).filePath("a.jpg")));
     QCOMPARE(knownFolders(program.jsonPath(), "a.jpg"), QStringList{kept});
     QVERIFY(!program.readFile("places.json").contains("emptied"));
+}
+
+// The record of every name at once, which a window's tooltips take, gives
+// each name the folders that looking it up alone gives, and drops the
+// folders where a name is gone from the record as that does: in the written
+// form (read in place) and in any other (parsed).
+void TestPlaces::everyPlaceAtOnceAsOneByOne_data() {
+    QTest::addColumn<bool>("written"); // in the written form
+    QTest::newRow("written form") << true;
+    QTest::newRow("another form") << false;
+}
+
+void TestPlaces::everyPlaceAtOnceAsOneByOne() {
+    QFETCH(bool, written);
+    TestProgramFolder program;
+    program.writeData(kTagged);
+    QTemporaryDir parent;
+    const QStringList names{"a.jpg", QStringLiteral("标签 x.txt"), QStringLiteral("\uFEFFbom.txt"),
+                            "gone.txt"};
+    const QString one = makeFolder(parent, QStringLiteral("一"), names);
+    const QString two = makeFolder(parent, "two", {names[0], names[3]});
+    recordPlaces(program.jsonPath(), names, one);
+    recordPlaces(program.jsonPath(), {names[0], names[3]}, two);
+    QVERIFY(QFile::remove(QDir(two).filePath(names[3])));
+    QVERIFY(QFile::remove(QDir(one).filePath(names[3])));
+    if (!written) {
+        QByteArray text = program.readFile("places.json");
+        text.replace(", ", ",  ");
+        QFile file(program.filePath("places.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    const std::shared_ptr<const KnownPlaces> all = allKnownPlaces(program.jsonPath());
+    QVERIFY(all);
+    QCOMPARE(all->size(), std::size_t(3));
+    QVERIFY(!program.readFile("places.json").contains("gone.txt"));
+    for (const QString& name : names + QStringList{"never.txt"})
+        QCOMPARE(all->foldersOf(name), knownFolders(program.jsonPath(), name));
+    QCOMPARE(all->foldersOf(names[0]), (QStringList{two, one}));
+    QCOMPARE(all->foldersOf(names[1]), QStringList{one});
 }
 
 void TestPlaces::unusableRecordIsMovedAside() {

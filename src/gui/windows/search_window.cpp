@@ -147,14 +147,14 @@ search_window::search_window() : QDialog(nullptr) {
     switchMode(Mode::FileNames);
 
     connect(&placesLookUp_, &QFutureWatcherBase::finished, this, [this] {
-        knownFolders_ = placesLookUp_.result();
-        foldersKnown_ = true;
+        knownPlaces_ = placesLookUp_.result();
     });
     placesLookUp_.setFuture(QtConcurrent::run([store = TagStore::ofProgram()] {
         try {
-            return store.allKnownFolders();
+            return store.knownPlaces();
         } catch (const std::exception&) {
-            return QHash<QString, QStringList>(); // places help; they are never required
+            // Places help; they are never required.
+            return std::make_shared<const KnownPlaces>();
         }
     }));
 }
@@ -328,10 +328,10 @@ QString search_window::fileNameAt(const QModelIndex& index, bool inResults) cons
 QString search_window::knownFoldersText(const QString& fileName) const {
     if (fileName.isEmpty())
         return {};
-    if (!foldersKnown_)
+    if (!knownPlaces_)
         return QStringLiteral("正在查找所在的文件夹…");
     QStringList shown;
-    for (const QString& folder : knownFolders_.value(fileName))
+    for (const QString& folder : knownPlaces_->foldersOf(fileName))
         shown << QDir::toNativeSeparators(folder);
     return shown.join(QLatin1Char('\n'));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogtr.h"
+#include "knownplaces.h"
 #include "ui_search.h"
 
 #include <QDialog>
@@ -71,9 +72,8 @@ private:
     // Where each recorded name was seen, looked up once when the window opens,
     // off its thread: a tooltip shows it and reads no file. The window's end
     // does not wait for the look-up; its result is then dropped.
-    QFutureWatcher<QHash<QString, QStringList>> placesLookUp_;
-    QHash<QString, QStringList> knownFolders_;
-    bool foldersKnown_ = false;
+    QFutureWatcher<std::shared_ptr<const KnownPlaces>> placesLookUp_;
+    std::shared_ptr<const KnownPlaces> knownPlaces_; // none until looked up
     // The mode switch; a failure to read the database is thrown to the caller.
     void switchMode(Mode mode);
     // "共 N 个文件" under the lists and results; nothing for a negative count.

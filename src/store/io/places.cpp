@@ -7,9 +7,11 @@
 #include "dbaccess.h"
 #include "jsondata.h"
 #include "jsontext.h"
+#include "knownplaces.h"
 #include "nameindex.h"
 #include "namelist.h"
 #include "storeerror.h"
+#include "utf8.h"
 #include "wholetext.h"
 #include "writtenitems.h"
 
@@ -19,6 +21,7 @@
 #include <boost/json.hpp>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -278,18 +281,61 @@ void recordPlacesUtf8(const QString& dataPath, std::vector<std::string_view> nam
 
 namespace {
 
+// The folders of `recorded` where `name` still exists, in order.
+QStringList existingOf(const QString& name, const QStringList& recorded) {
+    QStringList existing;
+    for (const QString& where : recorded)
+        if (QFileInfo::exists(QDir(where).filePath(name)))
+            existing << where;
+    return existing;
+}
+
+// The texts of one name's list.
+QStringList recordedOf(const boost::json::value* list) {
+    QStringList recorded;
+    if (list && list->is_array())
+        for (const auto& folder : list->get_array())
+            if (folder.is_string())
+                recorded << toQString(folder.get_string());
+    return recorded;
+}
+
 // The folders of one name's list where the name still exists, in order.
 QStringList existingFolders(const boost::json::value* list, const QString& name) {
-    QStringList existing;
-    if (!list || !list->is_array())
-        return existing;
-    for (const auto& folder : list->get_array())
-        if (folder.is_string()) {
-            const QString where = toQString(folder.get_string());
-            if (QFileInfo::exists(QDir(where).filePath(name)))
-                existing << where;
-        }
-    return existing;
+    return existingOf(name, recordedOf(list));
+}
+
+// Hands `lookUpOne` every name of places.json with its list, read in place
+// when the text is exactly in the written form and every list holds only
+// texts: a record of a million names is then never parsed whole. False,
+// with nothing handed, when it is not.
+template <typename LookUpOne>
+bool everyNameInText(const QString& path, const LookUpOne& lookUpOne) {
+    WholeText whole(path);
+    const std::string_view text = whole.text();
+    if (text.empty())
+        return false;
+    const std::optional<CanonicalLayout> layout = scanCanonical(text, {}, 3);
+    if (!layout)
+        return false;
+    const WrittenText written(text);
+    for (const auto& member : layout->members)
+        if (!forEachWrittenText(written, member.value, [](std::string_view) {}))
+            return false;
+    std::string name;
+    std::string folder;
+    for (const auto& member : layout->members) {
+        name.clear();
+        appendWrittenText(layout->key(member), &name);
+        QStringList recorded;
+        forEachWrittenText(written, member.value, [&](std::string_view each) {
+            folder.clear();
+            appendWrittenText(each, &folder);
+            recorded << textOfUtf8(folder.data(), int(folder.size()));
+        });
+        lookUpOne(textOfUtf8(name.data(), int(name.size())), recorded, recorded.size());
+    }
+    return whole.intact();
 }
 
 } // namespace
@@ -328,21 +374,31 @@ void prune(const QString& dataPath, const QString& path, const QStringList& stal
 void lookUp(const QString& dataPath, const QStringList* names,
             const std::function<void(const QString&, QStringList)>& take) {
     const QString path = placesPathFor(dataPath);
-    const boost::json::value recordValue = readRecord(path, false);
-    const boost::json::object& record = recordValue.get_object();
     QStringList stale; // names with folders where they are gone
-    const auto lookUpOne = [&](const QString& name, const boost::json::value* list) {
-        QStringList found = existingFolders(list, name);
-        if (list && list->is_array() && found.size() != int(list->get_array().size()))
+    // `listSize`: every element of the name's list, texts or not.
+    const auto lookUpOne = [&](const QString& name, const QStringList& recorded, int listSize) {
+        QStringList found = existingOf(name, recorded);
+        if (found.size() != listSize)
             stale << name;
         take(name, std::move(found));
     };
+    const auto fromRecord = [&](const QString& name, const boost::json::value* list) {
+        lookUpOne(name, recordedOf(list),
+                  list && list->is_array() ? int(list->get_array().size()) : 0);
+    };
+    if (!names && everyNameInText(path, lookUpOne)) {
+        prune(dataPath, path, stale);
+        return;
+    }
+    stale.clear();
+    const boost::json::value recordValue = readRecord(path, false);
+    const boost::json::object& record = recordValue.get_object();
     if (names) {
         for (const QString& name : *names)
-            lookUpOne(name, record.if_contains(jsonView(name.toStdString())));
+            fromRecord(name, record.if_contains(jsonView(name.toStdString())));
     } else {
         for (const auto& entry : record)
-            lookUpOne(toQString(entry.key()), &entry.value());
+            fromRecord(toQString(entry.key()), &entry.value());
     }
     prune(dataPath, path, stale);
 }
@@ -355,13 +411,19 @@ QList<QStringList> knownFoldersOf(const QString& dataPath, const QStringList& na
     return found;
 }
 
-QHash<QString, QStringList> allKnownFolders(const QString& dataPath) {
-    QHash<QString, QStringList> found;
-    lookUp(dataPath, nullptr, [&](const QString& name, QStringList folders) {
-        if (!folders.isEmpty())
-            found.insert(name, std::move(folders));
+std::shared_ptr<const KnownPlaces> allKnownPlaces(const QString& dataPath) {
+    auto places = std::make_shared<KnownPlaces>();
+    std::vector<std::string> folders;
+    lookUp(dataPath, nullptr, [&](const QString& name, const QStringList& found) {
+        if (found.isEmpty())
+            return;
+        folders.clear();
+        for (const QString& folder : found)
+            folders.push_back(folder.toStdString());
+        places->add(name.toStdString(), folders);
     });
-    return found;
+    places->sort();
+    return places;
 }
 
 QStringList knownFolders(const QString& dataPath, const QString& name) {

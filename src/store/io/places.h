@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QHash>
+#include "knownplaces.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -38,7 +40,7 @@ QList<QStringList> knownFoldersOf(const QString& dataPath, const QStringList& na
 QStringList knownFolders(const QString& dataPath, const QString& name);
 // The same for every name of the record at once, names known nowhere left
 // out: what a window looks up once, off its own thread, for its tooltips.
-QHash<QString, QStringList> allKnownFolders(const QString& dataPath);
+std::shared_ptr<const KnownPlaces> allKnownPlaces(const QString& dataPath);
 
 // The full paths of `names` in their known folders, as they exist now, in
 // the order of the names.
