@@ -379,6 +379,20 @@ void tagElsewhere(const QString& name, const QStringList& tags) {
     other.waitForFinished(-1);
 }
 
+int recordPlacesMain(const QStringList& args) {
+    const QString data = args.value(0);
+    const QString folder = args.value(1);
+    QStringList names = QDir(folder).entryList(QDir::Files);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString& name) {
+                                   return name.startsWith(QLatin1String("new_"));
+                               }),
+                names.end());
+    QFile::remove(placesPathFor(data));
+    recordPlaces(data, names.mid(0, args.value(2).toInt()), folder);
+    return 0;
+}
+
 int tagElsewhereMain(const QStringList& args) {
     const QString data = args.value(0);
     const QString name = args.value(1);
@@ -764,14 +778,13 @@ double idleAfterActions(const QString& folder, const QString& window) {
         };
     } else if (window == QLatin1String("search")) {
         // Each opening looks up every place recorded, off its thread, for
-        // its tooltips: the names of `folder` seen there first.
-        QStringList names = QDir(folder).entryList(QDir::Files);
-        names.erase(std::remove_if(names.begin(), names.end(),
-                                   [](const QString& name) {
-                                       return name.startsWith(QLatin1String("new_"));
-                                   }),
-                    names.end());
-        recordPlaces(appPaths().json_path, names, folder);
+        // its tooltips: up to 500,000 names of `folder` seen there first,
+        // recorded by a process of its own, whose memory is not this one's.
+        QProcess recorder;
+        recorder.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--record-places"), appPaths().json_path, folder,
+                        QStringLiteral("500000")});
+        recorder.waitForFinished(-1);
         action = [] {
             auto window = std::make_unique<search_window>();
             showAndPaint(*window);
@@ -990,12 +1003,26 @@ void cliAgainstPython(const QString& data, const QString& folder) {
         file.close();
         settleDisk();
     };
-    const QString script = QStringLiteral("import json,sys\n"
-                                          "p,name,tags=sys.argv[1],sys.argv[2],sys.argv[3:]\n"
-                                          "with open(p,encoding='utf-8') as f: d=json.load(f)\n"
-                                          "d['file'][name]=tags\n"
-                                          "s=json.dumps(d)\n"
-                                          "with open(p,'w',encoding='utf-8') as f: f.write(s)\n");
+    // The same change as quorvel-cli's, as durably: under the lock, the
+    // file's tags set and the file entered in file_all and in its tags'
+    // lists of mark, a temporary file flushed, renamed, its folder flushed.
+    const QString script = QStringLiteral(
+        "import json,os,sys,fcntl\n"
+        "p,name,tags=sys.argv[1],sys.argv[2],sys.argv[3:]\n"
+        "folder=os.path.dirname(os.path.abspath(p))\n"
+        "with open(p+'.lock','a') as lock:\n"
+        "  fcntl.flock(lock, fcntl.LOCK_EX)\n"
+        "  with open(p,encoding='utf-8') as f: d=json.load(f)\n"
+        "  d['file'][name]=tags\n"
+        "  if name not in d['file_all']: d['file_all'].append(name)\n"
+        "  for t in tags:\n"
+        "    if t in d['mark'] and name not in d['mark'][t]: d['mark'][t].append(name)\n"
+        "  s=json.dumps(d)\n"
+        "  tmp=p+'.py-tmp'\n"
+        "  with open(tmp,'w',encoding='utf-8') as f:\n"
+        "    f.write(s); f.flush(); os.fsync(f.fileno())\n"
+        "  os.replace(tmp,p)\n"
+        "  dfd=os.open(folder,os.O_RDONLY); os.fsync(dfd); os.close(dfd)\n");
     std::vector<double> ours, theirs;
     bool identical = true;
     const bool havePython = QFileInfo::exists(python);
@@ -1040,7 +1067,7 @@ double programAtRestMb(const QTemporaryDir& work) {
 void peakRows(const QString& size, double fileMb, double atRestMb) {
     std::printf(kRowFormat, "data.json size, MB; largest peak above, MB", qPrintable(size),
                 qPrintable(cell(fileMb)), "", qPrintable(cell(largestPeakMb[size], 0)), "");
-    ratioRow("  largest peak / file size", size, largestPeakMb[size], fileMb, "<= 4");
+    ratioRow("  largest peak / file size", size, largestPeakMb[size], fileMb, "<= 3");
     std::printf(kRowFormat, "  program at rest (main window, empty database), MB", qPrintable(size),
                 "", "", qPrintable(cell(atRestMb, 0)), "");
     ratioRow("  (largest peak - program at rest) / file size", size, largestPeakMb[size] - atRestMb,
@@ -1271,6 +1298,15 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
                  floorGrowth, "<= 1.1");
     }
     againstAnEmptyDatabase(work, folder, pristine, plainFloor.ms);
+    // Ten openings of the search window, each looking up where 500,000
+    // recorded names are, leave the program no larger than the first.
+    restoreFrom(pristine, data);
+    const Figure idle = inChild(QStringLiteral("idle-search"), folder, entries);
+    largestPeakMb[size] = std::max(largestPeakMb[size], idle.peakMb);
+    std::printf(kRowFormat, "search window at rest, MB after 1 / 10 openings",
+                qPrintable(size), qPrintable(cell(idle.ms)), qPrintable(cell(idle.firstMs)),
+                qPrintable(cell(idle.peakMb, 0)), "500k places; <= 1.05x 1st");
+    ratioRow("  ratio after 10 / after 1", size, idle.firstMs, idle.ms, "<= 1.05");
     peakRows(size, QFileInfo(data).size() / (1024.0 * 1024.0), programAtRestMb(work));
     return true;
 }
@@ -1534,6 +1570,9 @@ int main(int argc, char* argv[]) {
     const int databasesAt = args.indexOf(QStringLiteral("--databases"));
     if (databasesAt > 0 && databasesAt + 1 < args.size())
         pregenerated = args[databasesAt + 1];
+    const int recordAt = args.indexOf(QStringLiteral("--record-places"));
+    if (recordAt > 0)
+        return recordPlacesMain(args.mid(recordAt + 1));
     const int elsewhereAt = args.indexOf(QStringLiteral("--tag-elsewhere"));
     if (elsewhereAt > 0)
         return tagElsewhereMain(args.mid(elsewhereAt + 1));
