@@ -221,6 +221,7 @@ void userPause() {
     QThreadPool::globalInstance()->waitForDone();
     if (KeptDatabase* const kept = KeptDatabase::of(appPaths().json_path))
         kept->awaitLoad();
+    TagStore::ofProgram().awaitHistory();
 }
 
 // One change of a file's tags as the editor and quorvel-cli make it: under

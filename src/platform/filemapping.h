@@ -35,8 +35,14 @@ public:
     // The same for the bytes in [from, to), whoever read them and in what
     // order.
     void release(std::size_t from, std::size_t to) const;
+    // When the mapping ends and another file has taken this one's place at
+    // `path` (a change replaced it: only a backup, if anything, still names
+    // it), its pages leave the system's cache too. Nobody reads them again
+    // soon, and the next file written finds their memory free.
+    void forgetWhenReplacedAt(const QString& path) { replacedAt_ = path; }
 
 private:
+    QString replacedAt_;
     const char* data_ = nullptr;
     std::size_t size_ = 0;
     int file_ = -1;

@@ -107,6 +107,14 @@ FileMapping::~FileMapping() {
     }
     if (data_)
         munmap(const_cast<char*>(data_), size_);
+    if (data_ && !replacedAt_.isEmpty()) {
+        struct stat mapped {};
+        struct stat now {};
+        const bool gone = ::stat(QFile::encodeName(replacedAt_).constData(), &now) != 0;
+        if (fstat(file_, &mapped) == 0 &&
+            (gone || now.st_dev != mapped.st_dev || now.st_ino != mapped.st_ino))
+            posix_fadvise(file_, 0, 0, POSIX_FADV_DONTNEED);
+    }
     if (file_ >= 0)
         ::close(file_);
 }

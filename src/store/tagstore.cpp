@@ -191,6 +191,7 @@ std::optional<HeldText> heldTextOf(const QString& path) {
                                                  FileMapping::Pages::AsRead);
     if (!mapping->available())
         return bytesOf(path);
+    mapping->forgetWhenReplacedAt(path);
     const std::string_view bytes = mapping->bytes();
     const auto release = [mapping](std::size_t from, std::size_t to) {
         mapping->release(from, to);
@@ -728,6 +729,10 @@ QString TagStore::restoreBackup(const QString& name) {
 
 void TagStore::keepHistory() const {
     keptHistory().on = true;
+}
+
+void TagStore::awaitHistory() const {
+    awaitHistoryOf(dataPath_);
 }
 
 void TagStore::watchHistory(std::function<void()> changed) const {

@@ -120,6 +120,10 @@ public:
     // has changed data.json since, it is refused (StoreError ChangedSince)
     // and nothing is written. At least 100 changes are kept.
     void keepHistory() const;
+    // Waits while the history still works out the last change, on a thread
+    // of its own: for a caller that lets the background finish, as the
+    // benchmark's user does between two actions.
+    void awaitHistory() const;
     // The names of what undo and redo would do now.
     UndoState undoState() const;
     // Each returns the name of the change undone or made again; NotFound
