@@ -66,12 +66,6 @@ TextId TextTable::intern(std::string_view text) {
     return id;
 }
 
-TextId TextTable::internNear(std::string_view text, TextId guess) {
-    if (guess < size() && this->text(guess) == text)
-        return guess;
-    return intern(text);
-}
-
 void TextTable::internAll(const NameList& batch, IdArray& ids) {
     while ((size() + batch.size()) * 2 > slots_.size())
         grow();

@@ -28,8 +28,6 @@ using IdArray = BigArray<TextId>;
 class TextTable {
 public:
     TextId intern(std::string_view text);
-    // The same, first trying the text numbered `guess`.
-    TextId internNear(std::string_view text, TextId guess);
     // The numbers of every text of `batch`, in order, in `ids`.
     void internAll(const NameList& batch, IdArray& ids);
     static constexpr TextId kNone = ~TextId(0);
