@@ -192,15 +192,30 @@ void settleDisk() {
 // --- scenarios, each run in a child process: prints "<ms> <first ms> <peak MB>" ---
 // Their set-up reads only what it needs, so that the peak is the action's.
 
-// The first `count` names of `file`.
+// The first `count` names of `file`, read by a process of its own: a read
+// of the names sees the whole file in place, which is not the action's
+// memory.
 QStringList taggedFileNames(int count) {
-    const std::optional<NameList> names = readEntryNames(appPaths().json_path, "file");
+    QProcess reader;
+    reader.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--tagged-names"), appPaths().json_path, QString::number(count)});
+    reader.waitForFinished(-1);
     QStringList found;
-    for (std::size_t i = 0; names && i < names->ends.size() && found.size() < count; ++i) {
-        const std::string_view name = names->at(i);
-        found.append(QString::fromUtf8(name.data(), int(name.size())));
-    }
+    for (const QByteArray& name : reader.readAllStandardOutput().split('\0'))
+        if (!name.isEmpty())
+            found.append(QString::fromUtf8(name));
     return found;
+}
+
+int taggedNamesMain(const QStringList& args) {
+    const std::optional<NameList> names = readEntryNames(args.value(0), "file");
+    const std::size_t count = std::size_t(args.value(1).toInt());
+    for (std::size_t i = 0; names && i < names->ends.size() && i < count; ++i) {
+        const std::string_view name = names->at(i);
+        std::fwrite(name.data(), 1, name.size(), stdout);
+        std::fputc('\0', stdout);
+    }
+    return 0;
 }
 
 // A file already in `file`: re-tagging a known file is what most changes are.
@@ -1571,6 +1586,9 @@ int main(int argc, char* argv[]) {
     const int databasesAt = args.indexOf(QStringLiteral("--databases"));
     if (databasesAt > 0 && databasesAt + 1 < args.size())
         pregenerated = args[databasesAt + 1];
+    const int namesAt = args.indexOf(QStringLiteral("--tagged-names"));
+    if (namesAt > 0)
+        return taggedNamesMain(args.mid(namesAt + 1));
     const int recordAt = args.indexOf(QStringLiteral("--record-places"));
     if (recordAt > 0)
         return recordPlacesMain(args.mid(recordAt + 1));
