@@ -552,7 +552,8 @@ void TestTagChange::aLookWaitingForALoadKeepsTheEventsGoing() {
     replace("first");
     const TagStore store(path);
     store.keepBetweenCalls();
-    QTRY_VERIFY(KeptDatabase::of(path)->holdsTheFile());
+    // A load of that size takes seconds under the sanitizers.
+    QTRY_VERIFY_WITH_TIMEOUT(KeptDatabase::of(path)->holdsTheFile(), 30000);
     replace("second");
     int ticks = 0;
     QTimer timer;
