@@ -607,13 +607,16 @@ void TestFolderWindow::failedSaveListsWhatIsStored() {
     QCOMPARE(texts(listed.window.tableWidget, 1, Gaps::Skipped), QStringList{"b.txt"});
     const QByteArray elsewhere = databaseWithFiles({"a.txt", "b.txt"});
     listed.program.writeData(elsewhere);
+    // The listing's record of where its entries are is written first: it
+    // would fail in the folder locked below, and say so meanwhile.
+    listed.window.waitForRecording();
     const LockedFolder locked(listed.program.path());
     if (!locked.isLocked())
         QSKIP("cannot make a folder refuse new files here");
 
     QTest::mouseClick(listed.window.pushButton_3, Qt::LeftButton);
 
-    QCOMPARE(listed.recorder.notices.size(), 1);
+    QVERIFY2(listed.recorder.notices.size() == 1, qPrintable(listed.recorder.notices.join(" | ")));
     QCOMPARE(listed.program.readData(), elsewhere);
     QCOMPARE(texts(listed.window.tableWidget, 0, Gaps::Skipped), (QStringList{"a.txt", "b.txt"}));
     QCOMPARE(texts(listed.window.tableWidget, 1, Gaps::Skipped), QStringList());
