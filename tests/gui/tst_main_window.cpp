@@ -881,7 +881,7 @@ void TestMainWindow::aHeldLockFreezesNothingAndCanBeLeft() {
         doubleClickCell(editor.tableWidget, cellWithText(editor.tableWidget, "a"));
     });
     QTimer::singleShot(1500, [&] {
-        editorBusy = editor.cursor().shape() == Qt::WaitCursor;
+        editorBusy = !editor.isEnabled();
         QWidget* box = nullptr;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->objectName() == "lockWaitBox" && window->isVisible())
@@ -926,7 +926,7 @@ void TestMainWindow::aWindowThatWaitedHasItsFocusBack() {
     QVERIFY(holder.waitForReadyRead(30000));
     bool lookedBusy = false;
     QTimer::singleShot(300, [&] {
-        lookedBusy = editor.cursor().shape() == Qt::WaitCursor;
+        lookedBusy = !editor.isEnabled();
         holder.kill();
     });
     QVERIFY(doubleClickCell(editor.tableWidget, cellWithText(editor.tableWidget, "b")));

@@ -133,6 +133,7 @@ void changeOffTheWindow(QWidget* window, const std::function<void()>& change) {
     // so that no change blocks the program's thread.
     ++underWay;
     const QPointer<QWidget> shown = window;
+    const bool wasEnabled = window && window->isEnabled();
     KeepOpen keepOpen;
     DropInput dropInput(window);
     if (window) {
@@ -140,15 +141,16 @@ void changeOffTheWindow(QWidget* window, const std::function<void()>& change) {
         window->installEventFilter(&keepOpen);
     }
     qApp->installEventFilter(&dropInput);
-    // The window is not disabled: a disabled window lets go of its focus,
-    // and on Windows of its activation, which its keys then lack.
     bool lookedBusy = false;
+    QPointer<QWidget> focused; // given the focus back once the window takes input again
     QTimer busy;
     busy.setSingleShot(true);
     QObject::connect(&busy, &QTimer::timeout, [&] {
         if (!shown || done.isFinished())
             return;
         lookedBusy = true;
+        focused = shown->focusWidget();
+        shown->setEnabled(false);
         shown->setCursor(Qt::WaitCursor);
     });
     busy.start(kBriefMs);
@@ -171,8 +173,13 @@ void changeOffTheWindow(QWidget* window, const std::function<void()>& change) {
     if (shown) {
         shown->setProperty(kWaiting, false);
         shown->removeEventFilter(&keepOpen);
-        if (lookedBusy)
+        if (lookedBusy) {
             shown->unsetCursor();
+            shown->setEnabled(wasEnabled);
+            // A window disabled lets go of its focus; its user left it there.
+            if (focused && focused->window() == shown && shown->isActiveWindow())
+                focused->setFocus(Qt::OtherFocusReason);
+        }
     }
     --underWay;
     done.waitForFinished();
