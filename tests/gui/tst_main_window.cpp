@@ -142,7 +142,6 @@ private slots:
     void formIsLaidOut();
     void holdsOneDialogAtATime();
     void aHeldLockFreezesNothingAndCanBeLeft();
-    void aWindowThatWaitedHasItsFocusBack();
     void everyWindowSeesAnOutsideChange();
     void filtersMarksAndCountsInEverySkin_data();
     void filtersMarksAndCountsInEverySkin();
@@ -906,36 +905,6 @@ void TestMainWindow::aHeldLockFreezesNothingAndCanBeLeft() {
     QVERIFY(editor.isEnabled());
     QCOMPARE(texts(editor.tableWidget_2), QStringList{"a"});
     QCOMPARE(boxes.notices, QStringList()); // stopped by the user: nothing to tell
-}
-
-// The editor's double-click waits for another program's lock long enough to
-// look busy; once the lock is let go and the change made, the list that was
-// double-clicked has the keyboard again, so that the next key acts there.
-void TestMainWindow::aWindowThatWaitedHasItsFocusBack() {
-    const QByteArray stored = databaseWith({"a", "b"}, {{"x.txt", {"a"}}});
-    TestProgramFolder folder(stored);
-    RecordingInteraction boxes;
-    edit_file_window editor;
-    editor.setFiles({{"x.txt", folder.path()}});
-    editor.show();
-    editor.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&editor));
-
-    QProcess holder;
-    holder.start(QStringLiteral(LOCK_HOLDER), {folder.jsonPath()});
-    QVERIFY(holder.waitForReadyRead(30000));
-    bool lookedBusy = false;
-    QTimer::singleShot(300, [&] {
-        lookedBusy = !editor.isEnabled();
-        holder.kill();
-    });
-    QVERIFY(doubleClickCell(editor.tableWidget, cellWithText(editor.tableWidget, "b")));
-    holder.waitForFinished();
-    QVERIFY(lookedBusy);
-    QCOMPARE(texts(editor.tableWidget_2), (QStringList{"a", "b"}));
-    QVERIFY(editor.isEnabled());
-    QCOMPARE(QApplication::focusWidget(), editor.tableWidget);
-    QCOMPARE(boxes.notices, QStringList());
 }
 
 // data.json changed by another program while every window is open: the tag

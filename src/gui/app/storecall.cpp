@@ -142,14 +142,12 @@ void changeOffTheWindow(QWidget* window, const std::function<void()>& change) {
     }
     qApp->installEventFilter(&dropInput);
     bool lookedBusy = false;
-    QPointer<QWidget> focused; // given the focus back once the window takes input again
     QTimer busy;
     busy.setSingleShot(true);
     QObject::connect(&busy, &QTimer::timeout, [&] {
-        if (!shown || done.isFinished())
+        if (!shown)
             return;
         lookedBusy = true;
-        focused = shown->focusWidget();
         shown->setEnabled(false);
         shown->setCursor(Qt::WaitCursor);
     });
@@ -176,9 +174,6 @@ void changeOffTheWindow(QWidget* window, const std::function<void()>& change) {
         if (lookedBusy) {
             shown->unsetCursor();
             shown->setEnabled(wasEnabled);
-            // A window disabled lets go of its focus; its user left it there.
-            if (focused && focused->window() == shown && shown->isActiveWindow())
-                focused->setFocus(Qt::OtherFocusReason);
         }
     }
     --underWay;
