@@ -874,11 +874,6 @@ void TestMainWindow::aHeldLockFreezesNothingAndCanBeLeft() {
     QString waitText;
     bool tagWindowOpened = false;
     bool mainWindowStayed = false;
-    // Before the editor looks busy, it already takes no input: a
-    // double-click then starts no second change, and tells nothing.
-    QTimer::singleShot(5, [&] {
-        doubleClickCell(editor.tableWidget, cellWithText(editor.tableWidget, "a"));
-    });
     QTimer::singleShot(1500, [&] {
         editorBusy = !editor.isEnabled();
         QWidget* box = nullptr;

@@ -36,39 +36,6 @@ public:
     }
 };
 
-// Drops the input meant for a window (and the widgets in it) while its
-// change is under way: a click that came meanwhile would act on a view
-// about to change.
-class DropInput : public QObject {
-public:
-    explicit DropInput(QWidget* window) : window_(window) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::Drop:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd: {
-            const auto* widget = qobject_cast<const QWidget*>(watched);
-            return widget && window_ && (widget == window_ || window_->isAncestorOf(widget));
-        }
-        default:
-            return false;
-        }
-    }
-
-private:
-    QPointer<QWidget> window_;
-};
-
 // "正在等待…" with its "取消", a window of its own over `over`: `over`
 // itself takes no input meanwhile.
 QDialog* waitingBox(QWidget* over, std::atomic<bool>& cancel) {
@@ -127,56 +94,45 @@ void changeOffTheWindow(QWidget* window, const std::function<void()>& change) {
         }
         cancelLockWaits(nullptr);
     });
-    // The window takes no input from the start, but looks busy only once
-    // the change has taken longer than most: a change that does not wait
-    // is over within a few dozen milliseconds. Meanwhile the events go on,
-    // so that no change blocks the program's thread.
-    ++underWay;
-    const QPointer<QWidget> shown = window;
-    const bool wasEnabled = window && window->isEnabled();
-    KeepOpen keepOpen;
-    DropInput dropInput(window);
-    if (window) {
-        window->setProperty(kWaiting, true);
-        window->installEventFilter(&keepOpen);
-    }
-    qApp->installEventFilter(&dropInput);
-    bool lookedBusy = false;
-    QTimer busy;
-    busy.setSingleShot(true);
-    QObject::connect(&busy, &QTimer::timeout, [&] {
-        if (!shown)
-            return;
-        lookedBusy = true;
-        shown->setEnabled(false);
-        shown->setCursor(Qt::WaitCursor);
-    });
-    busy.start(kBriefMs);
-    QPointer<QDialog> box;
-    QTimer slow;
-    slow.setSingleShot(true);
-    QObject::connect(&slow, &QTimer::timeout, [&] { box = waitingBox(shown, *cancel); });
-    slow.start(500);
-    QEventLoop waiting;
-    QFutureWatcher<void> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &waiting, &QEventLoop::quit);
-    watcher.setFuture(done);
-    if (!done.isFinished())
-        waiting.exec();
-    busy.stop();
-    slow.stop();
-    if (box)
-        box->close();
-    qApp->removeEventFilter(&dropInput);
-    if (shown) {
-        shown->setProperty(kWaiting, false);
-        shown->removeEventFilter(&keepOpen);
-        if (lookedBusy) {
+    // A change that does not wait is over within a few dozen milliseconds:
+    // it ends before the window would show that it is busy.
+    QElapsedTimer briefly;
+    briefly.start();
+    while (!done.isFinished() && briefly.elapsed() < kBriefMs)
+        QThread::usleep(200);
+    if (!done.isFinished()) {
+        ++underWay;
+        const QPointer<QWidget> shown = window;
+        const bool wasEnabled = window && window->isEnabled();
+        KeepOpen keepOpen;
+        if (window) {
+            window->setProperty(kWaiting, true);
+            window->setEnabled(false);
+            window->setCursor(Qt::WaitCursor);
+            window->installEventFilter(&keepOpen);
+        }
+        QPointer<QDialog> box;
+        QTimer slow;
+        slow.setSingleShot(true);
+        QObject::connect(&slow, &QTimer::timeout, [&] { box = waitingBox(shown, *cancel); });
+        slow.start(500);
+        QEventLoop waiting;
+        QFutureWatcher<void> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &waiting, &QEventLoop::quit);
+        watcher.setFuture(done);
+        if (!done.isFinished())
+            waiting.exec();
+        slow.stop();
+        if (box)
+            box->close();
+        if (shown) {
+            shown->setProperty(kWaiting, false);
+            shown->removeEventFilter(&keepOpen);
             shown->unsetCursor();
             shown->setEnabled(wasEnabled);
         }
+        --underWay;
     }
-    --underWay;
     done.waitForFinished();
     // What the change told this thread on its way (the history's new state,
     // above all) is known before the caller looks.
