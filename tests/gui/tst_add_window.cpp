@@ -73,8 +73,7 @@ struct OpenTagWindow {
     // Shown and active, as when the user works in it: keys reach it.
     bool showActive() {
         window.show();
-        window.activateWindow();
-        return QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowActive(&window);
+        return QTest::qWaitForWindowExposed(&window) && activateSettled(&window);
     }
     TestProgramFolder folder;
     RecordingInteraction recorder;

@@ -975,8 +975,7 @@ void TestFileTagEditor::undoAndRedoByKeys() {
     const QByteArray opening = dataWith({"A", "B"}, {{kFile, {"A"}}});
     OpenEditor opened(opening);
     opened.editor->show();
-    opened.editor->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(opened.editor.get()));
+    QVERIFY(activateSettled(opened.editor.get()));
     QVERIFY(doubleClick(opened.editor->tableWidget, "B"));
     const QByteArray tagged = opened.folder.readData();
     QCOMPARE(texts(opened.editor->tableWidget_2), (QStringList{"A", "B"}));
@@ -1282,8 +1281,7 @@ namespace {
 // Shown and active with the keyboard where the editor puts it.
 bool showActive(edit_file_window& editor) {
     editor.show();
-    editor.activateWindow();
-    return QTest::qWaitForWindowActive(&editor);
+    return activateSettled(&editor);
 }
 
 } // namespace

@@ -989,8 +989,7 @@ void TestFolderWindow::editByKeyboardAlone() {
     ListedFolder listed({}, {"a.txt", "b.txt"});
     QTableWidget* table = listed.window.tableWidget;
     listed.window.show();
-    listed.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&listed.window));
+    QVERIFY(activateSettled(&listed.window));
     // From "选择文件夹" on: the two filters, then the table.
     listed.window.pushButton->setFocus(Qt::TabFocusReason);
     for (int tab = 0; tab < 3; ++tab)
@@ -1042,8 +1041,7 @@ void TestFolderWindow::undoAndRedoByKeysMoveTheEntry() {
     const QByteArray tagged = listed.program.readData();
     QCOMPARE(texts(table, 0, Gaps::Skipped), QStringList{"b.txt"});
 
-    listed.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&listed.window));
+    QVERIFY(activateSettled(&listed.window));
     QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(listed.program.readData(), before);
     QCOMPARE(texts(table, 0, Gaps::Skipped), QStringList());
@@ -1102,8 +1100,7 @@ void TestFolderWindow::filtersNarrowEachColumn() {
     auto* untagged = listed.window.findChild<QLineEdit*>("untaggedFilter");
     QVERIFY(tagged && untagged);
     listed.window.show();
-    listed.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&listed.window));
+    QVERIFY(activateSettled(&listed.window));
     QTest::keyClick(&listed.window, Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(QApplication::focusWidget(), tagged);
     QTest::keyClicks(tagged, "DOC");

@@ -755,8 +755,7 @@ private slots:
 void TestSearchWindow::undoByKeysShowsTheTagsAgain() {
     search_window window;
     window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(activateSettled(&window));
     press(window.pushButton_2);
     const QStringList listed = texts(window.listWidget);
     QVERIFY(listed.contains("C"));
@@ -775,8 +774,7 @@ void TestSearchWindow::undoByKeysShowsTheTagsAgain() {
 void TestSearchWindow::filterFindsNamesByPart() {
     search_window window;
     window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(activateSettled(&window));
     auto* filter = window.findChild<QLineEdit*>("listFilter");
     QVERIFY(filter);
     press(window.pushButton);
@@ -867,8 +865,7 @@ void TestSearchWindow::aFoundFileOpensByKeysOrMenu() {
     store.recordPlaces(QStringList{"zeta.doc"}, newer.path());
     search_window window;
     window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(activateSettled(&window));
 
     QVERIFY(clickLeft(window, "zeta.doc"));
     boxes->choice = 1; // the older of the two

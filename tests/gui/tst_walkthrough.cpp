@@ -122,8 +122,7 @@ bool downTo(QAbstractItemView* view, const QString& text, int column = 0) {
 
 // The window a person brings to the front (the window manager's part).
 bool bringToFront(QWidget* window) {
-    window->activateWindow();
-    return QTest::qWaitForWindowActive(window);
+    return activateSettled(window);
 }
 
 } // namespace

@@ -104,11 +104,18 @@ std::optional<QPoint> reach(QAbstractItemView* view, const QModelIndex& index) {
 
 } // namespace
 
+bool activateSettled(QWidget* window) {
+    // The answers to the shows and hides before come in first: the system
+    // queues each, and one taken after the activation would undo it.
+    QTest::qWait(20);
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
 bool focusView(QAbstractItemView* view) {
     QWidget* window = view->window();
     window->show();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window) || !view->isVisible())
+    if (!activateSettled(window) || !view->isVisible())
         return false;
     view->setFocus(Qt::TabFocusReason);
     return view->hasFocus();

@@ -40,3 +40,7 @@ bool doubleClickCell(QAbstractItemView* view, const QModelIndex& index);
 // active; a view with no current cell then takes the first. False when the
 // focus cannot be given.
 bool focusView(QAbstractItemView* view);
+// Makes `window` the active one, as a person does by clicking it, and waits
+// until the answers to earlier shows and hides have all come in: a late one
+// would take the activation away again in the middle of the test.
+bool activateSettled(QWidget* window);
