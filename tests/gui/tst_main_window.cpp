@@ -15,6 +15,7 @@
 #include "select_window.h"
 #include "skins.h"
 #include "startupcheck.h"
+#include "storecall.h"
 #include "tagstore.h"
 #include "testdata.h"
 #include "views.h"
@@ -740,8 +741,7 @@ void TestMainWindow::undoAndRedoFromTheMenuAndKeys() {
     RecordingInteraction boxes;
     select_window window;
     window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(activateSettled(&window));
     QAction* undo = window.editMenu->actions().value(0);
     QAction* redo = window.editMenu->actions().value(1);
     QVERIFY(undo && redo);
@@ -757,8 +757,7 @@ void TestMainWindow::undoAndRedoFromTheMenuAndKeys() {
     QCOMPARE(undo->text(), QStringLiteral("撤销 保存文件列表"));
     QVERIFY(undo->isEnabled());
 
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(activateSettled(&window));
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(folder.readData(), before);
     QCOMPARE(redo->text(), QStringLiteral("重做 保存文件列表"));
@@ -864,12 +863,22 @@ void TestMainWindow::aHeldLockFreezesNothingAndCanBeLeft() {
     editor.setFiles({{"x.txt", folder.path()}});
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QVERIFY(focusView(editor.tableWidget));
 
     QProcess holder;
     holder.start(QStringLiteral(LOCK_HOLDER), {folder.jsonPath()});
     QVERIFY(holder.waitForReadyRead(30000));
     QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("locked"));
 
+    // The first moments of a change look like no wait at all, and the
+    // events go on meanwhile: a timer due at once is served then.
+    std::optional<bool> enabledWhenFirstServed;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (changeUnderWay() && !enabledWhenFirstServed)
+            enabledWhenFirstServed = editor.isEnabled();
+    });
+    ticks.start(1);
     bool editorBusy = false;
     QString waitText;
     bool tagWindowOpened = false;
@@ -892,12 +901,14 @@ void TestMainWindow::aHeldLockFreezesNothingAndCanBeLeft() {
 
     holder.kill();
     holder.waitForFinished();
+    QCOMPARE(enabledWhenFirstServed, std::optional<bool>(true));
     QVERIFY(editorBusy);
     QCOMPARE(waitText, QStringLiteral("正在等待其他程序释放 data.json…"));
     QVERIFY(tagWindowOpened);
     QVERIFY(mainWindowStayed);
     QCOMPARE(folder.readData(), stored);
     QVERIFY(editor.isEnabled());
+    QCOMPARE(editor.focusWidget(), editor.tableWidget); // where the user left it
     QCOMPARE(texts(editor.tableWidget_2), QStringList{"a"});
     QCOMPARE(boxes.notices, QStringList()); // stopped by the user: nothing to tell
 }

@@ -5,13 +5,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -95,44 +93,63 @@ void changeOffTheWindow(QWidget* window, const std::function<void()>& change) {
         cancelLockWaits(nullptr);
     });
     // A change that does not wait is over within a few dozen milliseconds:
-    // it ends before the window would show that it is busy.
-    QElapsedTimer briefly;
-    briefly.start();
-    while (!done.isFinished() && briefly.elapsed() < kBriefMs)
-        QThread::usleep(200);
+    // it ends before the window would show that it is busy. Meanwhile the
+    // events go on (a repaint, a timer), but the user's input is held back,
+    // to be delivered once the change has ended, in the order given.
+    ++underWay;
+    const QPointer<QWidget> shown = window;
+    const bool wasEnabled = window && window->isEnabled();
+    KeepOpen keepOpen;
+    if (window) {
+        window->setProperty(kWaiting, true);
+        window->installEventFilter(&keepOpen);
+    }
+    QEventLoop waiting;
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &waiting, &QEventLoop::quit);
+    watcher.setFuture(done);
+    QTimer brief;
+    brief.setSingleShot(true);
+    QObject::connect(&brief, &QTimer::timeout, &waiting, &QEventLoop::quit);
+    brief.start(int(kBriefMs));
+    if (!done.isFinished())
+        waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    brief.stop();
     if (!done.isFinished()) {
-        ++underWay;
-        const QPointer<QWidget> shown = window;
-        const bool wasEnabled = window && window->isEnabled();
-        KeepOpen keepOpen;
-        if (window) {
-            window->setProperty(kWaiting, true);
-            window->setEnabled(false);
-            window->setCursor(Qt::WaitCursor);
-            window->installEventFilter(&keepOpen);
+        // A window disabled lets go of the keyboard focus, and the system may
+        // take its activation too: both are given back after, unless the
+        // user went on in another window meanwhile.
+        QPointer<QWidget> focused = shown ? shown->focusWidget() : nullptr;
+        const bool wasActive = shown && shown->isActiveWindow();
+        if (shown) {
+            shown->setEnabled(false);
+            shown->setCursor(Qt::WaitCursor);
         }
         QPointer<QDialog> box;
         QTimer slow;
         slow.setSingleShot(true);
         QObject::connect(&slow, &QTimer::timeout, [&] { box = waitingBox(shown, *cancel); });
-        slow.start(500);
-        QEventLoop waiting;
-        QFutureWatcher<void> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &waiting, &QEventLoop::quit);
-        watcher.setFuture(done);
+        slow.start(500 - int(kBriefMs));
         if (!done.isFinished())
             waiting.exec();
         slow.stop();
         if (box)
             box->close();
         if (shown) {
-            shown->setProperty(kWaiting, false);
-            shown->removeEventFilter(&keepOpen);
             shown->unsetCursor();
             shown->setEnabled(wasEnabled);
+            QWidget* const active = QApplication::activeWindow();
+            if (wasActive && (!active || active == shown))
+                shown->activateWindow();
+            if (focused && focused->window() == shown && !shown->focusWidget())
+                focused->setFocus(Qt::OtherFocusReason);
         }
-        --underWay;
     }
+    if (shown) {
+        shown->setProperty(kWaiting, false);
+        shown->removeEventFilter(&keepOpen);
+    }
+    --underWay;
     done.waitForFinished();
     // What the change told this thread on its way (the history's new state,
     // above all) is known before the caller looks.
