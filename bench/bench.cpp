@@ -208,11 +208,13 @@ QStringList taggedFileNames(int count) {
 }
 
 int taggedNamesMain(const QStringList& args) {
-    const std::optional<NameList> names = readEntryNames(args.value(0), "file");
+    const Database database = readMembers(args.value(0), {"file"});
     const std::size_t count = std::size_t(args.value(1).toInt());
-    for (std::size_t i = 0; names && i < names->ends.size() && i < count; ++i) {
-        const std::string_view name = names->at(i);
-        std::fwrite(name.data(), 1, name.size(), stdout);
+    std::size_t written = 0;
+    for (const auto& entry : database.at("file").get_object()) {
+        if (written++ == count)
+            break;
+        std::fwrite(entry.key().data(), 1, entry.key().size(), stdout);
         std::fputc('\0', stdout);
     }
     return 0;

@@ -317,8 +317,6 @@ QHash<QString, int> TagStore::filesPerTag() const {
 
 FolderSplit TagStore::listFolder(const QString& folder,
                                  const std::function<void(int entryCount)>& listed) const {
-    if (!KeptDatabase::of(dataPath_))
-        return ::listFolder(dataPath_, folder, listed);
     std::shared_ptr<NameList> entries = listFolderEntries(folder);
     listed(static_cast<int>(entries->size()));
     if (auto kept = fromKept(dataPath_, [&](const CompactDatabase& database) {
@@ -834,6 +832,10 @@ QString TagStore::move(bool back, std::size_t count) {
 }
 
 DataFileState TagStore::checkDataFile() const {
+    // The kept database holds only a file of the program's own shape: its
+    // load, under way from the first window on, is the check too.
+    if (fromKept(dataPath_, [](const CompactDatabase&) { return true; }))
+        return DataFileState::Readable;
     return ::checkDataFile(dataPath_);
 }
 

@@ -77,7 +77,6 @@ private slots:
     void readFailures();
     void readingSomeMembers_data();
     void readingSomeMembers();
-    void readingEntryNames();
     void readingListTexts();
     void changingSomeEntries_data();
     void changingSomeEntries();
@@ -363,23 +362,6 @@ void TestJsonData::readingSomeMembers() {
     QCOMPARE(textOf(readMembers(folder.jsonPath(), {"mark"})), textOf(wantedPart(full, {"mark"})));
     QCOMPARE(textOf(readMembers(folder.jsonPath(), {"mark_all", "file"}, {"file", {"x"}})),
              textOf(wantedPart(full, {"mark_all", "file"}, "x")));
-}
-
-// The names of file's entries as the text holds them: a repeated name each
-// time it stands, from the last file when there are two.
-void TestJsonData::readingEntryNames() {
-    if (!fastPathsOn())
-        QSKIP("a reader of one member as it stands: off with the fast paths");
-    const auto names = [](const QByteArray& text) {
-        const TestProgramFolder folder(text);
-        return textsOf(readEntryNames(folder.jsonPath(), "file"));
-    };
-    QCOMPARE(names(R"({"file": {"b": [], "a": [1], "b": {"c": []}}})"),
-             (QStringList{"b", "a", "b"}));
-    QCOMPARE(names(R"({"file": {"x": []}, "y": {"z": []}, "file": {"\u6807": []}})"),
-             (QStringList{QStringLiteral("\u6807")}));
-    QCOMPARE(names(R"({"file": {"x": []}, "file": ["x"]})"), (QStringList{"(none)"}));
-    QCOMPARE(names(R"({"mark_all": []})"), (QStringList{"(none)"}));
 }
 
 void TestJsonData::readingListTexts() {

@@ -530,8 +530,8 @@ void TestOperations::listFolderCountsThenSplits() {
                                 QStringLiteral("报告.docx"), QStringLiteral("报告.doc")})
         QVERIFY(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
     int counted = -1;
-    const FolderSplit split =
-        listFolder(program.jsonPath(), folder.path(), [&](int count) { counted = count; });
+    const TagStore store(program.jsonPath());
+    const FolderSplit split = store.listFolder(folder.path(), [&](int count) { counted = count; });
     QCOMPARE(counted, 5);
     QCOMPARE(split.names(split.tagged), (QStringList{"b", QStringLiteral("报告.docx")}));
     QStringList untagged = split.names(split.untagged);
@@ -541,7 +541,7 @@ void TestOperations::listFolderCountsThenSplits() {
     program.writeData(R"({"mark_all": []})");
     counted = -1;
     QVERIFY_EXCEPTION_THROWN(
-        listFolder(program.jsonPath(), folder.path(), [&](int count) { counted = count; }),
+        store.listFolder(folder.path(), [&](int count) { counted = count; }),
         StoreError);
     QCOMPARE(counted, 5);
 }

@@ -261,23 +261,35 @@ void TestStartup::checkFollowsTheFirstPaint() {
 void TestStartup::jsonThatIsNoDatabaseIsOfferedToMoveAside_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("reason"); // empty: the file is the database, and no box shows
-    QTest::newRow("a list") << QByteArray("[1, 2]") << QStringLiteral("内容不是 JSON 对象。");
-    QTest::newRow("a text") << QByteArray("\"data\"") << QStringLiteral("内容不是 JSON 对象。");
-    QTest::newRow("an empty object")
-        << QByteArray("{}") << QStringLiteral("mark_all：缺少这个成员。");
-    QTest::newRow("a member of another type")
-        << QByteArray(R"({"mark_all": [], "file_all": [], "mark": [], "file": {}})")
-        << QStringLiteral("mark：应为对象，实为列表。");
-    QTest::newRow("repeated member, the last one counts")
-        << QByteArray(R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}, "file": 1})")
-        << QStringLiteral("file：应为对象，实为数字。");
-    QTest::newRow("the database, members in another order")
-        << QByteArray(R"({"file": {"a": ["x"]}, "mark": {"x": []}, "file_all": [], )"
-                      R"("mark_all": ["x"], "extra": null})")
-        << QString();
-    // What is inside the members is no start-up matter.
-    QTest::newRow("the database, odd inside")
-        << QByteArray(R"({"mark_all": [1], "file_all": [], "mark": {}, "file": {}})") << QString();
+    QTest::addColumn<bool>("kept");        // the windows keep the database in memory
+    // Each case both ways: read for the check, or held by the windows' database.
+    for (const bool kept : {false, true}) {
+        const auto newRow = [kept](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(QString::fromUtf8(name) + (kept ? " (kept)" : "")));
+        };
+        newRow("a list") << QByteArray("[1, 2]") << QStringLiteral("内容不是 JSON 对象。") << kept;
+        newRow("a text") << QByteArray("\"data\"") << QStringLiteral("内容不是 JSON 对象。") << kept;
+        newRow("an empty object")
+            << QByteArray("{}") << QStringLiteral("mark_all：缺少这个成员。") << kept;
+        newRow("a member of another type")
+            << QByteArray(R"({"mark_all": [], "file_all": [], "mark": [], "file": {}})")
+            << QStringLiteral("mark：应为对象，实为列表。") << kept;
+        newRow("repeated member, the last one counts")
+            << QByteArray(R"({"mark_all": [], "file_all": [], "mark": {}, "file": {}, "file": 1})")
+            << QStringLiteral("file：应为对象，实为数字。") << kept;
+        newRow("the database, members in another order")
+            << QByteArray(R"({"file": {"a": ["x"]}, "mark": {"x": []}, "file_all": [], )"
+                          R"("mark_all": ["x"], "extra": null})")
+            << QString() << kept;
+        newRow("the database as written")
+            << QByteArray(R"({"mark_all": ["x"], "file_all": ["a"], "mark": {"x": ["a"]}, )"
+                          R"("file": {"a": ["x"]}})")
+            << QString() << kept;
+        // What is inside the members is no start-up matter.
+        newRow("the database, odd inside")
+            << QByteArray(R"({"mark_all": [1], "file_all": [], "mark": {}, "file": {}})")
+            << QString() << kept;
+    }
 }
 
 // A data.json that is JSON but not the database is met like a broken one:
@@ -285,8 +297,11 @@ void TestStartup::jsonThatIsNoDatabaseIsOfferedToMoveAside_data() {
 void TestStartup::jsonThatIsNoDatabaseIsOfferedToMoveAside() {
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
+    QFETCH(bool, kept);
     TestProgramFolder folder;
     folder.writeData(content);
+    if (kept)
+        TagStore::ofProgram().keepBetweenCalls();
     RecordingInteraction boxes;
     boxes.choice = 1; // move aside and start empty
     QCOMPARE(checkDataFileAtStartup(nullptr), std::nullopt);

@@ -66,9 +66,34 @@ void requireDatabaseShape(const QString& jsonPath, const Database& shape) {
 }
 
 
+namespace {
+
+// The database with each member's value an empty one of the same kind: all
+// that the check of the start looks at.
+Database shapeOf(const Database& whole) {
+    const auto empty = [](boost::json::kind kind) -> boost::json::value {
+        switch (kind) {
+        case boost::json::kind::object: return boost::json::object();
+        case boost::json::kind::array: return boost::json::array();
+        case boost::json::kind::string: return boost::json::string();
+        case boost::json::kind::bool_: return false;
+        case boost::json::kind::null: return nullptr;
+        default: return 0;
+        }
+    };
+    if (!whole.is_object())
+        return empty(whole.kind());
+    boost::json::object shape;
+    for (const auto& member : whole.get_object())
+        shape[member.key()] = empty(member.value().kind());
+    return shape;
+}
+
+} // namespace
+
 DataFileState checkDataFile(const QString& jsonPath) {
-    if (const auto shape = unlessMissing([&] { return readShape(jsonPath); })) {
-        requireDatabaseShape(jsonPath, *shape);
+    if (const auto whole = unlessMissing([&] { return JsonData::read_file(jsonPath); })) {
+        requireDatabaseShape(jsonPath, shapeOf(*whole));
         return DataFileState::Readable;
     }
     createIfStillMissing(jsonPath);

@@ -4,7 +4,6 @@
 #include "memberreader.h"
 #include "operations.h"
 
-#include <future>
 
 std::shared_ptr<NameList> listFolderEntries(const QString& folder) {
     auto entries = std::make_shared<NameList>();
@@ -16,29 +15,7 @@ std::shared_ptr<NameList> listFolderEntries(const QString& folder) {
     return entries;
 }
 
-namespace {
-
-// The split with the names of `file` already read by readEntryNames.
-FolderSplit splitByNamesRead(const std::optional<NameList>& names, const QString& dataPath,
-                             std::shared_ptr<const NameList> entries) {
-    // Without a `file` object, the full reading says what is wrong.
-    if (!names)
-        return splitFolder(readMembers(dataPath, {"file"}), std::move(entries));
-    return splitFolderByNames(*names, std::move(entries));
-}
-
-} // namespace
-
 FolderSplit splitFolderFromFile(const QString& dataPath, NameList entries) {
-    return splitByNamesRead(readEntryNames(dataPath, "file"), dataPath,
-                            std::make_shared<const NameList>(std::move(entries)));
-}
-
-FolderSplit listFolder(const QString& dataPath, const QString& folder,
-                       const std::function<void(int entryCount)>& listed) {
-    std::future<std::optional<NameList>> fileNames =
-        std::async(std::launch::async, [dataPath] { return readEntryNames(dataPath, "file"); });
-    std::shared_ptr<NameList> entries = listFolderEntries(folder);
-    listed(static_cast<int>(entries->size()));
-    return splitByNamesRead(fileNames.get(), dataPath, std::move(entries));
+    return splitFolder(readMembers(dataPath, {"file"}),
+                       std::make_shared<const NameList>(std::move(entries)));
 }

@@ -190,95 +190,6 @@ private:
     std::string key_; // a name at one of the two levels above, as it is read
 };
 
-// The shape of the database, for the start-up's check: the kind of the
-// top-level value and of each top-level member's value, nothing inside them.
-class ShapeReader : public ParseHandler {
-public:
-    json::value release() {
-        if (top_ == json::kind::object)
-            return std::move(members_);
-        return placeholder(top_);
-    }
-
-    bool on_object_begin(error_code&) { return opening(json::kind::object); }
-    bool on_object_end(std::size_t, error_code&) { return closing(); }
-    bool on_array_begin(error_code&) { return opening(json::kind::array); }
-    bool on_array_end(std::size_t, error_code&) { return closing(); }
-    bool on_key_part(json::string_view part, std::size_t, error_code&) {
-        if (depth_ == 1)
-            key_.append(part.data(), part.size());
-        return true;
-    }
-    bool on_key(json::string_view last, std::size_t, error_code&) {
-        if (depth_ == 1) {
-            key_.append(last.data(), last.size());
-            keyRead_ = true;
-        }
-        return true;
-    }
-    bool on_string_part(json::string_view, std::size_t, error_code&) {
-        return seen(json::kind::string);
-    }
-    bool on_string(json::string_view, std::size_t, error_code&) { return seen(json::kind::string); }
-    bool on_number_part(json::string_view, error_code&) { return seen(json::kind::int64); }
-    bool on_int64(std::int64_t, json::string_view, error_code&) { return seen(json::kind::int64); }
-    bool on_uint64(std::uint64_t, json::string_view, error_code&) {
-        return seen(json::kind::int64);
-    }
-    bool on_double(double, json::string_view, error_code&) { return seen(json::kind::int64); }
-    bool on_bool(bool, error_code&) { return seen(json::kind::bool_); }
-    bool on_null(error_code&) { return seen(json::kind::null); }
-
-    // An empty value of the kind: all that the shape keeps of a value.
-    static json::value placeholder(json::kind kind) {
-        switch (kind) {
-        case json::kind::object:
-            return json::object();
-        case json::kind::array:
-            return json::array();
-        case json::kind::string:
-            return json::string();
-        case json::kind::bool_:
-            return false;
-        case json::kind::null:
-            return nullptr;
-        default:
-            return 0;
-        }
-    }
-
-private:
-    // A value begins: the document's, or a top-level member's. The last
-    // member of a name counts, as in a full read.
-    bool seen(json::kind kind) {
-        if (depth_ == 0 && !topSeen_) {
-            top_ = kind;
-            topSeen_ = true;
-        } else if (depth_ == 1 && keyRead_) {
-            members_[json::string_view(key_.data(), key_.size())] = placeholder(kind);
-            key_.clear();
-            keyRead_ = false;
-        }
-        return true;
-    }
-    bool opening(json::kind kind) {
-        seen(kind);
-        ++depth_;
-        return true;
-    }
-    bool closing() {
-        --depth_;
-        return true;
-    }
-
-    std::size_t depth_ = 0;
-    json::kind top_ = json::kind::null;
-    bool topSeen_ = false;
-    json::object members_;
-    std::string key_;
-    bool keyRead_ = false;
-};
-
 // What the readers of one top-level member share: where the parser stands,
 // and whether it is in the value of the member sought. The last member of
 // that name counts, as in a full read.
@@ -677,42 +588,6 @@ Database readWithFileEntries(const QString& path, MemberNames members,
     MemberEntry entry{"file", {}};
     entry.keys.assign(names.begin(), names.end());
     return readSome(path, members, entry);
-}
-
-std::optional<NameList> readEntryNames(const QString& path, std::string_view member) {
-    json::basic_parser<EntryNameCollector> parser(storeOptions(), member);
-    if (parsePieces(path, parser))
-        return parser.handler().release();
-    // The full reader says why the text fails; should it read it after all,
-    // its names are taken from there.
-    const Database database = JsonData::read_file(path);
-    const json::object* top = database.if_object();
-    if (!top)
-        return std::nullopt;
-    const auto found = top->find(json::string_view(member.data(), member.size()));
-    if (found == top->end() || !found->value().is_object())
-        return std::nullopt;
-    NameList names;
-    for (const auto& entry : found->value().get_object()) {
-        names.bytes.append(entry.key().data(), entry.key().size());
-        names.endName();
-    }
-    return names;
-}
-
-Database readShape(const QString& path) {
-    json::basic_parser<ShapeReader> parser(storeOptions());
-    if (parsePieces(path, parser))
-        return parser.handler().release();
-    // The full reader says why the text fails; should it read it after all,
-    // the shape is taken from there.
-    const Database whole = JsonData::read_file(path);
-    if (!whole.is_object())
-        return ShapeReader::placeholder(whole.kind());
-    json::object shape;
-    for (const auto& member : whole.get_object())
-        shape[member.key()] = ShapeReader::placeholder(member.value().kind());
-    return shape;
 }
 
 std::optional<NameList> readListTexts(const QString& path, std::string_view member) {

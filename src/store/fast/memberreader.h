@@ -34,20 +34,6 @@ Database readMembers(const QString& path, MemberNames members, const MemberEntry
 Database readWithFileEntries(const QString& path, MemberNames members,
                              const QStringList& fileNames);
 
-// The names of the entries of the top-level object member `member`, in the
-// order the text holds them, a repeated name each time it stands; nothing
-// when there is no such member or it is not an object (the last one counts
-// when the name stands twice, as in a full read). Failures are read again in
-// full, as readMembers does.
-std::optional<NameList> readEntryNames(const QString& path, std::string_view member);
-
-// The shape of data.json: the top-level object with each member's value
-// replaced by an empty value of the same kind (an empty list, object or
-// text, 0, false or null), or such an empty value in place of a text that is
-// not an object. The text is read and checked whole, as by readMembers, but
-// nothing inside the members is built. Failures are read again in full.
-Database readShape(const QString& path);
-
 // The texts of the top-level member `member`, a list of texts, in order.
 // Nothing when the text fails, or the member is missing, no list, or holds
 // anything but texts: a full read then tells.
