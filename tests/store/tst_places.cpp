@@ -99,6 +99,7 @@ private slots:
     void foldersWhereTheFileIsGoneAreDropped();
     void everyPlaceAtOnceAsOneByOne_data();
     void everyPlaceAtOnceAsOneByOne();
+    void someNamesInEitherForm();
     void unusableRecordIsMovedAside();
     void recordThatCannotBeWrittenBackIsMovedAside();
     void recordThatCannotBeKeptIsTold();
@@ -242,6 +243,31 @@ void TestPlaces::everyPlaceAtOnceAsOneByOne() {
         QCOMPARE(all->foldersOf(name), knownFolders(program.jsonPath(), name));
     QCOMPARE(all->foldersOf(names[0]), (QStringList{two, one}));
     QCOMPARE(all->foldersOf(names[1]), QStringList{one});
+}
+
+// A few names looked up, some asked twice, one unknown: the same folders
+// from the record in the written form, read in place, as from one parsed.
+void TestPlaces::someNamesInEitherForm() {
+    TestProgramFolder program;
+    program.writeData(kTagged);
+    QTemporaryDir parent;
+    const QStringList names{"a.jpg", QStringLiteral("标签 x.txt"), QStringLiteral("\uFEFFbom.txt"),
+                            R"(say "hi"\.txt)"};
+    const QString one = makeFolder(parent, QStringLiteral("一"), names);
+    const QString two = makeFolder(parent, "two", {names[0]});
+    recordPlaces(program.jsonPath(), names, one);
+    recordPlaces(program.jsonPath(), {names[0]}, two);
+    const QStringList asked{names[2], "never.txt", names[0], names[1], names[0], names[3]};
+    const QList<QStringList> expected{{one}, {}, {two, one}, {one}, {two, one}, {one}};
+    QCOMPARE(knownFoldersOf(program.jsonPath(), asked), expected);
+
+    QByteArray text = program.readFile("places.json");
+    text.replace(", ", ",  ");
+    QFile file(program.filePath("places.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    QCOMPARE(knownFoldersOf(program.jsonPath(), asked), expected);
 }
 
 void TestPlaces::unusableRecordIsMovedAside() {

@@ -17,6 +17,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QHash>
+#include <QSet>
 #include <QFileInfo>
 #include <boost/json.hpp>
 #include <deque>
@@ -309,8 +311,12 @@ QStringList existingFolders(const boost::json::value* list, const QString& name)
 // when the text is exactly in the written form and every list holds only
 // texts: a record of a million names is then never parsed whole. False,
 // with nothing handed, when it is not.
+// Hands `lookUpOne` each name of the record (or only those of `only`, when
+// given) with its folders, read in place from a record exactly in the
+// written form, without building it. False when it is not, or changed while
+// it was read.
 template <typename LookUpOne>
-bool everyNameInText(const QString& path, const LookUpOne& lookUpOne) {
+bool namesInText(const QString& path, const QSet<QString>* only, const LookUpOne& lookUpOne) {
     WholeText whole(path);
     const std::string_view text = whole.text();
     if (text.empty())
@@ -327,13 +333,16 @@ bool everyNameInText(const QString& path, const LookUpOne& lookUpOne) {
     for (const auto& member : layout->members) {
         name.clear();
         appendWrittenText(layout->key(member), &name);
+        const QString key = textOfUtf8(name.data(), int(name.size()));
+        if (only && !only->contains(key))
+            continue;
         QStringList recorded;
         forEachWrittenText(written, member.value, [&](std::string_view each) {
             folder.clear();
             appendWrittenText(each, &folder);
             recorded << textOfUtf8(folder.data(), int(folder.size()));
         });
-        lookUpOne(textOfUtf8(name.data(), int(name.size())), recorded, recorded.size());
+        lookUpOne(key, recorded, recorded.size());
     }
     return whole.intact();
 }
@@ -386,9 +395,24 @@ void lookUp(const QString& dataPath, const QStringList* names,
         lookUpOne(name, recordedOf(list),
                   list && list->is_array() ? int(list->get_array().size()) : 0);
     };
-    if (!names && everyNameInText(path, lookUpOne)) {
+    if (!names && namesInText(path, nullptr, lookUpOne)) {
         prune(dataPath, path, stale);
         return;
+    }
+    if (names) {
+        // A few names of a large record: found in its text, not parsed.
+        const QSet<QString> wanted(names->begin(), names->end());
+        QHash<QString, QStringList> inRecord;
+        if (namesInText(path, &wanted, [&](const QString& name, const QStringList& recorded, int) {
+                inRecord.insert(name, recorded);
+            })) {
+            for (const QString& name : *names) {
+                const QStringList recorded = inRecord.value(name);
+                lookUpOne(name, recorded, recorded.size());
+            }
+            prune(dataPath, path, stale);
+            return;
+        }
     }
     stale.clear();
     const boost::json::value recordValue = readRecord(path, false);
