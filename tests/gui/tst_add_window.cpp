@@ -892,14 +892,14 @@ void TestTagWindow::undoAndRedoByKeys() {
     QCOMPARE(UndoCommands::instance().undoAction()->text(), undoText);
 
     QVERIFY(tags.showActive()); // again after the rename's menu and box
-    QTest::keyClick(tags.window.tableWidget, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(pressKey(tags.window.tableWidget, Qt::Key_Z, Qt::ControlModifier));
     QCOMPARE(tags.folder.readData(), kSample);
     QCOMPARE(texts(tags.window.tableWidget), listedBefore);
-    QTest::keyClick(tags.window.tableWidget, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(pressKey(tags.window.tableWidget, Qt::Key_Y, Qt::ControlModifier));
     QCOMPARE(tags.folder.readData(), after);
     QCOMPARE(texts(tags.window.tableWidget), listedAfter);
-    QTest::keyClick(tags.window.tableWidget, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(tags.window.tableWidget, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(pressKey(tags.window.tableWidget, Qt::Key_Z, Qt::ControlModifier));
+    QVERIFY(pressKey(tags.window.tableWidget, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
     QCOMPARE(tags.folder.readData(), after);
     QVERIFY(tags.recorder.notices.isEmpty());
 }
@@ -913,10 +913,10 @@ void TestTagWindow::lineEditUndoesItsTypingFirst() {
     const QByteArray added = tags.folder.readData();
     tags.window.lineEdit->setFocus();
     QTest::keyClicks(tags.window.lineEdit, QStringLiteral("ab"));
-    QTest::keyClick(tags.window.lineEdit, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(pressKey(tags.window.lineEdit, Qt::Key_Z, Qt::ControlModifier));
     QCOMPARE(tags.window.lineEdit->text(), QString());
     QCOMPARE(tags.folder.readData(), added);
-    QTest::keyClick(tags.window.lineEdit, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(pressKey(tags.window.lineEdit, Qt::Key_Z, Qt::ControlModifier));
     QCOMPARE(tags.folder.readData(), kSample);
     QVERIFY(!texts(tags.window.tableWidget).contains("new"));
 }

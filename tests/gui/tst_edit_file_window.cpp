@@ -980,14 +980,14 @@ void TestFileTagEditor::undoAndRedoByKeys() {
     const QByteArray tagged = opened.folder.readData();
     QCOMPARE(texts(opened.editor->tableWidget_2), (QStringList{"A", "B"}));
 
-    QTest::keyClick(opened.editor->tableWidget, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(pressKey(opened.editor->tableWidget, Qt::Key_Z, Qt::ControlModifier));
     QCOMPARE(opened.folder.readData(), opening);
     QCOMPARE(texts(opened.editor->tableWidget_2), QStringList{"A"});
-    QTest::keyClick(opened.editor->tableWidget, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(pressKey(opened.editor->tableWidget, Qt::Key_Y, Qt::ControlModifier));
     QCOMPARE(opened.folder.readData(), tagged);
     QCOMPARE(texts(opened.editor->tableWidget_2), (QStringList{"A", "B"}));
 
-    QTest::keyClick(opened.editor->tableWidget, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(pressKey(opened.editor->tableWidget, Qt::Key_Z, Qt::ControlModifier));
     DataWrites writes(opened.folder.path());
     QTest::mouseClick(opened.editor->pushButton_3, Qt::LeftButton);
     QCOMPARE(opened.folder.readData(), opening);
@@ -1353,7 +1353,7 @@ void TestFileTagEditor::returnDefinesATagThatIsNotThere() {
     QVERIFY(texts(editor->tableWidget).contains(typed));
     QVERIFY(texts(editor->tableWidget_2).contains(typed));
 
-    QTest::keyClick(editor->tableWidget, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(pressKey(editor->tableWidget, Qt::Key_Z, Qt::ControlModifier));
     QCOMPARE(folder.readData(), opening);
     QVERIFY(!texts(editor->tableWidget).contains(typed));
 }

@@ -1042,11 +1042,11 @@ void TestFolderWindow::undoAndRedoByKeysMoveTheEntry() {
     QCOMPARE(texts(table, 0, Gaps::Skipped), QStringList{"b.txt"});
 
     QVERIFY(activateSettled(&listed.window));
-    QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(pressKey(table, Qt::Key_Z, Qt::ControlModifier));
     QCOMPARE(listed.program.readData(), before);
     QCOMPARE(texts(table, 0, Gaps::Skipped), QStringList());
     QVERIFY(texts(table, 1, Gaps::Skipped).contains("b.txt"));
-    QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(pressKey(table, Qt::Key_Y, Qt::ControlModifier));
     QCOMPARE(listed.program.readData(), tagged);
     QCOMPARE(texts(table, 0, Gaps::Skipped), QStringList{"b.txt"});
 }

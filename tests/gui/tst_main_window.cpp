@@ -758,11 +758,11 @@ void TestMainWindow::undoAndRedoFromTheMenuAndKeys() {
     QVERIFY(undo->isEnabled());
 
     QVERIFY(activateSettled(&window));
-    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(pressKey(&window, Qt::Key_Z, Qt::ControlModifier));
     QCOMPARE(folder.readData(), before);
     QCOMPARE(redo->text(), QStringLiteral("重做 保存文件列表"));
     QVERIFY(!undo->isEnabled());
-    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(pressKey(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
     QCOMPARE(folder.readData(), saved);
 
     const QByteArray outside = databaseWith({"other"});

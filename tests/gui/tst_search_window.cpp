@@ -763,7 +763,7 @@ void TestSearchWindow::undoByKeysShowsTheTagsAgain() {
     window.showStoredData();
     QVERIFY(!texts(window.listWidget).contains("C"));
 
-    QTest::keyClick(window.listWidget, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(pressKey(window.listWidget, Qt::Key_Z, Qt::ControlModifier));
     QCOMPARE(folder->readData(), kData);
     QCOMPARE(texts(window.listWidget), listed);
     QCOMPARE(boxes->notices, QStringList());

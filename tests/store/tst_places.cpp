@@ -251,8 +251,9 @@ void TestPlaces::someNamesInEitherForm() {
     TestProgramFolder program;
     program.writeData(kTagged);
     QTemporaryDir parent;
+    // A name out of the Basic Multilingual Plane is written as two escapes.
     const QStringList names{"a.jpg", QStringLiteral("标签 x.txt"), QStringLiteral("\uFEFFbom.txt"),
-                            R"(say "hi"\.txt)"};
+                            QStringLiteral("\U0001F600.txt")};
     const QString one = makeFolder(parent, QStringLiteral("一"), names);
     const QString two = makeFolder(parent, "two", {names[0]});
     recordPlaces(program.jsonPath(), names, one);

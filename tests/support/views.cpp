@@ -112,6 +112,13 @@ bool activateSettled(QWidget* window) {
     return QTest::qWaitForWindowActive(window);
 }
 
+bool pressKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    if (!target->window()->isActiveWindow() && !activateSettled(target->window()))
+        return false;
+    QTest::keyClick(target, key, modifiers);
+    return true;
+}
+
 bool focusView(QAbstractItemView* view) {
     QWidget* window = view->window();
     window->show();

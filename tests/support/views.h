@@ -44,3 +44,6 @@ bool focusView(QAbstractItemView* view);
 // until the answers to earlier shows and hides have all come in: a late one
 // would take the activation away again in the middle of the test.
 bool activateSettled(QWidget* window);
+// A key pressed as a person presses it, into the window in front: brought
+// there again first when a late answer of the system took it away.
+bool pressKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
