@@ -13,9 +13,11 @@ public:
 };
 
 // Runs `change`, a call of the store that writes, on a thread of its own, so
-// that a wait for another program's lock never freezes the program: until
-// it ends, `window` takes no input and shows the wait cursor, and the other
-// windows stay usable. After half a second of waiting a small window says
+// that neither the change nor a wait for another program's lock freezes the
+// program: the events go on meanwhile. The user's input is held back for
+// the first 40 ms, and delivered once a change over by then has ended;
+// after that `window` takes no input and shows the wait cursor, and the
+// other windows stay usable. After half a second of waiting a small window says
 // "正在等待其他程序释放 data.json…" with "取消", which stops the wait (the
 // change then writes nothing and throws ChangeCancelled). Returns when the
 // change has ended, throwing what it threw; meanwhile `window` ignores

@@ -18,9 +18,10 @@ std::optional<Database> readMembersIfPresent(const QString& jsonPath, MemberName
 // failure is thrown as StoreError.
 Database readOrCreateDatabase(const QString& jsonPath, MemberNames members);
 
-// Reads data.json once, whole; writes the empty database when it is missing. Throws StoreError when it exists but cannot be
-// read or parsed, is not an object with the four members of their types
-// (BadShape), or cannot be created.
+// Reads data.json once, whole; writes the empty database when it is
+// missing. Throws StoreError when it exists but cannot be read or parsed, is
+// not an object with the four members of their types (BadShape), or cannot
+// be created.
 DataFileState checkDataFile(const QString& jsonPath);
 
 // Throws StoreError (BadShape), naming `jsonPath` and what is wrong, unless

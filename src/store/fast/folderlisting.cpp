@@ -4,7 +4,6 @@
 #include "memberreader.h"
 #include "operations.h"
 
-
 std::shared_ptr<NameList> listFolderEntries(const QString& folder) {
     auto entries = std::make_shared<NameList>();
     forEachFolderEntry(folder, [&](std::string_view name) { entries->append(name); });

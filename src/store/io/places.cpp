@@ -18,7 +18,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QHash>
-#include <QSet>
 #include <QFileInfo>
 #include <boost/json.hpp>
 #include <deque>
@@ -26,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -307,16 +307,14 @@ QStringList existingFolders(const boost::json::value* list, const QString& name)
     return existingOf(name, recordedOf(list));
 }
 
-// Hands `lookUpOne` every name of places.json with its list, read in place
-// when the text is exactly in the written form and every list holds only
-// texts: a record of a million names is then never parsed whole. False,
-// with nothing handed, when it is not.
-// Hands `lookUpOne` each name of the record (or only those of `only`, when
-// given) with its folders, read in place from a record exactly in the
-// written form, without building it. False when it is not, or changed while
-// it was read.
+// Hands `lookUpOne` every name of places.json with its list (or only the
+// names written as in `only`), read in place when the text is exactly in the
+// written form and every list holds only texts: a record of a million names
+// is then never parsed whole. False when it is not, or changed while it was
+// read.
 template <typename LookUpOne>
-bool namesInText(const QString& path, const QSet<QString>* only, const LookUpOne& lookUpOne) {
+bool namesInText(const QString& path, const std::unordered_set<std::string>* only,
+                 const LookUpOne& lookUpOne) {
     WholeText whole(path);
     const std::string_view text = whole.text();
     if (text.empty())
@@ -331,11 +329,12 @@ bool namesInText(const QString& path, const QSet<QString>* only, const LookUpOne
     std::string name;
     std::string folder;
     for (const auto& member : layout->members) {
+        // The written form is one for each text: a name is found as written.
+        if (only && !only->count(std::string(layout->key(member))))
+            continue;
         name.clear();
         appendWrittenText(layout->key(member), &name);
         const QString key = textOfUtf8(name.data(), int(name.size()));
-        if (only && !only->contains(key))
-            continue;
         QStringList recorded;
         forEachWrittenText(written, member.value, [&](std::string_view each) {
             folder.clear();
@@ -401,7 +400,9 @@ void lookUp(const QString& dataPath, const QStringList* names,
     }
     if (names) {
         // A few names of a large record: found in its text, not parsed.
-        const QSet<QString> wanted(names->begin(), names->end());
+        std::unordered_set<std::string> wanted;
+        for (const QString& name : *names)
+            wanted.insert(writtenName(name.toStdString()));
         QHash<QString, QStringList> inRecord;
         if (namesInText(path, &wanted, [&](const QString& name, const QStringList& recorded, int) {
                 inRecord.insert(name, recorded);
