@@ -9,7 +9,6 @@
 #include "processlimits.h"
 #include "recordinginteraction.h"
 #include "storeerror.h"
-#include "tablefill.h"
 #include "tagstore.h"
 #include "testdata.h"
 #include "views.h"
@@ -661,9 +660,13 @@ void TestFileTagEditor::keyboardFocusKeepsTheScroll() {
     QStringList tags;
     for (int i = 0; i < 80; ++i)
         tags << QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
-    OpenEditor opened(dataWith(tags));
+    // The file carries them all: the editor fills its right table itself, so
+    // a refresh that comes late (the watch of data.json written just before)
+    // shows the same rows.
+    OpenEditor opened(dataWith(tags, {{kFile, tags}}));
     QTableWidget* table = opened.editor->tableWidget_2;
-    fillColumn(table, tags); // a right table with rows, none current
+    QCOMPARE(table->rowCount(), tags.size());
+    QVERIFY(!table->currentIndex().isValid());
     opened.editor->show();
     QVERIFY(QTest::qWaitForWindowExposed(opened.editor.get()));
     QVERIFY(wheelIntoSight(table, cellWithText(table, "t60")));
