@@ -48,6 +48,7 @@ else()
     src/platform/folderentries_posix.cpp src/platform/filelock_posix.cpp
     src/platform/filestamp_posix.cpp)
 endif()
+list(APPEND platform_sources src/platform/filledinmemory.cpp)
 find_package(Threads REQUIRED)
 add_library(quorvel_platform STATIC ${platform_sources})
 target_include_directories(quorvel_platform PUBLIC src/platform)

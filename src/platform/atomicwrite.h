@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 // What went wrong when a file was replaced, for the caller to tell the user.
 struct ReplaceFailure {
@@ -53,6 +54,29 @@ ReplaceFailure replaceFileContents(const QString& path, const char* data, std::s
 ReplaceFailure replaceFileWith(const QString& path,
                                const std::function<bool(const PieceSink&)>& produce,
                                const std::function<void()>& beforeReplace = {});
+
+// The bytes a replace wrote, where they were made, for as long as this is
+// held: the new file's own pages, or memory of their own.
+struct WrittenBytes {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::shared_ptr<const void> owner;
+    // The bytes in [from, to) are not read again soon: their memory may go.
+    std::function<void(std::size_t from, std::size_t to)> release;
+};
+
+// The same replace, for content whose `size` is known before it is made:
+// `fill` writes the bytes straight into the temporary file's pages, from as
+// many threads as it likes, so that neither a block of memory of that size
+// nor a copy is needed. The room is reserved on the disk first, so that a
+// full disk fails the write before anything is made. Where the system or
+// the file system cannot give the pages, the bytes are made in memory and
+// written. `written`, when given, receives the bytes once they are in the
+// file's place. If `fill` throws, as replaceFileWith.
+ReplaceFailure replaceFileFilled(const QString& path, std::size_t size,
+                                 const std::function<void(char* at)>& fill,
+                                 const std::function<void()>& beforeReplace = {},
+                                 WrittenBytes* written = nullptr);
 
 // Gives the file at `existing` a second name, `linkPath`, once its content
 // is on the disk, and flushes the folder of the new name: a copy that takes

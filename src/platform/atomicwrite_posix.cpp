@@ -1,6 +1,6 @@
 #include "atomicwrite.h"
-#include "producecontent.h"
-
+#include "filledinmemory.h"
+#include "filemapping.h"
 #include "posixcalls.h"
 
 #include <QByteArray>
@@ -23,6 +23,14 @@ PosixFileCalls realPosixFileCalls() {
             ::fchmod,
             ::fchown,
             ::fdatasync,
+#ifdef __linux__
+            ::fallocate,
+#else
+            [](int, int, off_t, off_t) {
+                errno = ENOSYS;
+                return -1;
+            },
+#endif
             ::close,
             ::rename,
             [](const char* path) { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); },
@@ -150,9 +158,15 @@ ReplaceFailure replaceFileContents(const QString& path, const char* data, std::s
         path, [&](const PieceSink& write) { return write(std::string_view(data, size)); });
 }
 
-ReplaceFailure replaceFileWith(const QString& path,
-                               const std::function<bool(const PieceSink&)>& produce,
-                               const std::function<void()>& beforeReplace) {
+namespace {
+
+// What puts the content in the temporary file `fd`: true once it is there;
+// false with the reason in `error` (0 when the content's maker gave up).
+using ContentWriter = std::function<bool(int fd, int& error)>;
+
+// The replace, with `content` putting the new bytes in the temporary file.
+ReplaceFailure replaceBy(const QString& path, const ContentWriter& content,
+                         const std::function<void()>& beforeReplace) {
     using Step = ReplaceFailure::Step;
     // A symbolic link stays a link: its target is what gets replaced. One
     // that leads nowhere is refused: a file in its place would hide the data.
@@ -193,17 +207,15 @@ ReplaceFailure replaceFileWith(const QString& path,
         return failure(step, error);
     };
 
-    // The reason is kept at once: the producer goes on to its end and may
-    // change errno meanwhile.
     int writeError = 0;
-    const PieceSink write = [&](std::string_view piece) {
-        if (!writeAll(fd, piece.data(), piece.size())) {
-            writeError = errno;
-            return false;
-        }
-        return true;
-    };
-    if (!produceContent(produce, write, [&] { abandon(Step::Write, 0); }))
+    bool written = false;
+    try {
+        written = content(fd, writeError);
+    } catch (...) {
+        abandon(Step::Write, 0);
+        throw;
+    }
+    if (!written)
         return abandon(Step::Write, writeError);
     // mkostemp makes the file readable by its owner only.
     const mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~currentUmask());
@@ -240,6 +252,79 @@ ReplaceFailure replaceFileWith(const QString& path,
     if (synced != 0 && error != EINVAL && error != ENOTSUP)
         return failure(Step::FlushFolder, error);
     return {};
+}
+
+// The file systems that cannot reserve a file's room ahead.
+bool reservingUnsupported(int error) {
+    return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+} // namespace
+
+ReplaceFailure replaceFileWith(const QString& path,
+                               const std::function<bool(const PieceSink&)>& produce,
+                               const std::function<void()>& beforeReplace) {
+    return replaceBy(
+        path,
+        [&](int fd, int& error) {
+            // The reason is kept at once: the producer goes on to its end and
+            // may change errno meanwhile.
+            const PieceSink write = [&](std::string_view piece) {
+                if (!writeAll(fd, piece.data(), piece.size())) {
+                    error = errno;
+                    return false;
+                }
+                return true;
+            };
+            return produce(write);
+        },
+        beforeReplace);
+}
+
+ReplaceFailure replaceFileFilled(const QString& path, std::size_t size,
+                                 const std::function<void(char* at)>& fill,
+                                 const std::function<void()>& beforeReplace,
+                                 WrittenBytes* written) {
+    if (size > static_cast<std::size_t>(SSIZE_MAX))
+        return failure(ReplaceFailure::Step::TooLarge, EFBIG);
+    std::shared_ptr<WritablePages> pages;
+    bool unsupported = false;
+    ReplaceFailure failed = replaceBy(
+        path,
+        [&](int fd, int& error) {
+            if (size == 0) {
+                fill(nullptr);
+                return true;
+            }
+            // The room first: a page of the file that the disk cannot hold
+            // would only tell so with a bus error, once the bytes are made.
+            if (posixFileCalls().fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0) {
+                error = errno;
+                unsupported = reservingUnsupported(error);
+                return false;
+            }
+            pages = std::make_shared<WritablePages>(fd, size);
+            if (!pages->available()) {
+                unsupported = true;
+                return false;
+            }
+            fill(pages->data());
+            if (!pages->intact()) {
+                error = EIO;
+                return false;
+            }
+            pages->seal();
+            return true;
+        },
+        beforeReplace);
+    if (unsupported)
+        return replaceFileFilledInMemory(path, size, fill, beforeReplace, written);
+    if (written && pages && (!failed || failed.step == ReplaceFailure::Step::FlushFolder)) {
+        const WritablePages* const held = pages.get();
+        *written = {held->data(), size, pages,
+                    [held](std::size_t from, std::size_t to) { held->release(from, to); }};
+    }
+    return failed;
 }
 
 bool linkDurably(const QString& existing, const QString& linkPath) {

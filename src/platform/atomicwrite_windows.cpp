@@ -1,4 +1,5 @@
 #include "atomicwrite.h"
+#include "filledinmemory.h"
 #include "producecontent.h"
 #include "systemreason_windows.h"
 
@@ -70,6 +71,14 @@ void removeLeftoverTemporaries(const QString& path) {
 ReplaceFailure replaceFileContents(const QString& path, const char* data, std::size_t size) {
     return replaceFileWith(
         path, [&](const PieceSink& write) { return write(std::string_view(data, size)); });
+}
+
+// A mapped file cannot be replaced on Windows: the bytes are made in memory.
+ReplaceFailure replaceFileFilled(const QString& path, std::size_t size,
+                                 const std::function<void(char* at)>& fill,
+                                 const std::function<void()>& beforeReplace,
+                                 WrittenBytes* written) {
+    return replaceFileFilledInMemory(path, size, fill, beforeReplace, written);
 }
 
 ReplaceFailure replaceFileWith(const QString& path,

@@ -49,3 +49,36 @@ private:
     std::size_t released_ = 0;
     int guard_ = -1; // where the mapping is registered for the bus error handler
 };
+
+// The pages of a file being written, seen in place to write into: the bytes
+// go straight to the system's cache of the file, with no block of memory of
+// their own to fill first and copy, and several threads may fill their parts
+// at once. `fd` is a file of `size` bytes whose room on the disk is already
+// reserved; the caller still flushes and closes it. Should a page not be had
+// all the same (the disk failed it), what is written there goes nowhere, the
+// process goes on, and `intact()` turns false: the file must not be used.
+class WritablePages {
+public:
+    WritablePages(int fd, std::size_t size);
+    ~WritablePages();
+    WritablePages(const WritablePages&) = delete;
+    WritablePages& operator=(const WritablePages&) = delete;
+
+    bool available() const { return data_ != nullptr; }
+    char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool intact() const;
+    // The bytes are all written: from now on they are only read, through
+    // the same addresses. The flush of the file then need not go through
+    // this mapping's pages one by one to find what it wrote.
+    void seal();
+    // As FileMapping::release: the bytes in [from, to) leave this mapping,
+    // and stay in the file.
+    void release(std::size_t from, std::size_t to) const;
+
+private:
+    int fd_ = -1;
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    int guard_ = -1;
+};

@@ -12,3 +12,15 @@ bool FileMapping::intact() const {
 
 void FileMapping::release(std::size_t) {}
 void FileMapping::release(std::size_t, std::size_t) const {}
+
+// Written through the file, as everywhere else.
+WritablePages::WritablePages(int, std::size_t) {}
+
+WritablePages::~WritablePages() = default;
+
+bool WritablePages::intact() const {
+    return true;
+}
+
+void WritablePages::seal() {}
+void WritablePages::release(std::size_t, std::size_t) const {}

@@ -13,9 +13,11 @@
 namespace {
 
 // The mappings in use, for the bus error handler: the kernel raises SIGBUS
-// when a mapped page lies past the end of a file that was cut short.
+// when a mapped page lies past the end of a file that was cut short, or when
+// a page of a file being written cannot be had.
 struct Guarded {
     std::atomic<bool> claimed{false};
+    std::atomic<bool> writable{false};
     std::atomic<const char*> begin{nullptr};
     std::atomic<std::size_t> size{0};
     std::atomic<bool> torn{false};
@@ -33,7 +35,9 @@ void onBusError(int signal, siginfo_t* info, void* context) {
             // its owner sees `torn` and does not trust what it read. Should
             // they not be had, returning would fault again forever: the
             // fault is then handled as if it were not ours.
-            if (mmap(const_cast<char*>(begin), slot.size.load(), PROT_READ,
+            // A mapping being written gets pages that take the writes.
+            const int protection = slot.writable.load() ? PROT_READ | PROT_WRITE : PROT_READ;
+            if (mmap(const_cast<char*>(begin), slot.size.load(), protection,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
                 break;
             slot.torn.store(true);
@@ -73,6 +77,33 @@ int claimSlot() {
     return -1;
 }
 
+void guard(int slot, const char* begin, std::size_t size, bool writable) {
+    Guarded& guarded_ = guarded[slot];
+    guarded_.torn.store(false);
+    guarded_.writable.store(writable);
+    guarded_.size.store(size);
+    guarded_.begin.store(begin, std::memory_order_release);
+}
+
+void unguard(int slot) {
+    if (slot < 0)
+        return;
+    guarded[slot].begin.store(nullptr, std::memory_order_release);
+    guarded[slot].claimed.store(false);
+}
+
+// Out of the mapping only: the page cache is the system's to manage, and the
+// next reader of the file is glad to find it there.
+void releasePages(const char* data, std::size_t size, std::size_t from, std::size_t to) {
+    if (!data || to > size)
+        return;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t first = (from + page - 1) / page * page;
+    const std::size_t last = to == size ? (to + page - 1) / page * page : to / page * page;
+    if (first < last)
+        madvise(const_cast<char*>(data) + first, last - first, MADV_DONTNEED);
+}
+
 } // namespace
 
 FileMapping::FileMapping(const QString& path, std::size_t largest, Pages pages) {
@@ -92,19 +123,13 @@ FileMapping::FileMapping(const QString& path, std::size_t largest, Pages pages) 
                       MAP_PRIVATE | (pages == Pages::AtOnce ? MAP_POPULATE : 0), file_, 0);
     if (data == MAP_FAILED)
         return;
-    Guarded& slot = guarded[guard_];
-    slot.torn.store(false);
-    slot.size.store(size);
-    slot.begin.store(static_cast<const char*>(data), std::memory_order_release);
+    guard(guard_, static_cast<const char*>(data), size, false);
     data_ = static_cast<const char*>(data);
     size_ = size;
 }
 
 FileMapping::~FileMapping() {
-    if (guard_ >= 0) {
-        guarded[guard_].begin.store(nullptr, std::memory_order_release);
-        guarded[guard_].claimed.store(false);
-    }
+    unguard(guard_);
     if (data_)
         munmap(const_cast<char*>(data_), size_);
     if (data_ && !replacedAt_.isEmpty()) {
@@ -141,11 +166,43 @@ void FileMapping::release(std::size_t end) {
 }
 
 void FileMapping::release(std::size_t from, std::size_t to) const {
-    if (!data_ || to > size_)
+    releasePages(data_, size_, from, to);
+}
+
+WritablePages::WritablePages(int fd, std::size_t size) {
+    if (size == 0)
         return;
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t first = (from + page - 1) / page * page;
-    const std::size_t last = to == size_ ? (to + page - 1) / page * page : to / page * page;
-    if (first < last)
-        madvise(const_cast<char*>(data_) + first, last - first, MADV_DONTNEED);
+    guard_ = claimSlot();
+    if (guard_ < 0)
+        return;
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (data == MAP_FAILED)
+        return;
+    fd_ = fd;
+    data_ = static_cast<char*>(data);
+    size_ = size;
+    guard(guard_, data_, size, true);
+}
+
+void WritablePages::seal() {
+    if (!data_ || !intact())
+        return;
+    guarded[guard_].writable.store(false);
+    // In the same place, so that what was handed out stays valid; should
+    // that fail, the writable mapping simply stays.
+    mmap(data_, size_, PROT_READ, MAP_SHARED | MAP_FIXED, fd_, 0);
+}
+
+WritablePages::~WritablePages() {
+    unguard(guard_);
+    if (data_)
+        munmap(data_, size_);
+}
+
+bool WritablePages::intact() const {
+    return !data_ || !guarded[guard_].torn.load();
+}
+
+void WritablePages::release(std::size_t from, std::size_t to) const {
+    releasePages(data_, size_, from, to);
 }

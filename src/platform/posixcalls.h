@@ -10,6 +10,7 @@ struct PosixFileCalls {
     int (*fchmod)(int fd, mode_t mode);
     int (*fchown)(int fd, uid_t owner, gid_t group);
     int (*fdatasync)(int fd);
+    int (*fallocate)(int fd, int mode, off_t offset, off_t length);
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
     int (*openFolder)(const char* path); // for reading, as fsync needs it

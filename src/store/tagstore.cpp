@@ -2,6 +2,7 @@
 
 #include "bigblocks.h"
 #include "apppaths.h"
+#include "atomicwrite.h"
 #include "backups.h"
 #include "brokenlink.h"
 #include "changehistory.h"
@@ -200,9 +201,10 @@ std::optional<HeldText> heldTextOf(const QString& path) {
 }
 
 // The threads that write a whole text at once: a few, as a change of a
-// large file spends most of its time there.
+// large file spends most of its time there; more than eight only wait on
+// one another for the new file's pages.
 unsigned textThreads() {
-    return std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+    return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
 }
 
 QString quoted(const QString& name) {
@@ -407,21 +409,32 @@ TagStore::changeInMemory(const std::function<QString()>& label,
             backup = std::async(std::launch::async, [&] {
                 return keepBackupOf(dataPath_, before->bytes, before->release);
             });
-        // The whole text, made on several threads, in memory that goes back
-        // to the system once written and kept to undo.
-        const CompactText written = writtenText(database, textThreads());
-        const HeldText text{QByteArray::fromRawData(written.bytes.get(), int(written.size)),
-                            written.bytes, {}};
+        // The whole text, made on several threads straight into the new
+        // file's pages: no block of its size to find and copy from, which at
+        // a large file is most of a change. Kept to undo, seen where it is.
+        const WrittenTextLayout layout(database, textThreads());
+        WrittenBytes written;
+        HeldText text;
+        // The file is only ever replaced, by this program and the command
+        // line alike, so the bytes seen there stay what this change wrote.
+        const auto seeWritten = [&] {
+            text = {QByteArray::fromRawData(written.data, int(written.size)), written.owner,
+                    written.release};
+        };
         recorded = recording(label, [&] {
-            JsonData::write_pieces(
-                dataPath_,
-                [&](const PieceSink& put) {
-                    return put(std::string_view(written.bytes.get(), written.size));
-                },
-                [&] {
-                    if (backup.valid())
-                        backedUp = backup.get();
-                });
+            try {
+                JsonData::write_filled(
+                    dataPath_, layout.size(), [&](char* at) { layout.writeInto(at); },
+                    [&] {
+                        if (backup.valid())
+                            backedUp = backup.get();
+                    },
+                    &written);
+            } catch (const StoreError&) {
+                seeWritten(); // in place all the same when only the folder's flush failed
+                throw;
+            }
+            seeWritten();
         }, &text, &before);
         backedUp.keep();
     };

@@ -312,8 +312,10 @@ void TestKeptDatabase::lookingUpAfterEveryListReadsTheSame() {
     const auto written = [](const std::unique_ptr<CompactDatabase>& database) {
         if (!database)
             return QByteArray("none");
-        const CompactText text = writtenText(*database, 1);
-        return QByteArray(text.bytes.get(), int(text.size));
+        const WrittenTextLayout text(*database, 1);
+        QByteArray bytes(int(text.size()), '\0');
+        text.writeInto(bytes.data());
+        return bytes;
     };
     const auto check = [&](const QByteArray& text, const QString& what) {
         QFile file(path);

@@ -3,6 +3,7 @@
 // made for real: at the system-call boundary of the writer, with strace in a
 // real process, and on a full file system.
 
+#include "atomicwrite.h"
 #include "datafilelock.h"
 #include "jsondata.h"
 #include "posixcalls.h"
@@ -16,6 +17,7 @@
 #include <QtTest>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,8 @@ private slots:
     void outOfMemoryEndsWithAMessage();
     void keptDatabaseFollowsWhatWasWritten_data();
     void keptDatabaseFollowsWhatWasWritten();
+    void filledInTheFilesPages_data();
+    void filledInTheFilesPages();
 };
 
 void TestSaveFaults::failedCallLeavesTheFile_data() {
@@ -415,6 +419,7 @@ void TestSaveFaults::keptDatabaseFollowsWhatWasWritten_data() {
     QTest::addColumn<QString>("call");
     QTest::addColumn<bool>("inPlace"); // the change stands despite the failure
     QTest::newRow("rename fails") << "rename" << false;
+    QTest::newRow("no room on the disk") << "fallocate" << false;
     QTest::newRow("the folder's flush fails") << "fsync" << true;
 }
 
@@ -433,6 +438,12 @@ void TestSaveFaults::keptDatabaseFollowsWhatWasWritten() {
         RealCallsAfterwards restore;
         if (call == QLatin1String("rename"))
             posixFileCalls().rename = [](const char*, const char*) { return failWith(EXDEV); };
+        else if (call == QLatin1String("fallocate")) { // full, whichever way it is written
+            posixFileCalls().fallocate = [](int, int, off_t, off_t) { return failWith(ENOSPC); };
+            posixFileCalls().write = [](int, const void*, size_t) -> ssize_t {
+                return failWith(ENOSPC);
+            };
+        }
         else
             posixFileCalls().fsync = [](int) { return failWith(EIO); };
         TagStore changing(folder.jsonPath());
@@ -447,6 +458,75 @@ void TestSaveFaults::keptDatabaseFollowsWhatWasWritten() {
     QCOMPARE(store.tagsOfFile(QStringLiteral("b.jpg")), fileTags(stored, QStringLiteral("b.jpg")));
     QCOMPARE(store.findFiles({{QStringLiteral("work")}, {}, false}),
              filesMatching(stored, {{QStringLiteral("work")}, {}, false}));
+}
+
+void TestSaveFaults::filledInTheFilesPages_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("error"); // 0: the replace is made
+    QTest::newRow("made in the file's pages") << "" << 0;
+    QTest::newRow("the file system cannot reserve room: made in memory") << "unsupported" << 0;
+    QTest::newRow("no room on the disk") << "full" << ENOSPC;
+    QTest::newRow("the new file cut short while it is filled") << "cut" << EIO;
+    QTest::newRow("the maker of the bytes gives up") << "throw" << 0;
+}
+
+// Bytes of a known size made by several threads straight into the new file:
+// all of them in the file's place and seen there afterwards, or, on any
+// failure, the old file as it was, no temporary file, and the reason.
+void TestSaveFaults::filledInTheFilesPages() {
+    QFETCH(QString, fault);
+    QFETCH(int, error);
+    TestProgramFolder folder;
+    folder.writeData(kSample);
+    QByteArray content; // some pages, so that a cut leaves whole pages behind
+    for (int i = 0; content.size() < 100000; ++i)
+        content += "\"IMG_" + QByteArray::number(i) + ".jpg\", ";
+    RealCallsAfterwards restore;
+    if (fault == QLatin1String("unsupported"))
+        posixFileCalls().fallocate = [](int, int, off_t, off_t) { return failWith(EOPNOTSUPP); };
+    else if (fault == QLatin1String("full"))
+        posixFileCalls().fallocate = [](int, int, off_t, off_t) { return failWith(ENOSPC); };
+    const auto fill = [&](char* at) {
+        if (fault == QLatin1String("throw"))
+            throw std::runtime_error("given up");
+        if (fault == QLatin1String("cut"))
+            for (const QString& name : folder.otherEntries())
+                QFile::resize(folder.filePath(name), 0);
+        constexpr int kParts = 4;
+        const int part = content.size() / kParts + 1;
+        std::vector<std::future<void>> parts;
+        for (int from = 0; from < content.size(); from += part)
+            parts.push_back(std::async(std::launch::async, [&, from] {
+                std::memcpy(at + from, content.constData() + from,
+                            std::size_t(std::min(part, content.size() - from)));
+            }));
+        for (std::future<void>& made : parts)
+            made.get();
+    };
+
+    WrittenBytes written;
+    ReplaceFailure failed;
+    try {
+        failed = replaceFileFilled(folder.jsonPath(), std::size_t(content.size()), fill, {},
+                                   &written);
+        QVERIFY(fault != QLatin1String("throw"));
+    } catch (const std::runtime_error&) {
+        QCOMPARE(fault, QStringLiteral("throw"));
+    }
+    QCOMPARE(folder.otherEntries(), QStringList());
+    if (error == 0 && fault != QLatin1String("throw")) {
+        QVERIFY2(!failed, qPrintable(failed.reason));
+        QCOMPARE(folder.readData(), content);
+        QVERIFY(written.owner);
+        QCOMPARE(QByteArray(written.data, int(written.size)), content);
+        return;
+    }
+    QCOMPARE(folder.readData(), kSample);
+    QVERIFY(!written.owner);
+    if (error != 0) {
+        QVERIFY(failed.step == ReplaceFailure::Step::Write);
+        QCOMPARE(failed.reason, reason(error));
+    }
 }
 
 QTEST_MAIN(TestSaveFaults)

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+struct WrittenBytes;
+
 // The store of data.json. It keeps nothing between calls: every reader parses
 // the whole file, every writer replaces it whole. Failures are thrown as
 // StoreError and never shown here.
@@ -45,6 +47,13 @@ public:
     static void write_pieces(const QString& path,
                              const std::function<bool(const PieceSink&)>& produce,
                              const std::function<void()>& beforeReplace = {});
+    // The same replace with a text of `size` bytes that `fill` makes in the
+    // new file's place (see replaceFileFilled); `written`, when given, then
+    // sees the bytes where they are.
+    static void write_filled(const QString& path, std::size_t size,
+                             const std::function<void(char* at)>& fill,
+                             const std::function<void()>& beforeReplace = {},
+                             WrittenBytes* written = nullptr);
 
 private:
     static Database readFile(const QString& path, boost::json::storage_ptr storage,

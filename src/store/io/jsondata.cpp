@@ -223,6 +223,12 @@ void JsonData::write_pieces(const QString& path,
     throwIfFailed(path, replaceFileWith(path, produce, beforeReplace));
 }
 
+void JsonData::write_filled(const QString& path, std::size_t size,
+                            const std::function<void(char* at)>& fill,
+                            const std::function<void()>& beforeReplace, WrittenBytes* written) {
+    throwIfFailed(path, replaceFileFilled(path, size, fill, beforeReplace, written), size);
+}
+
 void JsonData::write_database(const QString& path, const Database& database,
                               const std::function<void()>& beforeReplace) {
     // The text goes to the file as it is made: it is never held whole.

@@ -1,6 +1,5 @@
 #include "compactdatabase.h"
 
-#include "bigblocks.h"
 #include "jsontext.h"
 #include "parsehandler.h"
 #include "pieceparse.h"
@@ -583,8 +582,17 @@ void onThreads(std::size_t count, unsigned threads, const std::function<void(std
 
 } // namespace
 
-CompactText writtenText(const CompactDatabase& database, unsigned threads) {
-    const TextWriter writer(database);
+struct WrittenTextLayout::Plan {
+    explicit Plan(const CompactDatabase& database) : writer(database) {}
+    TextWriter writer;
+    unsigned threads = 1;
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> at; // where each piece begins, and the end
+};
+
+WrittenTextLayout::WrittenTextLayout(const CompactDatabase& database, unsigned threads)
+    : plan_(std::make_unique<Plan>(database)) {
+    const TextWriter& writer = plan_->writer;
     static const char* const kNames[] = {"mark_all", "file_all", "mark", "file"};
 
     std::size_t weight = 0;
@@ -597,7 +605,7 @@ CompactText writtenText(const CompactDatabase& database, unsigned threads) {
     threads = unsigned(std::min<std::size_t>(threads, 1 + weight / kItemsPerThread));
     const std::size_t run = std::max<std::size_t>(4096, weight / (std::size_t(threads) * 4 + 1));
 
-    std::vector<Piece> pieces;
+    std::vector<Piece>& pieces = plan_->pieces;
     std::string fixed = "{";
     for (std::size_t m = 0; m < database.order.size(); ++m) {
         const Member member = database.order[m];
@@ -631,22 +639,26 @@ CompactText writtenText(const CompactDatabase& database, unsigned threads) {
         Piece& piece = pieces[i];
         piece.size = piece.begin == piece.end ? piece.fixed.size() : writer.itemsSize(piece);
     });
-    std::vector<std::size_t> at(pieces.size() + 1, 0);
+    std::vector<std::size_t>& at = plan_->at;
+    at.assign(pieces.size() + 1, 0);
     for (std::size_t i = 0; i < pieces.size(); ++i)
         at[i + 1] = at[i] + pieces[i].size;
+    plan_->threads = threads;
+}
 
-    const std::size_t room = std::max<std::size_t>(at.back(), 1);
-    char* const block = static_cast<char*>(bigBlocks().allocate(room, 16));
-    CompactText text;
-    text.bytes = std::shared_ptr<const char>(
-        block, [room](const char* p) { bigBlocks().deallocate(const_cast<char*>(p), room, 16); });
-    text.size = at.back();
-    onThreads(pieces.size(), threads, [&](std::size_t i) {
-        const Piece& piece = pieces[i];
+WrittenTextLayout::~WrittenTextLayout() = default;
+
+std::size_t WrittenTextLayout::size() const {
+    return plan_->at.back();
+}
+
+void WrittenTextLayout::writeInto(char* block) const {
+    const Plan& plan = *plan_;
+    onThreads(plan.pieces.size(), plan.threads, [&](std::size_t i) {
+        const Piece& piece = plan.pieces[i];
         if (piece.begin == piece.end)
-            std::memcpy(block + at[i], piece.fixed.data(), piece.fixed.size());
+            std::memcpy(block + plan.at[i], piece.fixed.data(), piece.fixed.size());
         else
-            writer.writeItems(block + at[i], piece);
+            plan.writer.writeItems(block + plan.at[i], piece);
     });
-    return text;
 }

@@ -184,10 +184,18 @@ std::unique_ptr<CompactDatabase> readCompact(const QString& path,
                                              std::size_t lookUpEvery = kLookUpEvery);
 
 // The text of `database` in the written form (as serialise() writes the
-// same database parsed), made by up to `threads` threads straight into one
-// block of its size.
-struct CompactText {
-    std::shared_ptr<const char> bytes;
-    std::size_t size = 0;
+// same database parsed): laid out first, so that its size is known, then
+// made by up to `threads` threads straight into room of that size, such as
+// the new file's own pages.
+class WrittenTextLayout {
+public:
+    WrittenTextLayout(const CompactDatabase& database, unsigned threads);
+    ~WrittenTextLayout();
+    std::size_t size() const;
+    // Writes the size() bytes at `at`; the database must not change meanwhile.
+    void writeInto(char* at) const;
+
+private:
+    struct Plan;
+    std::unique_ptr<Plan> plan_;
 };
-CompactText writtenText(const CompactDatabase& database, unsigned threads);
