@@ -8,6 +8,7 @@
 // is answered as read.
 
 #include "compactdatabase.h"
+#include "compactops.h"
 #include "fastpaths.h"
 #include "jsontext.h"
 #include "keptdatabase.h"
@@ -233,6 +234,7 @@ private slots:
     void keptAnswersAndWritesAsRead();
     void otherShapesAreReadAsBefore_data();
     void otherShapesAreReadAsBefore();
+    void derivedListsSharedOutComeOutAsByOne();
     void lookingUpAfterEveryListReadsTheSame();
 };
 
@@ -306,6 +308,36 @@ void TestKeptDatabase::otherShapesAreReadAsBefore() {
 // text is read on: looked up after every list instead, with a look under way
 // whenever a new name comes, the same database comes out, and the same
 // files are refused.
+// The derived lists of every file, brought up to date by several threads
+// each with a few files and a few tags, come out as by one thread.
+void TestKeptDatabase::derivedListsSharedOutComeOutAsByOne() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("data.json"));
+    const auto written = [](const CompactDatabase& database) {
+        const WrittenTextLayout text(database, 1);
+        QByteArray bytes(int(text.size()), '\0');
+        text.writeInto(bytes.data());
+        return bytes;
+    };
+    int gained = 0;
+    for (quint32 seed = 1; seed <= 40; ++seed) {
+        Random random(seed);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(randomDatabase(random));
+        file.close();
+        const std::unique_ptr<CompactDatabase> byOne = readCompact(path);
+        const std::unique_ptr<CompactDatabase> sharedOut = readCompact(path);
+        if (!byOne)
+            continue;
+        const bool added = updateDerivedLists(*byOne);
+        QCOMPARE(updateDerivedLists(*sharedOut, 2), added);
+        QCOMPARE(written(*sharedOut), written(*byOne));
+        gained += added;
+    }
+    QVERIFY(gained > 0);
+}
+
 void TestKeptDatabase::lookingUpAfterEveryListReadsTheSame() {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("data.json"));

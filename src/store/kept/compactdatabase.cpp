@@ -1,6 +1,7 @@
 #include "compactdatabase.h"
 
 #include "jsontext.h"
+#include "onthreads.h"
 #include "parsehandler.h"
 #include "pieceparse.h"
 #include "storelimits.h"
@@ -564,21 +565,6 @@ private:
 
     const CompactDatabase& db_;
 };
-
-// Runs `work(i)` for every i below `count` on up to `threads` threads.
-void onThreads(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work) {
-    std::atomic<std::size_t> next{0};
-    const auto run = [&] {
-        for (std::size_t i = next++; i < count; i = next++)
-            work(i);
-    };
-    std::vector<std::future<void>> helpers;
-    for (unsigned i = 1; i < threads && i < count; ++i)
-        helpers.push_back(std::async(std::launch::async, run));
-    run();
-    for (std::future<void>& helper : helpers)
-        helper.get();
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "compactops.h"
 
+#include "onthreads.h"
 #include "operations.h"
 #include "storeerror.h"
 
@@ -295,20 +296,36 @@ namespace {
 // (in order, each once): each that `file_all` lacks is appended to it, and
 // each to the list of `mark` of every tag of its own that `mark` has, when
 // that list lacks it, in the order of `file`. True when anything was added.
-bool addDerived(CompactDatabase& database, const std::vector<std::size_t>& places) {
+bool addDerived(CompactDatabase& database, const std::vector<std::size_t>& places,
+                std::size_t filesPerThread = kDerivedFilesPerThread) {
+    // Every file of a large database (the folder window's save) is a pass
+    // over millions of lists: it is shared out, files in runs and tags in
+    // runs, and put together in order.
+    const unsigned threads = threadsFor(places.size(), filesPerThread, 8);
     const ListMap& files = database.file;
-    std::vector<std::vector<std::size_t>> carriers(database.mark.size());
-    for (const std::size_t place : places)
-        for (const TextId tag : files.listAt(place))
-            if (const std::optional<std::size_t> list = database.mark.placeOf(tag)) {
-                std::vector<std::size_t>& carrying = carriers[*list];
-                if (carrying.empty() || carrying.back() != place)
-                    carrying.push_back(place);
-            }
+    const std::size_t tagCount = database.mark.size();
 
-    // Those of `among` (places of `file`) that `names` does not name.
-    std::vector<bool> named(files.size());
-    const auto unnamed = [&](const std::vector<std::size_t>& among, IdSpan names) {
+    // Of each tag, the files here that carry it, in order: found by each
+    // thread for a run of the files, and joined run after run.
+    const std::size_t runLength = (places.size() + threads - 1) / std::max(1u, threads);
+    std::vector<std::vector<std::vector<std::size_t>>> found(threads);
+    onThreads(threads, threads, [&](std::size_t run) {
+        std::vector<std::vector<std::size_t>>& carriers = found[run];
+        carriers.resize(tagCount);
+        const std::size_t end = std::min(places.size(), (run + 1) * runLength);
+        for (std::size_t i = run * runLength; i < end; ++i)
+            for (const TextId tag : files.listAt(places[i]))
+                if (const std::optional<std::size_t> list = database.mark.placeOf(tag)) {
+                    std::vector<std::size_t>& carrying = carriers[*list];
+                    if (carrying.empty() || carrying.back() != places[i])
+                        carrying.push_back(places[i]);
+                }
+    });
+
+    // Those of `among` (places of `file`) that `names` does not name, with
+    // `named` (one flag a file, all clear) to mark them in.
+    const auto unnamed = [&](const std::vector<std::size_t>& among, IdSpan names,
+                             std::vector<bool>& named) {
         for (const TextId name : names)
             if (const std::optional<std::size_t> place = files.placeOf(name))
                 named[*place] = true;
@@ -322,28 +339,41 @@ bool addDerived(CompactDatabase& database, const std::vector<std::size_t>& place
         return lacking;
     };
 
+    std::vector<std::vector<TextId>> lacking(tagCount);
+    const std::size_t tagsPerRun = (tagCount + threads - 1) / std::max(1u, threads);
+    onThreads(threads, threads, [&](std::size_t run) {
+        std::vector<bool> named(files.size());
+        std::vector<std::size_t> carriers;
+        const std::size_t end = std::min(tagCount, (run + 1) * tagsPerRun);
+        for (std::size_t tag = run * tagsPerRun; tag < end; ++tag) {
+            carriers.clear();
+            for (const std::vector<std::vector<std::size_t>>& inRun : found)
+                carriers.insert(carriers.end(), inRun[tag].begin(), inRun[tag].end());
+            if (!carriers.empty())
+                lacking[tag] = unnamed(carriers, database.mark.listAt(tag), named);
+        }
+    });
+
+    std::vector<bool> named(files.size());
     bool gained = false;
-    for (const TextId name : unnamed(places, spanOf(database.fileAll))) {
+    for (const TextId name : unnamed(places, spanOf(database.fileAll), named)) {
         database.fileAll.push_back(name);
         gained = true;
     }
-    for (std::size_t tag = 0; tag < carriers.size(); ++tag) {
-        if (carriers[tag].empty())
-            continue;
-        const std::vector<TextId> lacking = unnamed(carriers[tag], database.mark.listAt(tag));
-        gained = gained || !lacking.empty();
-        database.mark.append(tag, lacking);
+    for (std::size_t tag = 0; tag < tagCount; ++tag) {
+        gained = gained || !lacking[tag].empty();
+        database.mark.append(tag, lacking[tag]);
     }
     return gained;
 }
 
 } // namespace
 
-bool updateDerivedLists(CompactDatabase& database) {
+bool updateDerivedLists(CompactDatabase& database, std::size_t filesPerThread) {
     std::vector<std::size_t> places(database.file.size());
     for (std::size_t place = 0; place < places.size(); ++place)
         places[place] = place;
-    return addDerived(database, places);
+    return addDerived(database, places, filesPerThread);
 }
 
 void updateDerivedListsOf(CompactDatabase& database, const QStringList& fileNames) {

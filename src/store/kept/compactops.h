@@ -36,7 +36,10 @@ void setFileTags(CompactDatabase& database, const QString& fileName, const QStri
 int addTagToFiles(CompactDatabase& database, const QString& tag, const QStringList& fileNames);
 int removeTagFromFiles(CompactDatabase& database, const QString& tag,
                        const QStringList& fileNames);
-bool updateDerivedLists(CompactDatabase& database);
+// Every file's: shared out among threads, one for every `filesPerThread`.
+constexpr std::size_t kDerivedFilesPerThread = std::size_t(1) << 16;
+bool updateDerivedLists(CompactDatabase& database,
+                        std::size_t filesPerThread = kDerivedFilesPerThread);
 void updateDerivedListsOf(CompactDatabase& database, const QStringList& fileNames);
 bool changeWithDerivedLists(CompactDatabase& database, const QStringList& fileNames,
                             const std::function<bool(CompactDatabase&)>& change);
