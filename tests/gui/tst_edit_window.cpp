@@ -1,6 +1,7 @@
 #include "edit_file_window.h"
 #include "edit_window.h"
 #include "namelist.h"
+#include "naturalorder.h"
 #include "recordinginteraction.h"
 #include "tablefill.h"
 #include "testdata.h"
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QtTest>
+#include <numeric>
 
 namespace {
 
@@ -157,6 +159,7 @@ class TestFolderWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void sortedInRunsAsAtOnce();
     void undoAndRedoByKeysMoveTheEntry();
     void keepsItsPlaceAndFollowsOutsideChanges();
     void filtersNarrowEachColumn();
@@ -1113,6 +1116,41 @@ void TestFolderWindow::filtersNarrowEachColumn() {
     QCOMPARE(texts(table, 0, Gaps::Skipped), (QStringList{"a.txt", "c.doc"}));
     QCOMPARE(texts(table, 1, Gaps::Skipped), (QStringList{"b.txt", "D.TXT"}));
     QVERIFY(listed.window.isVisible());
+}
+
+// A listing sorted in runs on several threads and merged comes out as
+// sorted at once: names with numbers of several lengths, leading zeros,
+// both cases and more than ASCII.
+void TestFolderWindow::sortedInRunsAsAtOnce() {
+    QRandomGenerator random(7);
+    const QStringList parts{"IMG_", "img_", "a", "B", "0", "00", "7", "10", "099", "照片", ".jpg", " "};
+    for (const int count : {0, 1, 2, 9, 1000}) {
+        QStringList texts;
+        QSet<QString> seen;
+        while (texts.size() < count) {
+            QString name;
+            for (int part = 1 + int(random.bounded(4)); part > 0; --part)
+                name += parts[int(random.bounded(parts.size()))];
+            if (!seen.contains(name)) {
+                seen.insert(name);
+                texts << name;
+            }
+        }
+        const NameList names = NameList::of(texts);
+        std::vector<std::uint32_t> atOnce(static_cast<std::size_t>(count));
+        std::iota(atOnce.begin(), atOnce.end(), 0u);
+        std::sort(atOnce.begin(), atOnce.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return naturallyBefore(names.at(a), names.at(b));
+        });
+        for (const std::size_t perThread : {std::size_t(1), std::size_t(3), std::size_t(130)}) {
+            std::vector<std::uint32_t> inRuns(static_cast<std::size_t>(count));
+            std::iota(inRuns.begin(), inRuns.end(), 0u);
+            std::reverse(inRuns.begin(), inRuns.end());
+            sortNaturally(inRuns, names, perThread);
+            QVERIFY2(inRuns == atOnce,
+                     qPrintable(QStringLiteral("%1 names, %2 a thread").arg(count).arg(perThread)));
+        }
+    }
 }
 
 QTEST_MAIN(TestFolderWindow)

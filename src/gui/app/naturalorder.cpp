@@ -1,6 +1,13 @@
 #include "naturalorder.h"
 
-#include <cstddef>
+#include "bigblocks.h"
+#include "namelist.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -56,4 +63,75 @@ int naturalCompare(std::string_view a, std::string_view b) {
 bool naturallyBefore(std::string_view a, std::string_view b) {
     const int order = naturalCompare(a, b);
     return order != 0 ? order < 0 : a < b;
+}
+
+void sortNaturally(std::vector<std::uint32_t>& entries, const NameList& names,
+                   std::size_t perThread) {
+    // The names beside their places: a comparison then reads two names, not
+    // also two places in the list first.
+    struct Entry {
+        const char* name;
+        std::uint32_t size;
+        std::uint32_t place;
+        std::string_view text() const { return {name, size}; }
+    };
+    const std::size_t count = entries.size();
+    if (count < 2)
+        return;
+    // Two blocks of their own, given back to the system at the end: the
+    // threads' merges leave nothing behind in the allocator.
+    const std::size_t bytes = count * sizeof(Entry);
+    const auto block = [&] {
+        return std::unique_ptr<Entry, std::function<void(Entry*)>>(
+            static_cast<Entry*>(bigBlocks().allocate(bytes, alignof(Entry))),
+            [bytes](Entry* at) { bigBlocks().deallocate(at, bytes, alignof(Entry)); });
+    };
+    const auto first = block();
+    const auto second = block();
+    Entry* from = first.get();
+    Entry* to = second.get();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view name = names.at(entries[i]);
+        from[i] = {name.data(), std::uint32_t(name.size()), entries[i]};
+    }
+    const auto before = [](const Entry& a, const Entry& b) {
+        return naturallyBefore(a.text(), b.text());
+    };
+
+    const std::size_t machine = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t runs =
+        std::min<std::size_t>({8, machine, 1 + count / std::max<std::size_t>(perThread, 1)});
+    std::vector<std::size_t> bounds(runs + 1);
+    for (std::size_t run = 0; run <= runs; ++run)
+        bounds[run] = count * run / runs;
+    // Each run sorted on a thread of its own, then neighbouring runs merged
+    // into the other block, pairs at a time, until one run is left.
+    const auto onThreads = [](std::vector<std::function<void()>> jobs) {
+        std::vector<std::future<void>> helpers;
+        for (std::size_t job = 1; job < jobs.size(); ++job)
+            helpers.push_back(std::async(std::launch::async, jobs[job]));
+        if (!jobs.empty())
+            jobs.front()();
+        for (std::future<void>& helper : helpers)
+            helper.get();
+    };
+    std::vector<std::function<void()>> jobs;
+    for (std::size_t run = 0; run < runs; ++run)
+        jobs.push_back([&, run] { std::sort(from + bounds[run], from + bounds[run + 1], before); });
+    onThreads(std::move(jobs));
+    for (std::size_t width = 1; width < runs; width *= 2) {
+        jobs.clear();
+        for (std::size_t left = 0; left < runs; left += 2 * width) {
+            const std::size_t middle = std::min(left + width, runs);
+            const std::size_t right = std::min(left + 2 * width, runs);
+            jobs.push_back([&, left, middle, right] {
+                std::merge(from + bounds[left], from + bounds[middle], from + bounds[middle],
+                           from + bounds[right], to + bounds[left], before);
+            });
+        }
+        onThreads(std::move(jobs));
+        std::swap(from, to);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        entries[i] = from[i].place;
 }

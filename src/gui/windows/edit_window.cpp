@@ -152,12 +152,8 @@ void edit_window::set_tab() {
         return;
     }
     // By name, as Explorer and the file managers show a folder.
-    const NameList& names = *split.entries;
-    const auto byName = [&](std::uint32_t a, std::uint32_t b) {
-        return naturallyBefore(names.at(a), names.at(b));
-    };
-    std::sort(split.tagged.begin(), split.tagged.end(), byName);
-    std::sort(split.untagged.begin(), split.untagged.end(), byName);
+    sortNaturally(split.tagged, *split.entries);
+    sortNaturally(split.untagged, *split.entries);
     split_ = split;
     showEntries(kept);
     tableWidget->verticalScrollBar()->setValue(scrolled);
