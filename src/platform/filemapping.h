@@ -68,9 +68,9 @@ public:
     char* data() const { return data_; }
     std::size_t size() const { return size_; }
     bool intact() const;
-    // The bytes are all written: from now on they are only read, through
-    // the same addresses. The flush of the file then need not go through
-    // this mapping's pages one by one to find what it wrote.
+    // The bytes are all written: from now on they are only read, at data()
+    // as it is then (another place). The flush of the file then need not go
+    // through this mapping's pages one by one to find what it wrote.
     void seal();
     // As FileMapping::release: the bytes in [from, to) leave this mapping,
     // and stay in the file.

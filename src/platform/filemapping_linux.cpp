@@ -187,10 +187,15 @@ WritablePages::WritablePages(int fd, std::size_t size) {
 void WritablePages::seal() {
     if (!data_ || !intact())
         return;
-    guarded[guard_].writable.store(false);
-    // In the same place, so that what was handed out stays valid; should
-    // that fail, the writable mapping simply stays.
-    mmap(data_, size_, PROT_READ, MAP_SHARED | MAP_FIXED, fd_, 0);
+    // Mapped again elsewhere, and only then the writable mapping let go: a
+    // mapping made over it that failed would leave nothing there. Should
+    // this one fail, the writable mapping simply stays.
+    void* sealed = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0);
+    if (sealed == MAP_FAILED)
+        return;
+    guard(guard_, static_cast<const char*>(sealed), size_, false);
+    munmap(data_, size_);
+    data_ = static_cast<char*>(sealed);
 }
 
 WritablePages::~WritablePages() {
