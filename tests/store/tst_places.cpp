@@ -96,6 +96,8 @@ private slots:
     void newestFirstAndAtMostEight();
     void recordingGivesTheWrittenRecord_data();
     void recordingGivesTheWrittenRecord();
+    void listedAgainAfterAChangeMeanwhile_data();
+    void listedAgainAfterAChangeMeanwhile();
     void foldersWhereTheFileIsGoneAreDropped();
     void everyPlaceAtOnceAsOneByOne_data();
     void everyPlaceAtOnceAsOneByOne();
@@ -124,6 +126,48 @@ void TestPlaces::newestFirstAndAtMostEight() {
     const QStringList expected = QStringList{seen.at(3)} + seen.mid(0, 3) + seen.mid(4, 4);
     QCOMPARE(knownFolders(program.jsonPath(), "a.jpg"), expected);
     QCOMPARE(program.readData(), kTagged);
+}
+
+void TestPlaces::listedAgainAfterAChangeMeanwhile_data() {
+    QTest::addColumn<QByteArray>("meanwhile"); // written over places.json; null: nothing
+    QTest::addColumn<QStringList>("names");    // of the second listing
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("expected");
+    const QStringList ab{"a.jpg", "b.jpg"};
+    const QByteArray asLeft = R"({"a.jpg": ["/d"], "b.jpg": ["/d"]})";
+    QTest::newRow("nothing changed") << QByteArray() << ab << "/d" << asLeft;
+    QTest::newRow("the record emptied by another program")
+        << QByteArray("{}") << ab << "/d" << asLeft;
+    QTest::newRow("another folder put first by another program")
+        << QByteArray(R"({"a.jpg": ["/elsewhere", "/d"], "b.jpg": ["/d"]})") << ab << "/d"
+        << QByteArray(R"({"a.jpg": ["/d", "/elsewhere"], "b.jpg": ["/d"]})");
+    QTest::newRow("another folder") << QByteArray() << ab << "/e"
+                                    << QByteArray(R"({"a.jpg": ["/e", "/d"], "b.jpg": ["/e", "/d"]})");
+    QTest::newRow("another name") << QByteArray() << QStringList{"a.jpg", "c.jpg"} << "/d"
+                                  << QByteArray(R"({"a.jpg": ["/d"], "b.jpg": ["/d"], "c.jpg": ["/d"]})");
+}
+
+// A folder listed again with the same names finds the record as the listing
+// before left it; whatever changed since, in the record or in the listing,
+// is recorded all the same.
+void TestPlaces::listedAgainAfterAChangeMeanwhile() {
+    QFETCH(QByteArray, meanwhile);
+    QFETCH(QStringList, names);
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, expected);
+    TestProgramFolder program;
+    program.writeData(kTagged);
+    const QString places = placesPathFor(program.jsonPath());
+    recordPlaces(program.jsonPath(), {"a.jpg", "b.jpg"}, QStringLiteral("/d"));
+    if (!meanwhile.isNull()) {
+        QFile file(places); // in place, as an editor may save
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(meanwhile), meanwhile.size());
+    }
+    recordPlaces(program.jsonPath(), names, folder);
+    QFile file(places);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expected);
 }
 
 void TestPlaces::recordingGivesTheWrittenRecord_data() {

@@ -5,6 +5,7 @@
 #include "canonicaltext.h"
 #include "datafilelock.h"
 #include "dbaccess.h"
+#include "filestamp.h"
 #include "jsondata.h"
 #include "jsontext.h"
 #include "knownplaces.h"
@@ -22,7 +23,9 @@
 #include <boost/json.hpp>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -167,7 +170,7 @@ std::string writtenList(const std::vector<std::string_view>& texts) {
 // an index, not the whole record parsed. False, with nothing done, when the
 // text is not of that kind; `names` are taken when it gives true.
 bool recordInText(const QString& path, std::vector<std::string_view>& names,
-                  const std::string& folder) {
+                  const std::string& folder, bool& complete) {
     WholeText whole(path);
     std::string_view text = whole.text();
     if (text.empty() && !QFileInfo::exists(path))
@@ -217,8 +220,10 @@ bool recordInText(const QString& path, std::vector<std::string_view>& names,
     for (std::size_t i = 0; i < wanted.size(); ++i)
         if (wanted.first(i) == i && !recorded[i])
             added.push_back(i);
-    if (changedLists.empty() && added.empty())
+    if (changedLists.empty() && added.empty()) {
+        complete = true;
         return true;
+    }
 
     const std::size_t close = text.size() - 1; // the top level's closing brace
     // When the text did not stay intact, this time's record is not kept.
@@ -251,7 +256,57 @@ bool recordInText(const QString& path, std::vector<std::string_view>& names,
             return putText(batch) && putText(text.substr(close));
         },
         [] {});
+    // Not when the text was cut short meanwhile: then nothing was written.
+    complete = whole.intact();
     return true;
+}
+
+// The last listing each record was brought up to date with, and the record
+// as that left it: the same folder listed again with the same names (as
+// after every change the folder window makes) finds nothing new while the
+// record stays so, and is not looked through again.
+struct LastRecorded {
+    FileStamp record;
+    std::string folder;
+    std::uint64_t names = 0;
+};
+
+std::mutex lastRecordedMutex;
+std::map<QString, LastRecorded>& lastRecorded() {
+    static std::map<QString, LastRecorded> last;
+    return last;
+}
+
+std::uint64_t fingerprintOf(const std::vector<std::string_view>& names) {
+    // FNV-1a over the names, each ended by a byte no UTF-8 holds.
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto take = [&](unsigned char byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    };
+    for (const std::string_view name : names) {
+        for (const char c : name)
+            take(static_cast<unsigned char>(c));
+        take(0xff);
+    }
+    return hash;
+}
+
+bool recordedAlready(const QString& path, const std::string& folder, std::uint64_t names) {
+    const std::optional<FileStamp> now = fileStampOf(path);
+    const std::lock_guard<std::mutex> hold(lastRecordedMutex);
+    const auto last = lastRecorded().find(path);
+    return now && last != lastRecorded().end() && last->second.record == *now &&
+           last->second.folder == folder && last->second.names == names;
+}
+
+void rememberRecorded(const QString& path, const std::string& folder, std::uint64_t names) {
+    const std::optional<FileStamp> now = fileStampOf(path);
+    const std::lock_guard<std::mutex> hold(lastRecordedMutex);
+    if (now)
+        lastRecorded()[path] = {*now, folder, names};
+    else
+        lastRecorded().erase(path);
 }
 
 } // namespace
@@ -277,8 +332,16 @@ void recordPlacesUtf8(const QString& dataPath, std::vector<std::string_view> nam
     const QString path = placesPathFor(dataPath);
     refuseBrokenLink(path);
     const std::string where = QDir::cleanPath(folder).toStdString();
-    if (!recordInText(path, names, where))
+    const std::uint64_t fingerprint = fingerprintOf(names);
+    if (recordedAlready(path, where, fingerprint))
+        return;
+    bool complete = false;
+    if (!recordInText(path, names, where, complete)) {
         recordInRecord(path, names, where);
+        complete = true;
+    }
+    if (complete)
+        rememberRecorded(path, where, fingerprint);
 }
 
 namespace {
