@@ -67,13 +67,12 @@ bool naturallyBefore(std::string_view a, std::string_view b) {
 
 void sortNaturally(std::vector<std::uint32_t>& entries, const NameList& names,
                    std::size_t perThread) {
-    // The names beside their places: a comparison then reads two names, not
-    // also two places in the list first.
+    // Where each name begins beside its place: a comparison then finds the
+    // names without looking up where they begin first, in eight bytes an
+    // entry, as a million of them are held twice while the runs merge.
     struct Entry {
-        const char* name;
-        std::uint32_t size;
+        std::uint32_t begin;
         std::uint32_t place;
-        std::string_view text() const { return {name, size}; }
     };
     const std::size_t count = entries.size();
     if (count < 2)
@@ -91,11 +90,14 @@ void sortNaturally(std::vector<std::uint32_t>& entries, const NameList& names,
     Entry* from = first.get();
     Entry* to = second.get();
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view name = names.at(entries[i]);
-        from[i] = {name.data(), std::uint32_t(name.size()), entries[i]};
+        const std::uint32_t place = entries[i];
+        from[i] = {place == 0 ? 0 : names.ends[place - 1], place};
     }
-    const auto before = [](const Entry& a, const Entry& b) {
-        return naturallyBefore(a.text(), b.text());
+    const char* const text = names.bytes.data();
+    const std::uint32_t* const ends = names.ends.data();
+    const auto before = [&](const Entry& a, const Entry& b) {
+        return naturallyBefore(std::string_view(text + a.begin, ends[a.place] - a.begin),
+                               std::string_view(text + b.begin, ends[b.place] - b.begin));
     };
 
     const std::size_t machine = std::max(1u, std::thread::hardware_concurrency());
