@@ -80,9 +80,13 @@ private:
     bool topObject() {
         if (!take('{'))
             return false;
-        std::vector<std::string_view> keys;
         if (take('}'))
             return true;
+        // A record whose members are its entries (places.json) is reserved
+        // room as the entries are: half a million members never copied to
+        // grow.
+        if (entriesOf_.empty())
+            layout_.members.reserve((text_.size() - at_) / 8);
         do {
             std::string_view key;
             if (!string(&key) || !takePair(':'))
@@ -107,9 +111,11 @@ private:
                 return false;
             }
             layout_.members.push_back({placeOf(key), {offset(begin), offset(at_)}});
-            keys.push_back(key);
         } while (takePair(','));
-        return take('}') && distinct(keys);
+        return take('}') && distinct(layout_.members.size(), [&](std::size_t i) {
+                   const CanonicalLayout::Place name = layout_.members[i].name;
+                   return text_.substr(name.begin, name.end - name.begin);
+               });
     }
 
     bool value(std::size_t depth) {
