@@ -1,6 +1,6 @@
 #include "atomicwrite.h"
-#include "filledinmemory.h"
 #include "filemapping.h"
+#include "filledinmemory.h"
 #include "posixcalls.h"
 
 #include <QByteArray>

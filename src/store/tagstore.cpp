@@ -1,11 +1,12 @@
 #include "tagstore.h"
 
-#include "bigblocks.h"
 #include "apppaths.h"
 #include "atomicwrite.h"
 #include "backups.h"
+#include "bigblocks.h"
 #include "brokenlink.h"
 #include "changehistory.h"
+#include "compactops.h"
 #include "datacheck.h"
 #include "datafilelock.h"
 #include "derivedlists.h"
@@ -16,7 +17,6 @@
 #include "filestamp.h"
 #include "folderlisting.h"
 #include "jsondata.h"
-#include "compactops.h"
 #include "jsontext.h"
 #include "keptdatabase.h"
 #include "memberreader.h"
@@ -421,21 +421,24 @@ TagStore::changeInMemory(const std::function<QString()>& label,
             text = {QByteArray::fromRawData(written.data, int(written.size)), written.owner,
                     written.release};
         };
-        recorded = recording(label, [&] {
-            try {
-                JsonData::write_filled(
-                    dataPath_, layout.size(), [&](char* at) { layout.writeInto(at); },
-                    [&] {
-                        if (backup.valid())
-                            backedUp = backup.get();
-                    },
-                    &written);
-            } catch (const StoreError&) {
-                seeWritten(); // in place all the same when only the folder's flush failed
-                throw;
-            }
-            seeWritten();
-        }, &text, &before);
+        recorded = recording(
+            label,
+            [&] {
+                try {
+                    JsonData::write_filled(
+                        dataPath_, layout.size(), [&](char* at) { layout.writeInto(at); },
+                        [&] {
+                            if (backup.valid())
+                                backedUp = backup.get();
+                        },
+                        &written);
+                } catch (const StoreError&) {
+                    seeWritten(); // in place all the same when only the folder's flush failed
+                    throw;
+                }
+                seeWritten();
+            },
+            &text, &before);
         backedUp.keep();
     };
     if (kept->change(change, write) == KeptDatabase::Change::NotKept)

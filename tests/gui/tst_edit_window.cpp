@@ -13,15 +13,15 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolTip>
-#include <QScrollBar>
-#include <QLineEdit>
 #include <QtTest>
 #include <numeric>
 
@@ -1123,7 +1123,8 @@ void TestFolderWindow::filtersNarrowEachColumn() {
 // both cases and more than ASCII.
 void TestFolderWindow::sortedInRunsAsAtOnce() {
     QRandomGenerator random(7);
-    const QStringList parts{"IMG_", "img_", "a", "B", "0", "00", "7", "10", "099", "照片", ".jpg", " "};
+    const QStringList parts{"IMG_", "img_", "a",   "B",    "0",    "00",
+                            "7",    "10",   "099", "照片", ".jpg", " "};
     for (const int count : {0, 1, 2, 9, 1000}) {
         QStringList texts;
         QSet<QString> seen;

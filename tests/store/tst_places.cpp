@@ -141,33 +141,31 @@ void TestPlaces::listedAgainAfterAChangeMeanwhile_data() {
     QTest::newRow("another folder put first by another program")
         << QByteArray(R"({"a.jpg": ["/elsewhere", "/d"], "b.jpg": ["/d"]})") << ab << "/d"
         << QByteArray(R"({"a.jpg": ["/d", "/elsewhere"], "b.jpg": ["/d"]})");
-    QTest::newRow("another folder") << QByteArray() << ab << "/e"
-                                    << QByteArray(R"({"a.jpg": ["/e", "/d"], "b.jpg": ["/e", "/d"]})");
+    QTest::newRow("another folder")
+        << QByteArray() << ab << "/e"
+        << QByteArray(R"({"a.jpg": ["/e", "/d"], "b.jpg": ["/e", "/d"]})");
     QTest::newRow("another name") << QByteArray() << QStringList{"a.jpg", "c.jpg"} << "/d"
-                                  << QByteArray(R"({"a.jpg": ["/d"], "b.jpg": ["/d"], "c.jpg": ["/d"]})");
+                                  << QByteArray(
+                                         R"({"a.jpg": ["/d"], "b.jpg": ["/d"], "c.jpg": ["/d"]})");
 }
 
 // A folder listed again with the same names finds the record as the listing
 // before left it; whatever changed since, in the record or in the listing,
 // is recorded all the same.
 void TestPlaces::listedAgainAfterAChangeMeanwhile() {
-    QFETCH(QByteArray, meanwhile);
-    QFETCH(QStringList, names);
-    QFETCH(QString, folder);
-    QFETCH(QByteArray, expected);
     TestProgramFolder program;
-    program.writeData(kTagged);
-    const QString places = placesPathFor(program.jsonPath());
     recordPlaces(program.jsonPath(), {"a.jpg", "b.jpg"}, QStringLiteral("/d"));
+    QFETCH(QByteArray, meanwhile);
     if (!meanwhile.isNull()) {
-        QFile file(places); // in place, as an editor may save
+        QFile file(
+            program.filePath(QStringLiteral("places.json"))); // in place, as an editor may save
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(file.write(meanwhile), meanwhile.size());
     }
+    QFETCH(QStringList, names);
+    QFETCH(QString, folder);
     recordPlaces(program.jsonPath(), names, folder);
-    QFile file(places);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), expected);
+    QTEST(program.readFile(QStringLiteral("places.json")), "expected");
 }
 
 void TestPlaces::recordingGivesTheWrittenRecord_data() {

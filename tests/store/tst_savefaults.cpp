@@ -6,8 +6,8 @@
 #include "atomicwrite.h"
 #include "datafilelock.h"
 #include "jsondata.h"
-#include "posixcalls.h"
 #include "operations.h"
+#include "posixcalls.h"
 #include "storeerror.h"
 #include "tagstore.h"
 #include "testdata.h"
@@ -443,8 +443,7 @@ void TestSaveFaults::keptDatabaseFollowsWhatWasWritten() {
             posixFileCalls().write = [](int, const void*, size_t) -> ssize_t {
                 return failWith(ENOSPC);
             };
-        }
-        else
+        } else
             posixFileCalls().fsync = [](int) { return failWith(EIO); };
         TagStore changing(folder.jsonPath());
         QVERIFY_EXCEPTION_THROWN(changing.addTags({QStringLiteral("new")}), StoreError);
@@ -507,8 +506,8 @@ void TestSaveFaults::filledInTheFilesPages() {
     WrittenBytes written;
     ReplaceFailure failed;
     try {
-        failed = replaceFileFilled(folder.jsonPath(), std::size_t(content.size()), fill, {},
-                                   &written);
+        failed =
+            replaceFileFilled(folder.jsonPath(), std::size_t(content.size()), fill, {}, &written);
         QVERIFY(fault != QLatin1String("throw"));
     } catch (const std::runtime_error&) {
         QCOMPARE(fault, QStringLiteral("throw"));

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace {

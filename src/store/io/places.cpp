@@ -18,8 +18,8 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 #include <boost/json.hpp>
 #include <deque>
 #include <functional>
