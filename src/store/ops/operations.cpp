@@ -408,12 +408,6 @@ FolderSplit splitFolder(const Database& database, NameList entries) {
     return splitFolder(database, std::make_shared<const NameList>(std::move(entries)));
 }
 
-FolderSplit splitFolderByNames(const NameList& fileNames,
-                               std::shared_ptr<const NameList> entries) {
-    return splitByKeys(
-        fileNames.size(), [&](std::size_t k) { return fileNames.at(k); }, std::move(entries));
-}
-
 QStringList filesWithAllTags(const Database& database, const QStringList& chosenTags) {
     const boost::json::object& files = dbaccess::map(database, "file");
     std::vector<std::string> chosen = utf8Of(chosenTags);

@@ -93,8 +93,6 @@ FolderSplit splitFolderByKeys(std::size_t count,
                               std::shared_ptr<const NameList> entries);
 FolderSplit splitFolder(const Database& database, NameList entries);
 FolderSplit splitFolder(const Database& database, std::shared_ptr<const NameList> entries);
-// The same, given the keys of `file` in stored order.
-FolderSplit splitFolderByNames(const NameList& fileNames, std::shared_ptr<const NameList> entries);
 
 // The keys of `file`, in stored order, whose tag lists hold every chosen tag.
 // With no tag chosen every key qualifies.
