@@ -2,6 +2,8 @@
 
 #include "bigblocks.h"
 
+#include <algorithm>
+
 ReplaceFailure replaceFileFilledInMemory(const QString& path, std::size_t size,
                                          const std::function<void(char* at)>& fill,
                                          const std::function<void()>& beforeReplace,

@@ -2,12 +2,11 @@
 
 #include "bigblocks.h"
 #include "namelist.h"
+#include "onthreads.h"
 
 #include <algorithm>
 #include <functional>
-#include <future>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -100,38 +99,24 @@ void sortNaturally(std::vector<std::uint32_t>& entries, const NameList& names,
                                std::string_view(text + b.begin, ends[b.place] - b.begin));
     };
 
-    const std::size_t machine = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t runs =
-        std::min<std::size_t>({8, machine, 1 + count / std::max<std::size_t>(perThread, 1)});
+    const unsigned runs = threadsFor(count, std::max<std::size_t>(perThread, 1), 8);
     std::vector<std::size_t> bounds(runs + 1);
     for (std::size_t run = 0; run <= runs; ++run)
         bounds[run] = count * run / runs;
     // Each run sorted on a thread of its own, then neighbouring runs merged
     // into the other block, pairs at a time, until one run is left.
-    const auto onThreads = [](std::vector<std::function<void()>> jobs) {
-        std::vector<std::future<void>> helpers;
-        for (std::size_t job = 1; job < jobs.size(); ++job)
-            helpers.push_back(std::async(std::launch::async, jobs[job]));
-        if (!jobs.empty())
-            jobs.front()();
-        for (std::future<void>& helper : helpers)
-            helper.get();
-    };
-    std::vector<std::function<void()>> jobs;
-    for (std::size_t run = 0; run < runs; ++run)
-        jobs.push_back([&, run] { std::sort(from + bounds[run], from + bounds[run + 1], before); });
-    onThreads(std::move(jobs));
+    onThreads(runs, runs, [&](std::size_t run) {
+        std::sort(from + bounds[run], from + bounds[run + 1], before);
+    });
     for (std::size_t width = 1; width < runs; width *= 2) {
-        jobs.clear();
-        for (std::size_t left = 0; left < runs; left += 2 * width) {
-            const std::size_t middle = std::min(left + width, runs);
-            const std::size_t right = std::min(left + 2 * width, runs);
-            jobs.push_back([&, left, middle, right] {
-                std::merge(from + bounds[left], from + bounds[middle], from + bounds[middle],
-                           from + bounds[right], to + bounds[left], before);
-            });
-        }
-        onThreads(std::move(jobs));
+        const std::size_t pairs = (runs + 2 * width - 1) / (2 * width);
+        onThreads(pairs, unsigned(pairs), [&](std::size_t pair) {
+            const std::size_t left = pair * 2 * width;
+            const std::size_t middle = std::min<std::size_t>(left + width, runs);
+            const std::size_t right = std::min<std::size_t>(left + 2 * width, runs);
+            std::merge(from + bounds[left], from + bounds[middle], from + bounds[middle],
+                       from + bounds[right], to + bounds[left], before);
+        });
         std::swap(from, to);
     }
     for (std::size_t i = 0; i < count; ++i)

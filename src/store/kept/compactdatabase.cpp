@@ -585,10 +585,8 @@ WrittenTextLayout::WrittenTextLayout(const CompactDatabase& database, unsigned t
     for (const Member member : database.order)
         for (std::size_t i = 0; i < writer.countOf(member); ++i)
             weight += writer.weightAt(member, i);
-    // A thread more for every so many items: a small text is written at
-    // once, sooner than threads are started for it.
     constexpr std::size_t kItemsPerThread = std::size_t(1) << 16;
-    threads = unsigned(std::min<std::size_t>(threads, 1 + weight / kItemsPerThread));
+    threads = threadsFor(weight, kItemsPerThread, threads);
     const std::size_t run = std::max<std::size_t>(4096, weight / (std::size_t(threads) * 4 + 1));
 
     std::vector<Piece>& pieces = plan_->pieces;
