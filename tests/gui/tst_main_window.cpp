@@ -61,17 +61,29 @@ void addSkinRows() {
         QTest::newRow(skin) << skin;
 }
 
-// Runs `answer` on the modal box that `open` shows, once it is shown.
+// Runs `answer` on the modal box that `open` shows, once it is shown. The
+// box is looked for at every turn of the events, not waited for from the
+// first one: `open` may run events while it waits for work of its own (the
+// start-up check does), and a wait begun there would hold that work's end,
+// and so the box, back until it gave up.
 void whileModal(const std::function<void()>& open, const std::function<void(QWidget*)>& answer) {
-    QTimer::singleShot(0, [&] {
-        QWidget* box = nullptr;
-        if (QTest::qWaitFor([&] { return (box = QApplication::activeModalWidget()) != nullptr; }) &&
-            QTest::qWaitForWindowExposed(box))
+    QTimer look;
+    look.setInterval(10);
+    bool answered = false;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* const box = QApplication::activeModalWidget();
+        if (answered || !box || !box->isVisible())
+            return;
+        answered = true;
+        look.stop();
+        if (QTest::qWaitForWindowExposed(box))
             answer(box);
-        if (QApplication::activeModalWidget() == box && box)
+        if (QApplication::activeModalWidget() == box)
             box->close(); // never left open, whatever failed
     });
+    look.start();
     open();
+    look.stop();
 }
 
 // The texts of a menu's entries, "-" for a separator.
