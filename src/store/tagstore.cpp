@@ -865,7 +865,7 @@ void TagStore::recordPlaces(const QStringList& names, const QString& folder) con
     ::recordPlaces(dataPath_, names, folder);
 }
 
-void TagStore::recordPlaces(std::vector<std::string_view> names, const QString& folder) const {
+void TagStore::recordPlaces(NameViews names, const QString& folder) const {
     recordPlacesUtf8(dataPath_, std::move(names), folder);
 }
 

@@ -166,7 +166,7 @@ public:
     // tags it follows stands.
     void recordPlaces(const QStringList& names, const QString& folder) const;
     // The same for names as UTF-8, as a folder listing holds them.
-    void recordPlaces(std::vector<std::string_view> names, const QString& folder) const;
+    void recordPlaces(NameViews names, const QString& folder) const;
     // The folders where a name was seen and still is, newest first.
     QStringList knownFolders(const QString& name) const;
     QList<QStringList> knownFolders(const QStringList& names) const;

@@ -154,17 +154,18 @@ void edit_window::set_tab() {
     // By name, as Explorer and the file managers show a folder.
     sortNaturally(split.tagged, *split.entries);
     sortNaturally(split.untagged, *split.entries);
-    split_ = split;
+    split_ = std::move(split);
     showEntries(kept);
     tableWidget->verticalScrollBar()->setValue(scrolled);
     tableWidget->horizontalScrollBar()->setValue(scrolledAcross);
     // Where these tagged files are, for the search window to lead back to.
-    // The views point into the listed names, which `entries` keeps.
+    // The worker is handed the listing, not views of its names: whatever it
+    // is handed is copied once more on its way there.
     recordingTold_ = false;
-    recording_.setFuture(QtConcurrent::run(
-        [store, tagged = split.views(split.tagged), entries = split.entries, path]() mutable {
+    recording_.setFuture(
+        QtConcurrent::run([store, listed = std::make_shared<const FolderSplit>(split_), path] {
             try {
-                store.recordPlaces(std::move(tagged), path);
+                store.recordPlaces(listed->views(listed->tagged), path);
             } catch (const std::exception& error) {
                 return QString::fromUtf8(error.what());
             }
@@ -184,21 +185,26 @@ edit_window::Choice edit_window::choice() const {
 // The listed entries that the filters admit, from the top of each column.
 void edit_window::showEntries(const Choice& kept) {
     const NameList& names = *split_.entries;
-    const auto admitted = [&](const std::vector<std::uint32_t>& which, const FilterBox* filter) {
+    // Without a filter, the column itself: no copy of a million places.
+    const auto admitted =
+        [&](const std::vector<std::uint32_t>& which, const FilterBox* filter,
+            std::vector<std::uint32_t>& shown) -> const std::vector<std::uint32_t>& {
         if (!filter->isOn())
             return which;
-        std::vector<std::uint32_t> shown;
         for (const std::uint32_t entry : which)
             if (filter->admitsUtf8(names.at(entry)))
                 shown.push_back(entry);
         return shown;
     };
+    std::vector<std::uint32_t> taggedShown;
+    std::vector<std::uint32_t> untaggedShown;
     label_8->clear();
     tableWidget->setCurrentIndex(QModelIndex());
     tableWidget->clearContents();
     tableWidget->setRowCount(int(names.size()));
-    putColumn(tableWidget, split_.entries, admitted(split_.tagged, taggedFilter_), 0);
-    putColumn(tableWidget, split_.entries, admitted(split_.untagged, untaggedFilter_), 1);
+    putColumn(tableWidget, split_.entries, admitted(split_.tagged, taggedFilter_, taggedShown), 0);
+    putColumn(tableWidget, split_.entries,
+              admitted(split_.untagged, untaggedFilter_, untaggedShown), 1);
     if (!kept.highlighted.isEmpty() || !kept.chosen.isEmpty())
         keepChoice(kept.highlighted, kept.chosen);
 }

@@ -2,8 +2,8 @@
 
 #include "utf8.h"
 
-std::vector<std::string_view> NameList::views() const {
-    std::vector<std::string_view> names;
+NameViews NameList::views() const {
+    NameViews names;
     names.reserve(ends.size());
     std::size_t begin = 0;
     for (const std::size_t end : ends) {

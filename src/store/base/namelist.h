@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bigarray.h"
 #include "utf8.h"
 
 #include <QString>
@@ -11,13 +12,17 @@
 #include <string_view>
 #include <vector>
 
+// Views of names, each into bytes kept elsewhere.
+using NameViews = BigArray<std::string_view>;
+
 // Names as UTF-8, one after the other in one buffer: a million names cost two
-// growing blocks, not a million small ones.
+// growing blocks, not a million small ones, and each block the two leave
+// behind as they grow goes back to the system (BigArrayAllocator).
 struct NameList {
     // Every name, one after the other, and where each ends: in 32 bits, as
     // the names of data.json or of a folder take far less than 4 GB.
-    std::string bytes;
-    std::vector<std::uint32_t> ends;
+    BigString bytes;
+    BigArray<std::uint32_t> ends;
 
     std::size_t size() const { return ends.size(); }
     std::string_view at(std::size_t i) const {
@@ -28,7 +33,7 @@ struct NameList {
         const std::string_view name = at(i);
         return textOfUtf8(name.data(), static_cast<int>(name.size()));
     }
-    std::vector<std::string_view> views() const;
+    NameViews views() const;
 
     void append(std::string_view name) {
         bytes.append(name);

@@ -39,7 +39,7 @@ struct FolderSplit {
     // The names of `which` (tagged or untagged), in its order.
     QStringList names(const std::vector<std::uint32_t>& which) const;
     // The same as UTF-8, in `entries`.
-    std::vector<std::string_view> views(const std::vector<std::uint32_t>& which) const;
+    NameViews views(const std::vector<std::uint32_t>& which) const;
 };
 
 // One way in which a database breaks what the program keeps true of data.json.

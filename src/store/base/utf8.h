@@ -25,8 +25,9 @@ QString textPosition(const QByteArray& bytes, int offset);
 // empty name or one holding a line break shows as what it is.
 QString quotedName(const QString& name);
 
-// Appends the UTF-8 bytes of the code point `point` (not a surrogate).
-inline void appendUtf8(char32_t point, std::string* utf8) {
+// Appends the UTF-8 bytes of the code point `point` (not a surrogate) to a
+// string of chars.
+template <class Utf8> inline void appendUtf8(char32_t point, Utf8* utf8) {
     if (point < 0x80) {
         utf8->push_back(static_cast<char>(point));
     } else if (point < 0x800) {

@@ -71,7 +71,7 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
     std::optional<NameIndex> fileIndex;
     const auto findFile = [&](std::string_view name) {
         if (!fileIndex) {
-            std::vector<std::string_view> fileNames;
+            NameViews fileNames;
             fileNames.reserve(fileCount);
             for (const auto& entry : files)
                 fileNames.push_back(layout.key(entry));
@@ -80,7 +80,7 @@ std::optional<std::vector<Addition>> derivedAdditions(std::string_view text,
         return fileIndex->find(name);
     };
 
-    std::vector<std::string_view> tagNames;
+    NameViews tagNames;
     std::vector<Span> tagLists;
     written.forEachMember(*markSpan, [&](std::string_view name, Span list) {
         tagNames.push_back(name);
@@ -265,7 +265,7 @@ std::optional<std::vector<Splice>> derivedListsSplices(const CanonicalLayout& la
     constexpr std::size_t kFew = 4;
     std::optional<NameIndex> fileIndex;
     if (fileCount > kFew)
-        fileIndex.emplace(std::vector<std::string_view>(names.begin(), names.end()));
+        fileIndex.emplace(NameViews(names.begin(), names.end()));
     const auto placeOf = [&](Span name, std::size_t guess) {
         if (!written.isString(name))
             return NameIndex::npos;
@@ -281,7 +281,7 @@ std::optional<std::vector<Splice>> derivedListsSplices(const CanonicalLayout& la
     };
 
     // The files that carry each tag of `mark`, in order, each once.
-    std::vector<std::string_view> tagNames;
+    NameViews tagNames;
     tagNames.reserve(layout.lists.size());
     for (const auto& list : layout.lists)
         tagNames.push_back(layout.key(list));

@@ -59,8 +59,7 @@ std::vector<std::string> writtenNames(const QStringList& names) {
 }
 
 Part::Part(std::string_view text, const CanonicalLayout& layout, const QStringList& names)
-    : wanted(writtenNames(names)),
-      wantedIndex(std::vector<std::string_view>(wanted.begin(), wanted.end())) {
+    : wanted(writtenNames(names)), wantedIndex(NameViews(wanted.begin(), wanted.end())) {
     json::object top;
     for (const auto& member : layout.members)
         if (layout.key(member) == "mark_all") {

@@ -6,11 +6,10 @@
 
 std::shared_ptr<NameList> listFolderEntries(const QString& folder) {
     auto entries = std::make_shared<NameList>();
+    // The names stay for as long as the table shows them. The room that
+    // growing them left over costs nothing: a long list's blocks are mapped
+    // for it, and the pages past its end are never touched.
     forEachFolderEntry(folder, [&](std::string_view name) { entries->append(name); });
-    // The names stay for as long as the table shows them: without the room
-    // that growing them left over.
-    entries->bytes.shrink_to_fit();
-    entries->ends.shrink_to_fit();
     return entries;
 }
 

@@ -35,7 +35,7 @@ public:
         : wanted_(wanted), entry_(entry) {
         constexpr std::size_t kFew = 8;
         if (entry_ && entry_->keys.size() > kFew)
-            keyIndex_.emplace(entry_->keys);
+            keyIndex_.emplace(NameViews(entry_->keys.begin(), entry_->keys.end()));
         stack_.reset(std::move(storage));
     }
 

@@ -361,7 +361,9 @@ std::string writtenName(std::string_view name) {
     return quoted.substr(1, quoted.size() - 2);
 }
 
-void appendWrittenText(std::string_view written, std::string* utf8) {
+namespace {
+
+template <class Utf8> void appendWrittenTextTo(std::string_view written, Utf8* utf8) {
     const auto unitAt = [&](std::size_t at) {
         char32_t unit = 0;
         for (std::size_t i = at + 2; i < at + 6; ++i)
@@ -392,4 +394,14 @@ void appendWrittenText(std::string_view written, std::string* utf8) {
         }
         appendUtf8(point, utf8);
     }
+}
+
+} // namespace
+
+void appendWrittenText(std::string_view written, std::string* utf8) {
+    appendWrittenTextTo(written, utf8);
+}
+
+void appendWrittenText(std::string_view written, BigString* utf8) {
+    appendWrittenTextTo(written, utf8);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bigarray.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -64,6 +66,7 @@ std::string writtenName(std::string_view name);
 // what stands between the quotation marks of a string that scanCanonical
 // has accepted: the reverse of writtenName.
 void appendWrittenText(std::string_view written, std::string* utf8);
+void appendWrittenText(std::string_view written, BigString* utf8);
 
 // Steps through a text that scanCanonical has accepted: every value is
 // known to be well formed, so only its ends are looked for.

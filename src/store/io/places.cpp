@@ -97,8 +97,7 @@ bool putFirst(boost::json::object& record, std::string_view name, const std::str
 }
 
 // Records through a full read of the record: any form, any shape of value.
-void recordInRecord(const QString& path, const std::vector<std::string_view>& names,
-                    const std::string& folder) {
+void recordInRecord(const QString& path, const NameViews& names, const std::string& folder) {
     boost::json::value recordValue = readRecord(path, true);
     boost::json::object& record = recordValue.get_object();
     std::size_t missing = 0;
@@ -169,8 +168,8 @@ std::string writtenList(const std::vector<std::string_view>& texts) {
 // stands. A listing of tens of thousands of names then holds the text and
 // an index, not the whole record parsed. False, with nothing done, when the
 // text is not of that kind; `names` are taken when it gives true.
-bool recordInText(const QString& path, std::vector<std::string_view>& names,
-                  const std::string& folder, bool& complete) {
+bool recordInText(const QString& path, NameViews& names, const std::string& folder,
+                  bool& complete) {
     WholeText whole(path);
     std::string_view text = whole.text();
     if (text.empty() && !QFileInfo::exists(path))
@@ -216,7 +215,7 @@ bool recordInText(const QString& path, std::vector<std::string_view>& names,
             if (!firstAlready)
                 changedLists.emplace_back(m, writtenList(kept));
         });
-    std::vector<std::size_t> added; // first places in `wanted`, in the given order
+    BigArray<std::size_t> added; // first places in `wanted`, in the given order
     for (std::size_t i = 0; i < wanted.size(); ++i)
         if (wanted.first(i) == i && !recorded[i])
             added.push_back(i);
@@ -277,7 +276,7 @@ std::map<QString, LastRecorded>& lastRecorded() {
     return last;
 }
 
-std::uint64_t fingerprintOf(const std::vector<std::string_view>& names) {
+std::uint64_t fingerprintOf(const NameViews& names) {
     // FNV-1a over the names, each ended by a byte no UTF-8 holds.
     std::uint64_t hash = 14695981039346656037ull;
     const auto take = [&](unsigned char byte) {
@@ -321,8 +320,8 @@ void recordPlaces(const QString& dataPath, const QStringList& names, const QStri
     recordPlacesUtf8(dataPath, list.views(), folder, locked);
 }
 
-void recordPlacesUtf8(const QString& dataPath, std::vector<std::string_view> names,
-                      const QString& folder, bool locked) {
+void recordPlacesUtf8(const QString& dataPath, NameViews names, const QString& folder,
+                      bool locked) {
     if (names.empty() || folder.isEmpty())
         return;
     // It waits for another writer as a change of data.json does.

@@ -30,8 +30,8 @@ QString placesPathFor(const QString& dataPath);
 void recordPlaces(const QString& dataPath, const QStringList& names, const QString& folder,
                   bool locked = false);
 // The same for names as UTF-8, as a folder listing holds them.
-void recordPlacesUtf8(const QString& dataPath, std::vector<std::string_view> names,
-                      const QString& folder, bool locked = false);
+void recordPlacesUtf8(const QString& dataPath, NameViews names, const QString& folder,
+                      bool locked = false);
 
 // The folders where each of `names` was seen and still exists, newest first,
 // from one read of the record; folders where a name is gone are dropped from

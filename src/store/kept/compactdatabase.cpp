@@ -75,7 +75,7 @@ void TextTable::internAll(const NameList& batch, IdArray& ids) {
     constexpr std::size_t kSlotsAhead = 16;
     constexpr std::size_t kTextsAhead = 8;
     const std::size_t mask = slots_.size() - 1;
-    std::vector<std::size_t> hashes(batch.size());
+    BigArray<std::size_t> hashes(batch.size());
     for (std::size_t i = 0; i < batch.size(); ++i)
         hashes[i] = hashOf(batch.at(i));
     ids.clear();

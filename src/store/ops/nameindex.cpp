@@ -1,6 +1,6 @@
 #include "nameindex.h"
 
-NameIndex::NameIndex(std::vector<std::string_view> names)
+NameIndex::NameIndex(NameViews names)
     : names_(std::move(names)), first_(names_.size()), slots_(slotsFor(names_.size())) {
     enterAll();
 }

@@ -12,11 +12,12 @@
 
 // Finds names among many by their bytes: one flat table of hashes and
 // positions, so that a look-up among a million names touches one slot and
-// the name it finds. The names stay where they are and must outlive it.
+// the name it finds. The names stay where they are and must outlive it; its
+// tables are big arrays, which go back to the system with it.
 class NameIndex {
 public:
     // Names[i] is found as position i; a repeated name as its first place.
-    explicit NameIndex(std::vector<std::string_view> names);
+    explicit NameIndex(NameViews names);
     // The same for the names of a list, read where the list keeps them: four
     // bytes a name to find one, not the sixteen of a view, which at a
     // million names is what the memory's look-up tables still hold.
@@ -169,8 +170,8 @@ private:
     static std::size_t slotCountFor(std::size_t count) {
         return std::max<std::size_t>(16, count + count / 2 + 1);
     }
-    static std::vector<Slot> slotsFor(std::size_t count) {
-        return std::vector<Slot>(slotCountFor(count));
+    static BigArray<Slot> slotsFor(std::size_t count) {
+        return BigArray<Slot>(slotCountFor(count));
     }
     // Where a search for `hash` starts among `size` slots: the hash scaled
     // to the table, which need not be a power of two.
@@ -186,7 +187,7 @@ private:
     // until it returns false. The names are hashed a batch ahead, so that the
     // memory of their slots loads at once.
     template <typename NameAt, typename Entered>
-    static bool enterEach(std::vector<Slot>& slots, std::size_t count, const NameAt& nameAt,
+    static bool enterEach(BigArray<Slot>& slots, std::size_t count, const NameAt& nameAt,
                           const Entered& entered) {
         constexpr std::size_t kAhead = 16;
         const std::size_t size = slots.size();
@@ -237,8 +238,8 @@ private:
         }
     }
 
-    std::vector<std::string_view> names_; // empty when the names are a list's
+    NameViews names_; // empty when the names are a list's
     const NameList* list_ = nullptr;
-    std::vector<std::uint32_t> first_; // positions fit in 32 bits, as in the slots
-    std::vector<Slot> slots_;
+    BigArray<std::uint32_t> first_; // positions fit in 32 bits, as in the slots
+    BigArray<Slot> slots_;
 };

@@ -24,8 +24,8 @@ using dbaccess::jsonView;
 using dbaccess::view;
 
 // The keys of an object, in order, as views into it.
-std::vector<std::string_view> keysOf(const boost::json::object& object) {
-    std::vector<std::string_view> keys;
+NameViews keysOf(const boost::json::object& object) {
+    NameViews keys;
     keys.reserve(object.size());
     for (const auto& member : object)
         keys.push_back(view(member.key()));
@@ -386,8 +386,8 @@ QStringList FolderSplit::names(const std::vector<std::uint32_t>& which) const {
     return texts;
 }
 
-std::vector<std::string_view> FolderSplit::views(const std::vector<std::uint32_t>& which) const {
-    std::vector<std::string_view> views;
+NameViews FolderSplit::views(const std::vector<std::uint32_t>& which) const {
+    NameViews views;
     views.reserve(which.size());
     for (const std::uint32_t i : which)
         views.push_back(entries->at(i));
