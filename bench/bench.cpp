@@ -1081,11 +1081,13 @@ double programAtRestMb(const QTemporaryDir& work) {
 }
 
 // The largest peak at `size` against the file's size, as it is and less the
-// program at rest, which does not grow with the file.
+// program at rest, which does not grow with the file. The goal is set at a
+// million files: below that the program at rest outweighs the file.
 void peakRows(const QString& size, double fileMb, double atRestMb) {
     std::printf(kRowFormat, "data.json size, MB; largest peak above, MB", qPrintable(size),
                 qPrintable(cell(fileMb)), "", qPrintable(cell(largestPeakMb[size], 0)), "");
-    ratioRow("  largest peak / file size", size, largestPeakMb[size], fileMb, "<= 3");
+    ratioRow("  largest peak / file size", size, largestPeakMb[size], fileMb,
+             size == QLatin1String("1000000") ? "<= 3" : "");
     std::printf(kRowFormat, "  program at rest (main window, empty database), MB", qPrintable(size),
                 "", "", qPrintable(cell(atRestMb, 0)), "");
     ratioRow("  (largest peak - program at rest) / file size", size, largestPeakMb[size] - atRestMb,
