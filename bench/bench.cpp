@@ -1120,6 +1120,12 @@ struct Action {
     const char* what;
     const char* goal;
     bool change = false; // writes data.json: at most 1.5 times the floor of its run
+
+    // The command line is a process of its own, so its goal is set against a
+    // process floor (--changes); beside the floor here it is shown alone.
+    const char* floorGoal() const {
+        return QByteArray(scenario).startsWith("cli-") ? "goal: --changes" : "<= 1.5";
+    }
 };
 const Action kActions[] = {
     {"start-full", "start to main window shown, with this database", "< 300 ms"},
@@ -1313,7 +1319,7 @@ bool atAMillion(const QTemporaryDir& work, std::map<std::string, Figure>& at100k
         const Figure figure = both(action.scenario, action.what, QString(), QString());
         if (!action.change)
             continue;
-        ratioRow("  against the floor above", size, figure.ms, floor.ms, "<= 1.5");
+        ratioRow("  against the floor above", size, figure.ms, floor.ms, action.floorGoal());
         ratioRow("  its growth against the floor's", size, figure.ms / at100k[action.scenario].ms,
                  floorGrowth, "<= 1.1");
     }
@@ -1524,7 +1530,7 @@ int drive(bool million) {
             at100k[action.scenario] = figure;
             row(QLatin1String(action.what), size, figure, QLatin1String(action.goal));
             if (action.change)
-                ratioRow("  against the floor above", size, figure.ms, floor.ms, "<= 1.5");
+                ratioRow("  against the floor above", size, figure.ms, floor.ms, action.floorGoal());
         }
 
         const double fileMb = QFileInfo(data).size() / (1024.0 * 1024.0);
