@@ -466,27 +466,46 @@ std::uint64_t TagStore::changeEntries(const QString& label, const QStringList& f
 
 std::uint64_t TagStore::changeTags(const std::function<QString()>& label,
                           const EitherChange& change,
-                          const std::function<void(const std::function<void()>& whole,
-                                                   const std::function<void()>& beforeReplace)>& inText,
+                          const InTextTagChange& inText,
                           const std::function<bool()>& needsBackup) {
     const DataFileLock lock(dataPath_);
-    const bool backUp = needsBackup && needsBackup();
-    if (const auto made = changeInMemory(label, change.kept, backUp))
-        return *made;
+    // Asked of the database kept in memory at once. Of the file, it would be
+    // a read of its own: a change made in the text tells instead, from what
+    // it reads anyway, and only the change of the whole database asks.
+    std::optional<bool> backUp;
+    if (KeptDatabase::of(dataPath_)) {
+        backUp = needsBackup && needsBackup();
+        if (const auto made = changeInMemory(label, change.kept, *backUp))
+            return *made;
+    }
     // The backup is written on a thread of its own while the change is made
     // and written; the file is replaced once the backup is on the disk, and a
     // backup that fails fails the change before that.
     std::future<PendingBackup> backup;
+    bool backupStarted = false;
     PendingBackup made;
-    if (backUp)
+    const auto startBackup = [&] {
+        if (backupStarted)
+            return;
+        backupStarted = true;
         backup = std::async(std::launch::async, [&] { return keepBackup(dataPath_); });
+    };
     const auto backedUp = [&] {
         if (backup.valid())
             made = backup.get();
     };
+    if (backUp && *backUp)
+        startBackup();
+    const auto whole = [&] {
+        if (!backUp)
+            backUp = needsBackup && needsBackup();
+        if (*backUp)
+            startBackup();
+        changeWholeDataFile(dataPath_, change.parsed, backedUp);
+    };
     const std::uint64_t written = recording(label, [&] {
         if (!changeIfMissing(change.parsed))
-            inText([&] { changeWholeDataFile(dataPath_, change.parsed, backedUp); }, backedUp);
+            inText(whole, startBackup, backedUp);
     });
     // A change that wrote nothing still tells of a backup that failed.
     backedUp();
@@ -508,9 +527,8 @@ std::vector<AddTagResult> TagStore::addTags(const QStringList& names) {
                     return false;
             return true;
         }),
-        [&](const std::function<void()>& whole, const std::function<void()>&) {
-            addTagsInText(dataPath_, names, &results, whole);
-        });
+        [&](const std::function<void()>& whole, const std::function<void()>&,
+            const std::function<void()>&) { addTagsInText(dataPath_, names, &results, whole); });
     return results;
 }
 
@@ -536,8 +554,9 @@ TagRefusals TagStore::deleteTags(const QStringList& names) {
                 }
             return true;
         }),
-        [&](const std::function<void()>& whole, const std::function<void()>& beforeReplace) {
-            deleteTagsInText(dataPath_, names, &refused, whole, beforeReplace);
+        [&](const std::function<void()>& whole, const std::function<void()>& backUp,
+            const std::function<void()>& beforeReplace) {
+            deleteTagsInText(dataPath_, names, &refused, whole, backUp, beforeReplace);
         },
         [&] {
             // Only a deletion that will be made is backed up.
@@ -560,8 +579,9 @@ RenameTagResult TagStore::renameTag(const QString& oldName, const QString& newNa
             result = ::renameTag(database, oldName, newName);
             return result == RenameTagResult::Renamed || result == RenameTagResult::Merged;
         }),
-        [&](const std::function<void()>& whole, const std::function<void()>& beforeReplace) {
-            renameTagInText(dataPath_, oldName, newName, &result, whole, beforeReplace);
+        [&](const std::function<void()>& whole, const std::function<void()>& backUp,
+            const std::function<void()>& beforeReplace) {
+            renameTagInText(dataPath_, oldName, newName, &result, whole, backUp, beforeReplace);
         },
         [&] {
             // A rename onto a tag there already merges the two: backed up.
@@ -678,7 +698,7 @@ DefinedTagEdit TagStore::defineTagForFiles(const QString& tag, const QStringList
         });
     };
     edit.change = changeTags([&] { return label; }, eitherWay(change),
-                             [](const std::function<void()>& whole,
+                             [](const std::function<void()>& whole, const std::function<void()>&,
                                 const std::function<void()>&) { whole(); });
     return defined;
 }

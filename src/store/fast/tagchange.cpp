@@ -280,7 +280,7 @@ bool addTagsInText(const QString& dataPath, const QStringList& names,
 }
 
 bool deleteTagsInText(const QString& dataPath, const QStringList& names, TagRefusals* refused,
-                      const std::function<void()>& whole,
+                      const std::function<void()>& whole, const std::function<void()>& backUp,
                       const std::function<void()>& beforeReplace) {
     TagText tagText(dataPath);
     if (!tagText.layout)
@@ -371,11 +371,14 @@ bool deleteTagsInText(const QString& dataPath, const QStringList& names, TagRefu
     removeItems(
         layout.entries.size(), [&](std::size_t i) { return wholeMember(layout.entries[i]); },
         goneFiles, &splices);
+    if (backUp)
+        backUp();
     return writeSpliced(*tagText.whole, dataPath, std::move(splices), whole, beforeReplace);
 }
 
 bool renameTagInText(const QString& dataPath, const QString& oldName, const QString& newName,
                      RenameTagResult* result, const std::function<void()>& whole,
+                     const std::function<void()>& backUp,
                      const std::function<void()>& beforeReplace) {
     TagText tagText(dataPath);
     if (!tagText.layout)
@@ -390,10 +393,12 @@ bool renameTagInText(const QString& dataPath, const QString& oldName, const QStr
         *result = RenameTagResult::HasSpace;
         return true;
     }
-    const std::optional<Span> tagList = tagText.list("mark_all");
-    if (!tagList || !layout.hasLists || !layout.hasEntries || !layout.entriesAreTextLists)
+    // The tags are known by their texts: anything else among them is left
+    // to the change of the whole database, which refuses such a list.
+    const std::optional<std::vector<Span>> tagTexts = tagElements(tagText, text);
+    if (!tagTexts || !layout.hasLists || !layout.hasEntries || !layout.entriesAreTextLists)
         return fellBack(whole); // which says what is missing
-    const std::vector<Span> tags = elementsOf(text, *tagList);
+    const std::vector<Span>& tags = *tagTexts;
     const std::string from = written(oldName);
     const std::string to = written(newName);
     const std::size_t oldAt = firstText(text, tags, from);
@@ -487,5 +492,7 @@ bool renameTagInText(const QString& dataPath, const QString& oldName, const QStr
         }
     }
     *result = merge ? RenameTagResult::Merged : RenameTagResult::Renamed;
+    if (merge && backUp)
+        backUp();
     return writeSpliced(*tagText.whole, dataPath, std::move(splices), whole, beforeReplace);
 }

@@ -22,12 +22,15 @@
 // when `whole` ran.
 bool addTagsInText(const QString& dataPath, const QStringList& names,
                    std::vector<AddTagResult>* results, const std::function<void()>& whole);
-// `beforeReplace`, when given, runs right before data.json is replaced, when
-// the change is made in the text (the backup of a deletion or merge waits
-// there); `whole` is given its own.
+// When the change is made in the text, `backUp`, when given, runs once the
+// text shows that a deletion or a merge will be made, before its text is
+// written (the backup is then made meanwhile), and `beforeReplace` right before
+// data.json is replaced (the backup waits there); `whole` is given neither.
 bool deleteTagsInText(const QString& dataPath, const QStringList& names, TagRefusals* refused,
                       const std::function<void()>& whole,
+                      const std::function<void()>& backUp = {},
                       const std::function<void()>& beforeReplace = {});
 bool renameTagInText(const QString& dataPath, const QString& oldName, const QString& newName,
                      RenameTagResult* result, const std::function<void()>& whole,
+                     const std::function<void()>& backUp = {},
                      const std::function<void()>& beforeReplace = {});
