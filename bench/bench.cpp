@@ -1452,8 +1452,10 @@ int changesOnly(int rounds) {
         std::fflush(stdout);
     }
     std::printf("\nThe command line's changes are against the process floor, the program's "
-                "against the other.\nGoals: every change <= 1.5 times the floor of its round at both sizes; its "
-                "growth from 100,000 to 1,000,000\nfiles <= 1.1 times the floor's growth.\n");
+                "against the other.\nGoals: every change <= 1.5 times the floor of its round at both sizes; a "
+                "window's change\ngrows from 100,000 to 1,000,000 files <= 1.1 times the floor's growth. "
+                "The command line's growth\nis shown alone: its process floor at 100,000 files is "
+                "mostly a process's start, and swings.\n");
     noteMemoryGivenBack();
     return 0;
 }
