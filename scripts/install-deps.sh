@@ -13,6 +13,7 @@ packages=(
   qttranslations5-l10n                       # Qt's own texts in Chinese, compiled in
   libsimdjson-dev                            # the benchmark measures the floor of a change with it
   desktop-file-utils                         # desktop-file-validate checks install-desktop.sh's menu entry
+  xdotool                                    # start-times.sh sees the main window shown
 )
 
 missing=()

@@ -3,14 +3,12 @@
 # the process's start to its main window shown, with a database of FILES
 # files (1,000,000 unless given) beside it and with an empty one, against its
 # floor, a minimal Qt Widgets window built the same way (bench/startfloor.cpp).
-# Seven of each in turn; prints each one's median and the ratios. Needs
-# python3 and xdotool.
+# Seven of each in turn; prints each one's median and the ratios.
 #   scripts/start-times.sh [FILES]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 files=${1:-1000000}
 scripts/build.sh >/dev/null
-command -v xdotool >/dev/null || { echo "xdotool is needed" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The program keeps data.json beside itself: one copy of it for each database.
