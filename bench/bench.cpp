@@ -1452,10 +1452,10 @@ int changesOnly(int rounds) {
         std::fflush(stdout);
     }
     std::printf("\nThe command line's changes are against the process floor, the program's "
-                "against the other.\nGoals: every change <= 1.5 times the floor of its round at both sizes; a "
-                "window's change\ngrows from 100,000 to 1,000,000 files <= 1.1 times the floor's growth. "
-                "The command line's growth\nis shown alone: its process floor at 100,000 files is "
-                "mostly a process's start, and swings.\n");
+                "against the other.\nGoals: every change <= 1.5 times the floor of its round "
+                "at both sizes; a window's change\ngrows from 100,000 to 1,000,000 files <= 1.1 "
+                "times the floor's growth. The command line's growth\nis shown alone: its "
+                "process floor at 100,000 files is mostly a process's start, and swings.\n");
     noteMemoryGivenBack();
     return 0;
 }
@@ -1532,7 +1532,8 @@ int drive(bool million) {
             at100k[action.scenario] = figure;
             row(QLatin1String(action.what), size, figure, QLatin1String(action.goal));
             if (action.change)
-                ratioRow("  against the floor above", size, figure.ms, floor.ms, action.floorGoal());
+                ratioRow("  against the floor above", size, figure.ms, floor.ms,
+                         action.floorGoal());
         }
 
         const double fileMb = QFileInfo(data).size() / (1024.0 * 1024.0);

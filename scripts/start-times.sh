@@ -24,27 +24,14 @@ cp build/bench/quorvel_start_floor "$work/floor"
 xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24 -nolisten tcp" bash -c '
   set -euo pipefail
   work=$1
-  # Milliseconds from the start of PROGRAM to a shown window named TITLE.
-  time_start() {
-    local start end pid
-    start=$(date +%s%N)
-    QT_QPA_PLATFORM=xcb "$1" >/dev/null 2>&1 &
-    pid=$!
-    until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do sleep 0.005; done
-    end=$(date +%s%N)
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    sleep 0.3
-    echo $(((end - start) / 1000000))
-  }
-  median() { printf "%s\n" "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
-
-  time_start "$work/floor" "Quorvel start floor" >/dev/null # the first client of the display
+  . scripts/window-times.sh
+  export QT_QPA_PLATFORM=xcb
+  ms_until_shown "Quorvel start floor" "$work/floor" >/dev/null # the first client of the display
   large=() empty=() floor=()
   for _ in 1 2 3 4 5 6 7; do
-    large+=("$(time_start "$work/large/quorvel" "Quorvel Beta")")
-    empty+=("$(time_start "$work/empty/quorvel" "Quorvel Beta")")
-    floor+=("$(time_start "$work/floor" "Quorvel start floor")")
+    large+=("$(ms_until_shown "Quorvel Beta" "$work/large/quorvel")")
+    empty+=("$(ms_until_shown "Quorvel Beta" "$work/empty/quorvel")")
+    floor+=("$(ms_until_shown "Quorvel start floor" "$work/floor")")
   done
   l=$(median "${large[@]}")
   e=$(median "${empty[@]}")

@@ -15,28 +15,14 @@ cp -r build-windows/package/Quorvel "$folder/"
 x86_64-w64-mingw32-strip -o "$folder/floor.exe" build-windows/bench/quorvel_start_floor.exe
 wineserver -p
 
-# Milliseconds from the start of PROGRAM to a shown window named TITLE.
-time_start() {
-  local start end pid
-  start=$(date +%s%N)
-  wine "$1" >/dev/null 2>&1 &
-  pid=$!
-  until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do sleep 0.01; done
-  end=$(date +%s%N)
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  sleep 0.5
-  echo $(((end - start) / 1000000))
-}
+. scripts/window-times.sh
 
-median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
-
-time_start notepad.exe 'Notepad|记事本' >/dev/null # the prefix's first start
+ms_until_shown 'Notepad|记事本' wine notepad.exe >/dev/null # the prefix's first start
 ours=() floor=() notepad=()
 for _ in 1 2 3 4 5; do
-  ours+=("$(time_start "$folder/Quorvel/quorvel.exe" 'Quorvel Beta')")
-  floor+=("$(time_start "$folder/floor.exe" 'Quorvel start floor')")
-  notepad+=("$(time_start notepad.exe 'Notepad|记事本')")
+  ours+=("$(ms_until_shown 'Quorvel Beta' wine "$folder/Quorvel/quorvel.exe")")
+  floor+=("$(ms_until_shown 'Quorvel start floor' wine "$folder/floor.exe")")
+  notepad+=("$(ms_until_shown 'Notepad|记事本' wine notepad.exe)")
 done
 q=$(median "${ours[@]}")
 f=$(median "${floor[@]}")

@@ -465,9 +465,8 @@ std::uint64_t TagStore::changeEntries(const QString& label, const QStringList& f
 }
 
 std::uint64_t TagStore::changeTags(const std::function<QString()>& label,
-                          const EitherChange& change,
-                          const InTextTagChange& inText,
-                          const std::function<bool()>& needsBackup) {
+                                   const EitherChange& change, const InTextTagChange& inText,
+                                   const std::function<bool()>& needsBackup) {
     const DataFileLock lock(dataPath_);
     // Asked of the database kept in memory at once. Of the file, it would be
     // a read of its own: a change made in the text tells instead, from what

@@ -192,18 +192,18 @@ private:
     // of the whole database to run instead (`whole`), the start of the
     // backup, for when the text shows that a deletion or merge will be made
     // (`backUp`), and the step to run right before the file is replaced.
-    using InTextTagChange = std::function<void(const std::function<void()>& whole,
-                                               const std::function<void()>& backUp,
-                                               const std::function<void()>& beforeReplace)>;
+    using InTextTagChange =
+        std::function<void(const std::function<void()>& whole, const std::function<void()>& backUp,
+                           const std::function<void()>& beforeReplace)>;
     // One change of the tags, under the lock: `inText` makes it in the text
     // or has the change of the whole database run. `needsBackup`, when
     // given, tells the database kept in memory and the change of the whole
     // database whether the change deletes or merges: the file is then backed
     // up before it is replaced. `label` names it in the history, once made;
     // returns the change as the history keeps it.
-    std::uint64_t changeTags(const std::function<QString()>& label,
-                    const EitherChange& change, const InTextTagChange& inText,
-                    const std::function<bool()>& needsBackup = {});
+    std::uint64_t changeTags(const std::function<QString()>& label, const EitherChange& change,
+                             const InTextTagChange& inText,
+                             const std::function<bool()>& needsBackup = {});
     // One change of some files' entries (which may be made in the text),
     // with what it adds to `file_all` and `mark`, under the lock; returns
     // the change as the history keeps it.

@@ -27,8 +27,7 @@ bool addTagsInText(const QString& dataPath, const QStringList& names,
 // written (the backup is then made meanwhile), and `beforeReplace` right before
 // data.json is replaced (the backup waits there); `whole` is given neither.
 bool deleteTagsInText(const QString& dataPath, const QStringList& names, TagRefusals* refused,
-                      const std::function<void()>& whole,
-                      const std::function<void()>& backUp = {},
+                      const std::function<void()>& whole, const std::function<void()>& backUp = {},
                       const std::function<void()>& beforeReplace = {});
 bool renameTagInText(const QString& dataPath, const QString& oldName, const QString& newName,
                      RenameTagResult* result, const std::function<void()>& whole,
