@@ -1180,10 +1180,14 @@ void againstAnEmptyDatabase(const QTemporaryDir& work, const QString& folder,
     const QString emptyData = empty + QStringLiteral("/data.json");
     const QString emptyText = work.filePath(QStringLiteral("pristine0.json"));
     JsonData::write_file(emptyText, kEmptyDatabaseText);
+    // The machine's speed drifts over the minutes a run takes: each change is
+    // set against the plain floor timed right before it, not the one of the
+    // run's start, which the heading still shows.
     std::printf("\nAt 1,000,000 files against an empty database, each in the same run; blocked = "
                 "the GUI thread's longest\nstretch without its events. Goals: a look within "
-                "100 ms of the empty database's, a change within\nthe plain floor (%.1f ms) "
-                "plus 100 ms, and blocked below 50 ms.\n\n",
+                "100 ms of the empty database's, a change within\nthe plain floor timed right "
+                "before it plus 100 ms (at the start of this size: %.1f ms),\nand blocked below "
+                "50 ms.\n\n",
                 plainFloorMs);
     const char* format = "| %-52s | %-9s | %-9s | %-11s | %-9s | %-4s |\n";
     std::printf(format, "action", "1,000,000", "empty", "goal (ms)", "blocked", "met");
@@ -1195,10 +1199,13 @@ void againstAnEmptyDatabase(const QTemporaryDir& work, const QString& folder,
         if (QByteArray(action.scenario).startsWith("cli-"))
             continue; // the command line has its own floor (--changes)
         restoreFrom(pristine, folder + QStringLiteral("/data.json"));
+        const double floorMs =
+            action.change ? inChild(QStringLiteral("floor-plain"), folder).ms : plainFloorMs;
+        restoreFrom(pristine, folder + QStringLiteral("/data.json"));
         const Figure large = inChild(QLatin1String(action.scenario), folder);
         restoreFrom(emptyText, emptyData);
         const Figure none = inChild(QLatin1String(action.scenario), empty);
-        const double goal = action.change ? plainFloorMs + 100 : none.ms + 100;
+        const double goal = action.change ? floorMs + 100 : none.ms + 100;
         const bool met = large.ms >= 0 && large.ms <= goal && large.blockedMs < 50;
         std::printf(format, action.what, qPrintable(cell(large.ms)), qPrintable(cell(none.ms)),
                     qPrintable(QStringLiteral("<= %1").arg(goal, 0, 'f', 1)),
