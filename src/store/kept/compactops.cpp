@@ -51,7 +51,14 @@ QStringList tagNames(const CompactDatabase& database) {
 }
 
 NameList recordedFileNameList(const CompactDatabase& database) {
+    // Its room first: a million names grown by doubling would be copied
+    // about twice over, into blocks that are each new to the process.
+    std::size_t bytes = 0;
+    for (const TextId id : database.fileAll)
+        bytes += database.texts.text(id).size();
     NameList names;
+    names.bytes.reserve(bytes);
+    names.ends.reserve(database.fileAll.size());
     for (const TextId id : database.fileAll)
         names.append(database.texts.text(id));
     return names;
