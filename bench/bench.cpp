@@ -1123,9 +1123,8 @@ struct Action {
 
     // The command line is a process of its own, so its goal is set against a
     // process floor (--changes); beside the floor here it is shown alone.
-    const char* floorGoal() const {
-        return QByteArray(scenario).startsWith("cli-") ? "goal: --changes" : "<= 1.5";
-    }
+    bool commandLine() const { return QByteArray(scenario).startsWith("cli-"); }
+    const char* floorGoal() const { return commandLine() ? "goal: --changes" : "<= 1.5"; }
 };
 const Action kActions[] = {
     {"start-full", "start to main window shown, with this database", "< 300 ms"},
@@ -1196,7 +1195,7 @@ void againstAnEmptyDatabase(const QTemporaryDir& work, const QString& folder,
                 QByteArray(13, '-').constData(), QByteArray(11, '-').constData(),
                 QByteArray(6, '-').constData());
     for (const Action& action : kActions) {
-        if (QByteArray(action.scenario).startsWith("cli-"))
+        if (action.commandLine())
             continue; // the command line has its own floor (--changes)
         restoreFrom(pristine, folder + QStringLiteral("/data.json"));
         const double floorMs =
